@@ -168,6 +168,14 @@ TEST_F(SandboxTest, FixturesAreCopiedInAndStatusComesBack)
   EXPECT_EQ(r.status, 7);
   EXPECT_EQ(r.out, "V1.2.3\n");
   EXPECT_EQ(read_file(fixture), "V1.2.3\n") << "the fixture on this machine stays as it was";
+
+  // /proc files such as "mtd" can be fixtures while the rest of /proc keeps working.
+  std::string mtd = dir_ + "/mtd";
+  std::ofstream(mtd) << "dev:    size   erasesize  name\nmtd0: 00040000 00020000 \"oeminfo\"\n";
+  Result p = run("cat /proc/mtd && grep -q '^Name:' /proc/self/status && test -r /proc/uptime",
+                 {"--proc-file", mtd + ":mtd"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.out, read_file(mtd));
 }
 
 }  // namespace
