@@ -1,0 +1,38 @@
+// The write journal: one row (key 'write_state') in table "state" of the journal file, saying how
+// far the last double write got, so that the next start can finish an interrupted one:
+//
+//   create table if not exists state (key text not null,item_table text not null,
+//       id integer not null,item_key text not null,type integer,len integer,state integer)
+#pragma once
+
+#include <cstdint>
+
+#include "vant_dm_db.h"
+
+enum {
+  DM_WRITE_PRIMARY_BEGUN = 100,  // the primary copy may or may not hold the new value
+  DM_WRITE_BACKUP_BEGUN = 101,   // the primary holds it; the backup may not
+  DM_WRITE_DONE = 102,           // both copies hold it
+};
+
+// The journal row (`vant_dm_write_state`).
+struct vant_dm_write_state {
+  char item_table[DM_DB_NAME_SIZE];  // empty when the stored text is 32 characters or longer
+  int32_t id;
+  char item_key[DM_DB_NAME_SIZE];    // likewise
+  int32_t type;
+  int32_t len;
+  int32_t state;
+};
+
+// Records the state of the write of one item in one transaction. 0, or -1.
+int dm_write_state_db(const char *item_table, int32_t id, const char *item_key, int32_t type,
+                      int32_t length, int32_t state);
+// Reads the journal row. 0, or -1 when there is none or the journal cannot be read.
+int dm_read_state_db(vant_dm_write_state *out);
+
+// Start-up repair of an interrupted double write. When the journal says the backup write began
+// (101), the primary's row, if it passes its check, is copied into the backup; the journal stays.
+// 0 nothing to repair (102) or repaired; negative otherwise (-1 no journal, other state, or an
+// unusable table name; a negative result of the primary read or the backup write).
+int dm_sqlite_check_database(void);

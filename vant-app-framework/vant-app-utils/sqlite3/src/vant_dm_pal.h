@@ -1,0 +1,17 @@
+// The journaled double write and the checked read of data-manager items. A write records its
+// progress in the journal and reaches the primary copy first, then the backup; a read takes the
+// primary and turns to the backup when the primary lacks the table, cannot be read or fails its
+// check value. Callers hold the backend mutex.
+#pragma once
+
+#include <cstdint>
+
+// Journal 100, primary, journal 101, backup, journal 102; each step only after the one before
+// succeeded. 0 when all five did; -1 otherwise (the journal keeps the last state written).
+int dm_pal_write(const char *item_table, int32_t id, const char *item_key, int32_t type,
+                 const void *data, int32_t length);
+// Bytes delivered (min(size, stored length)); -1 no row in the copy that answered, or bad
+// argument; -100, -101 or -102 from the backup when the primary failed too.
+int dm_pal_read(const char *item_table, const char *item_key, void *buffer, int32_t size);
+// As dm_pal_read; -3 when table, key or buffer is absent.
+int dm_pal_read_by_key(const char *item_table, const char *item_key, void *buffer, int32_t size);

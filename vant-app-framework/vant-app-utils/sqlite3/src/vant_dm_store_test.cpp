@@ -1,0 +1,389 @@
+// The record store on the real paths (/data inside the sandbox): rows, double write, fallback
+// reads, journal repair.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vant_dm_db.h"
+#include "vant_dm_journal.h"
+#include "vant_dm_pal.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char kPrimary[] = "/data/config.db";
+const char kBackup[] = "/data/configbak.db";
+const char kState[] = "/data/state.db";
+const char kItemDdl[] =
+    "CREATE TABLE DEVICE (id integer not null,key text not null,type integer not null,len "
+    "integer not null,crc integer not null,value blob)";
+const char kStateDdl[] =
+    "CREATE TABLE state (key text not null,item_table text not null,id integer not null,"
+    "item_key text not null,type integer,len integer,state integer)";
+
+Rows query(const char *path, const std::string &sql)
+{
+  Rows rows;
+  sqlite3 *db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK) << path;
+  char *err = nullptr;
+  int rc = sqlite3_exec(
+      db, sql.c_str(),
+      [](void *out, int n, char **values, char **) {
+        std::vector<std::string> row;
+        for (int i = 0; i < n; i++)
+          row.emplace_back(values[i] ? values[i] : "NULL");
+        static_cast<Rows *>(out)->push_back(row);
+        return 0;
+      },
+      &rows, &err);
+  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The item as a read delivers it, or its negative result in angle brackets.
+std::string read_item(const char *table, const char *key, int size = 64)
+{
+  std::string buf(static_cast<size_t>(size), '\0');
+  int n = dm_pal_read(table, key, &buf[0], size);
+  return n > 0 ? buf.substr(0, static_cast<size_t>(n)) : "<" + std::to_string(n) + ">";
+}
+
+int write_item(const char *table, const char *key, const std::string &value, int32_t id = 0x20005,
+               int32_t type = 5)
+{
+  return dm_pal_write(table, id, key, type, value.data(), static_cast<int32_t>(value.size()));
+}
+
+std::vector<std::string> journal()
+{
+  Rows rows = query(kState, "select item_table,id,item_key,type,len,state from state");
+  return rows.size() == 1 ? rows[0] : std::vector<std::string>{};
+}
+
+bool exists(const char *path)
+{
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+class DmStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    dm_sqlite_set_db_path("/data/", "/data/");
+    for (const char *p : {kPrimary, kBackup, kState})
+      unlink(p);
+  }
+};
+
+TEST_F(DmStoreTest, WriteLandsInBothCopiesWithTheStoredLayout)
+{
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "abcdefghij"), 0);
+  for (const char *path : {kPrimary, kBackup}) {
+    EXPECT_EQ(query(path, "select sql from sqlite_master where name='DEVICE'"), Rows{{kItemDdl}});
+    EXPECT_EQ(query(path, "select id,key,type,len,crc,hex(value) from DEVICE"),
+              (Rows{{"131077", "TIMEZONE", "5", "10", "-1395635623", "6162636465666768696A"}}))
+        << path;
+  }
+  EXPECT_EQ(query(kState, "select sql from sqlite_master"), Rows{{kStateDdl}});
+  EXPECT_EQ(query(kState, "select key from state"), Rows{{"write_state"}});
+  EXPECT_EQ(journal(), (std::vector<std::string>{"DEVICE", "131077", "TIMEZONE", "5", "10", "102"}));
+
+  // The version row of the backend: a 32-bit 0x00010001, whose check value is 0.
+  const uint32_t version = 0x00010001;
+  ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+  EXPECT_EQ(query(kBackup, "select id,type,len,crc,hex(value) from SQL_VER_TAB"),
+            (Rows{{"65537", "3", "4", "0", "01000100"}}));
+
+  // A new value replaces the row in place.
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "abc"), 0);
+  EXPECT_EQ(query(kPrimary, "select count(*),len,crc from DEVICE"), (Rows{{"1", "3", "222504665"}}));
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "abc");
+}
+
+
+// Makes the primary copy unusable in one way.
+using Damage = void (*)();
+
+void change_crc()
+{
+  query(kPrimary, "update DEVICE set crc=crc+1");
+}
+void overwrite_file()
+{
+  std::ofstream(kPrimary, std::ios::trunc) << std::string(8192, 'g');
+}
+void smash_table_page()
+{
+  // Page 1 holds the schema, page 2 the table: the statement prepares, reading fails.
+  std::fstream f(kPrimary, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(4096);
+  f << std::string(4096, '\xa5');
+}
+void replace_by_directory()
+{
+  unlink(kPrimary);
+  mkdir(kPrimary, 0700);
+}
+void drop_table()
+{
+  query(kPrimary, "drop table DEVICE");
+}
+
+TEST_F(DmStoreTest, DamagedPrimaryIsServedFromTheBackup)
+{
+  struct Case {
+    const char *name;
+    Damage damage;
+  } cases[] = {
+      {"check value", change_crc},     {"not a database", overwrite_file},
+      {"broken page", smash_table_page}, {"cannot open", replace_by_directory},
+      {"no table", drop_table},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    rmdir(kPrimary);
+    ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "first"), 0);
+    // The backup alone holds a newer value, so the answer shows which copy gave it.
+    ASSERT_EQ(dm_write_db(kBackup, "DEVICE", 0x20005, "TIMEZONE", 5, "second", 6), 0);
+    ASSERT_EQ(read_item("DEVICE", "TIMEZONE"), "first") << c.name;
+    c.damage();
+    EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "second") << c.name;
+  }
+  rmdir(kPrimary);
+}
+
+TEST_F(DmStoreTest, ResultsWhenNoCopyAnswers)
+{
+  // Nothing stored yet: both copies are created empty and have no table.
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "<-100>");
+  EXPECT_TRUE(exists(kPrimary));
+  EXPECT_TRUE(exists(kBackup));
+
+  // Both check values wrong.
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "abc"), 0);
+  query(kPrimary, "update DEVICE set crc=0");
+  query(kBackup, "update DEVICE set crc=0");
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "<-102>");
+
+  // The primary has the table but not the key: that is the answer, whatever the backup holds.
+  ASSERT_EQ(dm_write_db(kBackup, "DEVICE", 0x20006, "NTP", 5, "pool", 4), 0);
+  EXPECT_EQ(read_item("DEVICE", "NTP"), "<-1>");
+
+  // An empty value counts as none.
+  query(kPrimary, "update DEVICE set value=x''");
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "<-1>");
+
+  char buf[4];
+  EXPECT_EQ(dm_pal_read("DEVICE", "TIMEZONE", buf, 0), -1);
+  EXPECT_EQ(dm_pal_read_by_key("DEVICE", nullptr, buf, 4), -3);
+  EXPECT_EQ(dm_pal_read_by_key(nullptr, "TIMEZONE", buf, 4), -3);
+  EXPECT_EQ(dm_pal_read_by_key("DEVICE", "TIMEZONE", nullptr, 4), -3);
+}
+
+TEST_F(DmStoreTest, ShortBufferGetsTheStartOfACorrectValue)
+{
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "abcdefghij"), 0);
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE", 4), "abcd");
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE", 10), "abcdefghij");
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE", 11), "abcdefghij");
+
+  char buf[4];
+  int32_t crc = 0;
+  EXPECT_EQ(dm_read_db(kPrimary, "DEVICE", "TIMEZONE", buf, &crc, 4), 4);
+  EXPECT_EQ(crc, -1395635623);
+}
+
+TEST_F(DmStoreTest, KeysAreDataAndTableNamesMustBePlain)
+{
+  const char *tricky = "it's' or '1'='1";
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "tz"), 0);
+  ASSERT_EQ(write_item("DEVICE", tricky, "quoted"), 0);
+  EXPECT_EQ(read_item("DEVICE", tricky), "quoted");
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "tz");
+  EXPECT_EQ(read_item("DEVICE", "x' or '1'='1"), "<-1>");
+  EXPECT_EQ(query(kPrimary, "select key from DEVICE order by key"),
+            (Rows{{"TIMEZONE"}, {tricky}}));
+
+  for (const char *table : {"DEVICE; drop table DEVICE", "DEVICE where 1=1 --", "x'y", "", "1ABC",
+                            "TABLE_NAME_OF_THIRTY_TWO_LETTERS", "D\xc3\xa9VICE"}) {
+    EXPECT_EQ(write_item(table, "TIMEZONE", "v"), -1) << table;
+    EXPECT_EQ(read_item(table, "TIMEZONE"), "<-1>") << table;
+  }
+  EXPECT_TRUE(dm_sqlite_valid_table_name("TABLE_NAME_OF_THIRTY_ONE_LETTER"));
+  EXPECT_TRUE(dm_sqlite_valid_table_name("_x9"));
+  EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "tz");
+  EXPECT_EQ(journal()[5], "102");
+}
+
+TEST_F(DmStoreTest, TablesOfAnOlderSchemaGainTheirColumns)
+{
+  for (const char *path : {kPrimary, kBackup})
+    query(path, "create table DEVICE (key text not null,len integer not null,crc integer not "
+                "null,value blob)");
+  query(kState, "create table state (key text not null,item_table text not null,item_key text "
+                "not null,len integer,state integer)");
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "abc", 0x20005, 5), 0);
+  for (const char *path : {kPrimary, kBackup})
+    EXPECT_EQ(query(path, "select id,key,type,len,crc,value from DEVICE"),
+              (Rows{{"131077", "TIMEZONE", "5", "3", "222504665", "abc"}}));
+  EXPECT_EQ(journal(), (std::vector<std::string>{"DEVICE", "131077", "TIMEZONE", "5", "3", "102"}));
+
+  // A table that lacks some other column cannot be brought up to date.
+  unlink(kPrimary);
+  query(kBackup, "drop table DEVICE");
+  query(kPrimary, "create table DEVICE (id integer,key text,type integer,len integer,value blob)");
+  EXPECT_EQ(write_item("DEVICE", "TIMEZONE", "abc"), -1);
+  EXPECT_EQ(journal()[5], "100");
+}
+
+TEST_F(DmStoreTest, DbPathsFollowTheirDirectories)
+{
+  std::string dir50 = "/" + std::string(48, 'd') + "/";
+  std::string dir51 = "/" + std::string(49, 'd') + "/";
+  dm_sqlite_set_db_path(dir51.c_str(), "/b/");
+  EXPECT_STREQ(dm_sqlite_primary_path(), kPrimary);
+  EXPECT_STREQ(dm_sqlite_backup_path(), kBackup);
+  dm_sqlite_set_db_path(dir50.c_str(), dir51.c_str());
+  EXPECT_EQ(dm_sqlite_primary_path(), dir50 + "config.db");
+  EXPECT_EQ(dm_sqlite_state_path(), dir50 + "state.db");
+  EXPECT_STREQ(dm_sqlite_backup_path(), kBackup);
+  dm_sqlite_set_db_path("/tmp/", "/tmp/b");
+  EXPECT_STREQ(dm_sqlite_primary_path(), "/tmp/config.db");
+  EXPECT_STREQ(dm_sqlite_backup_path(), "/tmp/bconfigbak.db");
+}
+
+// A write cut short after the primary: the next start copies the primary's row into the backup.
+class DmJournalTest : public DmStoreTest {
+ protected:
+  void interrupted_write()
+  {
+    ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "old"), 0);
+    dm_sqlite_set_db_path("/data/", "/nowhere/");
+    ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "new!", 0x20005, 6), -1);
+    dm_sqlite_set_db_path("/data/", "/data/");
+    ASSERT_EQ(journal(), (std::vector<std::string>{"DEVICE", "131077", "TIMEZONE", "6", "4", "101"}));
+  }
+  Rows backup_row() { return query(kBackup, "select id,key,type,len,crc,value from DEVICE"); }
+};
+
+TEST_F(DmJournalTest, HalfWrittenDoubleWriteIsRepaired)
+{
+  interrupted_write();
+  EXPECT_EQ(query(kPrimary, "select value from DEVICE"), Rows{{"new!"}});
+  EXPECT_EQ(backup_row()[0][5], "old");
+
+  EXPECT_EQ(dm_sqlite_check_database(), 0);
+  Rows want = query(kPrimary, "select id,key,type,len,crc,value from DEVICE");
+  EXPECT_EQ(backup_row(), want);
+  EXPECT_EQ(want[0][2], "6");
+  // The journal stays; the next start copies again.
+  EXPECT_EQ(journal()[5], "101");
+  EXPECT_EQ(dm_sqlite_check_database(), 0);
+  EXPECT_EQ(backup_row(), want);
+}
+
+TEST_F(DmJournalTest, RepairOnlyCopiesWhatItCanTrust)
+{
+  struct Case {
+    const char *name;
+    const char *journal_change;  // applied to the state row after the interrupted write
+    const char *primary_change;
+    int want;
+  } cases[] = {
+      {"primary begun", "update state set state=100", nullptr, -1},
+      {"done", "update state set state=102", nullptr, 0},
+      {"no length", "update state set len=0", nullptr, -1},
+      {"primary fails its check", nullptr, "update DEVICE set crc=crc+1", -102},
+      {"primary lost the row", nullptr, "delete from DEVICE", -1},
+      {"table name from the file", "update state set item_table='DEVICE set value=1 --'", nullptr,
+       -1},
+      {"overlong table name", "update state set item_table='DEVICE_AND_A_NAME_FAR_TOO_LONG_X'",
+       nullptr, -1},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    interrupted_write();
+    if (c.journal_change)
+      query(kState, c.journal_change);
+    if (c.primary_change)
+      query(kPrimary, c.primary_change);
+    Rows before = backup_row();
+    EXPECT_EQ(dm_sqlite_check_database(), c.want) << c.name;
+    EXPECT_EQ(backup_row(), before) << c.name;
+  }
+
+  unlink(kState);
+  EXPECT_EQ(dm_sqlite_check_database(), -1);
+}
+
+// Counts what the write path opens: database files, and rollback journals (one per write
+// transaction).
+struct Counting {
+  static sqlite3_vfs *real;
+  static sqlite3_vfs vfs;
+  static int databases, transactions;
+
+  static int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *out)
+  {
+    if (flags & SQLITE_OPEN_MAIN_DB)
+      databases++;
+    if (flags & SQLITE_OPEN_MAIN_JOURNAL)
+      transactions++;
+    return real->xOpen(real, name, file, flags, out);
+  }
+  Counting()
+  {
+    real = sqlite3_vfs_find(nullptr);
+    vfs = *real;
+    vfs.zName = "counting";
+    vfs.xOpen = open;
+    sqlite3_vfs_register(&vfs, 1);
+    databases = transactions = 0;
+  }
+  ~Counting()
+  {
+    sqlite3_vfs_unregister(&vfs);
+    sqlite3_vfs_register(real, 1);
+  }
+};
+sqlite3_vfs *Counting::real;
+sqlite3_vfs Counting::vfs;
+int Counting::databases, Counting::transactions;
+
+TEST_F(DmStoreTest, WriteOpensEachFileOnceAndCommitsOncePerStep)
+{
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "first"), 0);
+  {
+    Counting count;
+    ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "second"), 0);
+    // Journal 100, primary, journal 101, backup, journal 102.
+    EXPECT_EQ(Counting::databases, 5);
+    EXPECT_EQ(Counting::transactions, 5);
+  }
+  {
+    Counting count;
+    ASSERT_EQ(write_item("DEVICE", "NEW_KEY", "v"), 0);
+    EXPECT_EQ(Counting::databases, 5);
+    EXPECT_EQ(Counting::transactions, 5);
+  }
+  {
+    Counting count;
+    EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "second");
+    EXPECT_EQ(Counting::databases, 1);
+    EXPECT_EQ(Counting::transactions, 0);
+  }
+}
+
+}  // namespace
