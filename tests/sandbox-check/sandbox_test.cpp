@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -95,9 +97,16 @@ TEST_F(SandboxTest, EtcIsReadOnlyUnlessAWritableCopyIsAsked)
 
 TEST_F(SandboxTest, ModuleFoldersAreWritableAndEmptyAtStart)
 {
-  const char *script =
-      "for d in /data /databak /vantnv /vantnvbak /tmp /run /mnt/vendor /dev/socket; do"
-      "  [ -z \"$(ls -A $d)\" ] || { echo \"$d not empty\"; exit 1; };"
+  // The checkout itself is bound in at its own path, which may lie below /tmp.
+  std::string launcher = VANT_SANDBOX_PATH;  // <checkout>/tests/sandbox
+  std::string tests_dir = launcher.substr(0, launcher.rfind('/'));
+  char repo[PATH_MAX];
+  ASSERT_NE(realpath((tests_dir + "/..").c_str(), repo), nullptr);
+  std::string script =
+      std::string("repo=") + repo +
+      "; for d in /data /databak /vantnv /vantnvbak /tmp /run /mnt/vendor /dev/socket; do"
+      "  top=${repo#$d/}; top=${top%%/*};"
+      "  [ -z \"$(ls -A $d | grep -vx \"$top\")\" ] || { echo \"$d not empty\"; exit 1; };"
       "  touch $d/written || exit 1;"
       "done";
   Result first = run(script);
