@@ -1,0 +1,145 @@
+#include "vant_shell.h"
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "vant_log.h"
+
+namespace {
+
+const char k_bad_args[] = "parameter invaild!";
+
+}  // namespace
+
+int vant_system_call(const char *cmd, int len)
+{
+  if (!cmd)
+    return -1;
+  // Callers pass the length of the text they built; a mismatch means a cut or garbled command.
+  if (len != static_cast<int>(strlen(cmd))) {
+    VANT_LOG(VANT_LOG_ERR, "System call length mismatch: %d != %d\n", len, static_cast<int>(strlen(cmd)));
+    return -1;
+  }
+  VANT_LOG(VANT_LOG_DEBUG, "System call: %s\n", cmd);
+  int status = system(cmd);
+  if (status == -1) {
+    VANT_LOG(VANT_LOG_ERR, "system error!\n");
+    return -1;
+  }
+  if ((status & 0x7f) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "result=%d, exit status = [%d]\n", status, (status >> 8) & 0xff);
+    return status;
+  }
+  int code = (status >> 8) & 0xff;
+  if (code != 0) {
+    VANT_LOG(VANT_LOG_ERR, "run shell script fail=%d, script exit code: %d\n", status, code);
+    return status;
+  }
+  VANT_LOG(VANT_LOG_DEBUG, "run shell script successfully result=%d.\n", status);
+  return 0;
+}
+
+int vant_system_call_fmt(char *buf, int size, const char *fmt, ...)
+{
+  if (!buf || size <= 0 || !fmt)
+    return -1;
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, static_cast<size_t>(size), fmt, ap);
+  va_end(ap);
+  return vant_system_call(buf, static_cast<int>(strlen(buf)));
+}
+
+int vant_system_call_ex(const char *cmd, int len)
+{
+  if (!cmd)
+    return -1;
+  if (len != static_cast<int>(strlen(cmd))) {
+    VANT_LOG(VANT_LOG_ERR, "system call length mismatch: %d != %d\n", len, static_cast<int>(strlen(cmd)));
+    return -1;
+  }
+  VANT_LOG(VANT_LOG_DEBUG, "system call: %s\n", cmd);
+  int rc;
+  FILE *f = popen(cmd, "we");
+  if (!f) {
+    VANT_LOG(VANT_LOG_ERR, "system command failed\n");
+    rc = -1;
+  } else {
+    int status = pclose(f);
+    if (status != -1 && WIFEXITED(status)) {
+      if (WEXITSTATUS(status) == 0)
+        return 0;
+      rc = WEXITSTATUS(status);
+    } else {
+      rc = status;
+    }
+  }
+  VANT_LOG(VANT_LOG_ERR, "system command failed, rc=%d errno: %d\n", rc, errno);
+  return rc;
+}
+
+int vant_popen_call(const char *cmd, char *out, int size)
+{
+  if (!cmd || !out || size < 2) {
+    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd ? cmd : "", k_bad_args);
+    return -1;
+  }
+  // "e": the daemon's end of the pipe is not inherited by children started by other threads.
+  FILE *f = popen(cmd, "re");
+  if (!f) {
+    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd, strerror(errno));
+    return -1;
+  }
+  memset(out, 0, static_cast<size_t>(size));
+  if (!fgets(out, size - 1, f))
+    out[0] = '\0';
+  pclose(f);
+  VANT_LOG(VANT_LOG_DEBUG, "popen call: %s success. result string:%s\n", cmd, out);
+  return 0;
+}
+
+int vant_popen_call_ex(const char *cmd, char *out, unsigned size)
+{
+  if (!cmd || !out || size < 2) {
+    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd ? cmd : "", k_bad_args);
+    return -1;
+  }
+  // "e": the daemon's end of the pipe is not inherited by children started by other threads.
+  FILE *f = popen(cmd, "re");
+  if (!f) {
+    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd, strerror(errno));
+    return -1;
+  }
+  sleep(1);
+  memset(out, 0, size);
+  size_t len = 0;
+  char line[512] = {0};
+  while (fgets(line, sizeof line - 1, f)) {
+    VANT_LOG(VANT_LOG_DEBUG, "%s\n", line);
+    size_t room = size - 1 - len;
+    if (room > 0) {
+      snprintf(out + len, room, "%s", line);
+      len = strlen(out);
+    }
+    memset(line, 0, sizeof line);
+  }
+  pclose(f);
+  return 0;
+}
+
+int vant_check_mtd_partitions(void)
+{
+  FILE *f = popen("cat /proc/partitions 2>/dev/null | grep mtd", "re");
+  if (!f)
+    return 4;
+  char buf[32];
+  size_t n = fread(buf, 1, sizeof buf, f);
+  pclose(f);
+  return n > 0 ? 1 : 0;
+}
