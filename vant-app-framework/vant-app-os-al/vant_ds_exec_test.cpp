@@ -1,11 +1,13 @@
 #include "vant_ds_exec.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -141,16 +143,41 @@ TEST(DsExecTest, ProgramThatCannotRun)
   EXPECT_STREQ(out, "");
 }
 
+// Children of this process that have ended but were not reaped.
+int zombie_children()
+{
+  int zombies = 0;
+  DIR *proc = opendir("/proc");
+  if (!proc)
+    return -1;
+  while (struct dirent *e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9')
+      continue;
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t paren = all.rfind(')');
+    if (paren == std::string::npos)
+      continue;
+    std::istringstream rest(all.substr(paren + 1));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (state == 'Z' && ppid == getpid())
+      zombies++;
+  }
+  closedir(proc);
+  return zombies;
+}
+
 TEST(DsExecTest, SilentChildIsKilledAndReaped)
 {
   vant_osal_test_log log;
   char out[8];
   EXPECT_EQ(vant_ds_system_call3("sleep 3", 0, out, sizeof out, false), -1);
   EXPECT_TRUE(log.has("ds_exec kill()ed pid")) << log.all();
-  // No child of this process is left behind, not even as a zombie.
-  errno = 0;
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+  // The killed child is not left behind as a zombie. Other tests of this binary may still have
+  // children of their own running, so look for zombies rather than for any child at all.
+  EXPECT_EQ(zombie_children(), 0);
 }
 
 // Pipes above the standard descriptors in a listing of /proc/self/fd by ls -l.
