@@ -6,7 +6,7 @@
 #                                  one GoogleTest binary from SOURCES (default: the folder's
 #                                  *_test.cpp), run by CTest inside tests/sandbox
 #   vant_bench(NAME [DEPS ...])    Google Benchmark binary from *_bench.cpp (run by hand)
-#   vant_fuzz(NAME SOURCE [DEPS ...])
+#   vant_fuzz(NAME SOURCE [DEPS ...] [CORPUS seed-folder])
 #                                  libFuzzer target (clang only); in the sanitizer build CTest runs it
 #                                  for VANT_FUZZ_SECONDS
 
@@ -65,7 +65,7 @@ function(vant_bench name)
 endfunction()
 
 function(vant_fuzz name source)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS" "DEPS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
@@ -74,8 +74,14 @@ function(vant_fuzz name source)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   if(VANT_SANITIZE)
-    add_test(NAME ${name} COMMAND ${VANT_SANDBOX} --ro ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>
-             -max_total_time=${VANT_FUZZ_SECONDS} -rss_limit_mb=1024 -print_final_stats=1)
+    # New inputs go to a scratch folder; the seed folder of the checkout is only read.
+    set(seeds "")
+    if(A_CORPUS)
+      set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${A_CORPUS})
+    endif()
+    add_test(NAME ${name} COMMAND ${VANT_SANDBOX} --ro ${CMAKE_BINARY_DIR} /bin/sh -c
+             "mkdir -p /tmp/corpus && exec \"$0\" /tmp/corpus ${seeds} -max_total_time=${VANT_FUZZ_SECONDS} -rss_limit_mb=1024 -print_final_stats=1"
+             $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
   endif()
 endfunction()

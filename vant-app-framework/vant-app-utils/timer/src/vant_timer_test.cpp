@@ -1,0 +1,367 @@
+#include "vant_timer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vant_log.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+// What the handlers saw, process-wide: an expiry that arrives late must never find a dead record
+// or probe, so records and probe live as long as the process.
+struct probe {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string seq;  // one letter per handler call, in call order
+  std::vector<pid_t> tids;
+  std::vector<clock_type::time_point> when;
+  std::function<void(char)> hook;  // runs on the timer thread, outside the lock
+} g_probe;
+
+std::mutex g_log_mutex;
+std::vector<std::string> g_log;
+
+void log_sink(const diag_msg_const_type *, const char *text)
+{
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_log.push_back(text);
+}
+
+bool logged(const std::string &part)
+{
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  for (const std::string &line : g_log)
+    if (line.find(part) != std::string::npos)
+      return true;
+  return false;
+}
+
+// Handler argument: the letter to record.
+void record(void *arg)
+{
+  char letter = *static_cast<const char *>(arg);
+  std::function<void(char)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_probe.mutex);
+    g_probe.seq += letter;
+    g_probe.tids.push_back(gettid());
+    g_probe.when.push_back(clock_type::now());
+    hook = g_probe.hook;
+  }
+  g_probe.changed.notify_all();
+  if (hook)
+    hook(letter);
+}
+
+std::string seq_now()
+{
+  std::lock_guard<std::mutex> lock(g_probe.mutex);
+  return g_probe.seq;
+}
+
+// Waits (bounded) until the recorded sequence satisfies pred.
+bool wait_seq(const std::function<bool(const std::string &)> &pred,
+              clock_type::duration limit = 5s)
+{
+  std::unique_lock<std::mutex> lock(g_probe.mutex);
+  return g_probe.changed.wait_for(lock, limit, [&] { return pred(g_probe.seq); });
+}
+
+vant_timer g_timers[4];
+const char kA[] = "A", kB[] = "B", kC[] = "C", kD[] = "D";
+const char *const kLetters[] = {kA, kB, kC, kD};
+
+vant_timer_spec ms(int n) { return {n / 1000, (n % 1000) * 1000000}; }
+
+class TimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    vant_timer_init();
+    {
+      std::lock_guard<std::mutex> lock(g_probe.mutex);
+      g_probe.seq.clear();
+      g_probe.tids.clear();
+      g_probe.when.clear();
+      g_probe.hook = nullptr;
+    }
+    {
+      std::lock_guard<std::mutex> lock(g_log_mutex);
+      g_log.clear();
+    }
+    diag_set_sink(log_sink);
+    for (int i = 0; i < 4; i++) {
+      std::memset(&g_timers[i], 0, sizeof g_timers[i]);
+      g_timers[i].cb.handler = record;
+      g_timers[i].cb.arg = const_cast<char *>(kLetters[i]);
+    }
+  }
+  void TearDown() override
+  {
+    for (vant_timer &t : g_timers)
+      if (t.state != VANT_TIMER_NONE)
+        vant_timer_delete(&t);
+    {
+      std::lock_guard<std::mutex> lock(g_probe.mutex);
+      g_probe.hook = nullptr;
+    }
+    diag_set_sink(nullptr);
+  }
+
+  // Creates timer i with the given timing, in milliseconds.
+  void make(int i, int value_ms, int interval_ms)
+  {
+    g_timers[i].it_value = ms(value_ms);
+    g_timers[i].it_interval = ms(interval_ms);
+    ASSERT_EQ(vant_timer_create(&g_timers[i]), 0);
+  }
+};
+
+TEST_F(TimerTest, StatesAndRefusals)
+{
+  enum op { CREATE, START, SETTIME, STOP, DELETE };
+  struct Step {
+    op what;
+    int rc;
+    int state;
+    const char *msg;  // logged by a refusal
+  } steps[] = {
+      {START, -1, 0, "invalid state:0\n"},     {SETTIME, -1, 0, "invalid state:0\n"},
+      {STOP, -1, 0, "not valid state:0!\n"},   {DELETE, -1, 0, "invalid state:0\n"},
+      {CREATE, 0, 1, nullptr},                 {CREATE, -1, 1, "invalid state:1\n"},
+      {STOP, -1, 1, "not valid state:1!\n"},   {SETTIME, -1, 1, "invalid state:1\n"},
+      {START, 0, 2, nullptr},                  {START, 0, 2, nullptr},
+      {SETTIME, 0, 2, nullptr},                {STOP, 0, 3, nullptr},
+      {STOP, -1, 3, "not valid state:3!\n"},   {SETTIME, -1, 3, "invalid state:3\n"},
+      {START, 0, 2, nullptr},                  {STOP, 0, 3, nullptr},
+      {DELETE, 0, 0, nullptr},                 {DELETE, -1, 0, "invalid state:0\n"},
+      {CREATE, 0, 1, nullptr},                 {START, 0, 2, nullptr},
+      {DELETE, 0, 0, nullptr},
+  };
+  vant_timer &t = g_timers[0];
+  t.it_value = ms(100000);
+  int n = 0;
+  for (const Step &s : steps) {
+    SCOPED_TRACE("step " + std::to_string(n++));
+    {
+      std::lock_guard<std::mutex> lock(g_log_mutex);
+      g_log.clear();
+    }
+    int rc = -99;
+    switch (s.what) {
+      case CREATE: rc = vant_timer_create(&t); break;
+      case START: rc = vant_timer_start(&t); break;
+      case SETTIME: rc = vant_timer_settime(&t); break;
+      case STOP: rc = vant_timer_stop(&t); break;
+      case DELETE: rc = vant_timer_delete(&t); break;
+    }
+    EXPECT_EQ(rc, s.rc);
+    EXPECT_EQ(t.state, s.state);
+    EXPECT_EQ(vant_timer_is_already_start(&t), s.state == 2 ? 1 : 0);
+    if (s.msg) {
+      EXPECT_TRUE(logged(s.msg)) << s.msg;
+    }
+  }
+  EXPECT_EQ(t.magic, static_cast<uint32_t>(VANT_TIMER_MAGIC));
+  EXPECT_EQ(seq_now(), "");
+}
+
+TEST_F(TimerTest, BadRecordsAreRefused)
+{
+  EXPECT_EQ(vant_timer_create(nullptr), -1);
+  EXPECT_EQ(vant_timer_start(nullptr), -1);
+  EXPECT_EQ(vant_timer_settime(nullptr), -1);
+  EXPECT_EQ(vant_timer_delete(nullptr), -1);
+  EXPECT_TRUE(logged("invalid info "));
+  EXPECT_EQ(vant_timer_stop(nullptr), -1);
+  EXPECT_TRUE(logged("info is null\n"));
+  EXPECT_EQ(vant_timer_is_already_start(nullptr), 0);
+  EXPECT_TRUE(logged("NULL time handler\n"));
+  EXPECT_EQ(vant_timer_gettime(nullptr), -1);
+
+  // No handler: refused before anything is written.
+  vant_timer &t = g_timers[0];
+  t.cb.handler = nullptr;
+  EXPECT_EQ(vant_timer_create(&t), -1);
+  EXPECT_TRUE(logged("handler is NULL!!"));
+  EXPECT_EQ(t.state, 0);
+  EXPECT_EQ(t.magic, 0u);
+
+  // No timer to read before create.
+  EXPECT_EQ(vant_timer_gettime(&g_timers[1]), -1);
+
+  // Timing the system refuses: start fails with the call's result, the state stays.
+  make(1, 0, 0);
+  g_timers[1].it_value = {1, 2000000000};
+  EXPECT_EQ(vant_timer_start(&g_timers[1]), -1);
+  EXPECT_TRUE(logged("failed to set time, rc=-1\n"));
+  EXPECT_EQ(g_timers[1].state, 1);
+}
+
+TEST_F(TimerTest, OneShotRunsOnceOnTheTimerThread)
+{
+  make(0, 200, 0);
+  auto started = clock_type::now();
+  ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
+  ASSERT_TRUE(wait_seq([](const std::string &s) { return s == "A"; }));
+  std::this_thread::sleep_for(300ms);
+
+  std::lock_guard<std::mutex> lock(g_probe.mutex);
+  EXPECT_EQ(g_probe.seq, "A");
+  EXPECT_GE(g_probe.when[0] - started, 200ms);
+  EXPECT_NE(g_probe.tids[0], gettid());
+  // An expired one-shot timer still counts as running, and has nothing left to run.
+  EXPECT_EQ(vant_timer_is_already_start(&g_timers[0]), 1);
+  EXPECT_EQ(vant_timer_gettime(&g_timers[0]), 0);
+  EXPECT_EQ(g_timers[0].it_value.tv_sec, 0);
+  EXPECT_EQ(g_timers[0].it_value.tv_nsec, 0);
+}
+
+TEST_F(TimerTest, PeriodicRunsUntilStoppedAndAgainWhenStarted)
+{
+  make(0, 20, 20);
+  ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
+  ASSERT_TRUE(wait_seq([](const std::string &s) { return s.size() >= 5; }));
+  ASSERT_EQ(vant_timer_stop(&g_timers[0]), 0);
+  size_t at_stop = seq_now().size();
+  std::this_thread::sleep_for(200ms);
+  // At most an expiry already on its way when stop was called.
+  EXPECT_LE(seq_now().size(), at_stop + 1);
+
+  size_t before = seq_now().size();
+  ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
+  EXPECT_TRUE(wait_seq([&](const std::string &s) { return s.size() >= before + 3; }));
+}
+
+TEST_F(TimerTest, HandlersRunInExpiryOrderOnOneThread)
+{
+  make(0, 150, 0);
+  make(1, 50, 0);
+  make(2, 100, 0);
+  for (int i = 0; i < 3; i++)
+    ASSERT_EQ(vant_timer_start(&g_timers[i]), 0);
+  ASSERT_TRUE(wait_seq([](const std::string &s) { return s.size() == 3; }));
+
+  std::lock_guard<std::mutex> lock(g_probe.mutex);
+  EXPECT_EQ(g_probe.seq, "BCA");
+  EXPECT_EQ(g_probe.tids[0], g_probe.tids[1]);
+  EXPECT_EQ(g_probe.tids[1], g_probe.tids[2]);
+}
+
+// While a slow handler runs, a periodic timer's expiries do not pile up: it is pending once, in
+// its place before a later timer's expiry, and none of the other timers' expiries is lost.
+TEST_F(TimerTest, SlowHandlerDelaysButExpiriesQueueOnce)
+{
+  // Outlive the test: a late expiry may still reach the hook.
+  static std::mutex gate_mutex;
+  static std::condition_variable gate;
+  static bool open;
+  open = false;
+  {
+    std::lock_guard<std::mutex> lock(g_probe.mutex);
+    g_probe.hook = [](char letter) {
+      if (letter != 'A')
+        return;
+      if (seq_now() == "A") {  // first call: hold the timer thread
+        std::unique_lock<std::mutex> lock(gate_mutex);
+        gate.wait(lock, [&] { return open; });
+      } else {
+        vant_timer_stop(&g_timers[0]);  // a handler may stop its own timer
+      }
+    };
+  }
+  make(0, 5, 5);
+  make(1, 60, 0);
+  ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
+  ASSERT_EQ(vant_timer_start(&g_timers[1]), 0);
+  ASSERT_TRUE(wait_seq([](const std::string &s) { return s == "A"; }));
+  std::this_thread::sleep_for(250ms);  // some 50 periods of A, and B's expiry
+  {
+    std::lock_guard<std::mutex> lock(gate_mutex);
+    open = true;
+  }
+  gate.notify_all();
+
+  ASSERT_TRUE(wait_seq([](const std::string &s) { return s.find('B') != std::string::npos; }));
+  std::this_thread::sleep_for(100ms);
+  std::string seq = seq_now();
+  EXPECT_EQ(seq.substr(0, 3), "AAB") << seq;
+  // Stopped by its second call; one more A at most, re-armed before that call stopped it.
+  EXPECT_LE(seq.size(), 4u) << seq;
+}
+
+TEST_F(TimerTest, GettimeReadsTimeLeftAndPeriod)
+{
+  make(0, 10000, 3000);
+  ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
+  ASSERT_EQ(vant_timer_gettime(&g_timers[0]), 0);
+  const vant_timer &t = g_timers[0];
+  EXPECT_TRUE(t.it_value.tv_sec == 9 || (t.it_value.tv_sec == 10 && t.it_value.tv_nsec == 0))
+      << t.it_value.tv_sec << "." << t.it_value.tv_nsec;
+  EXPECT_EQ(t.it_interval.tv_sec, 3);
+  EXPECT_EQ(t.it_interval.tv_nsec, 0);
+
+  ASSERT_EQ(vant_timer_stop(&g_timers[0]), 0);
+  ASSERT_EQ(vant_timer_gettime(&g_timers[0]), 0);
+  EXPECT_EQ(t.it_value.tv_sec, 0);
+  EXPECT_EQ(t.it_value.tv_nsec, 0);
+}
+
+// Expiries of records that lost their handler or carry a wrong magic are logged and dropped.
+TEST_F(TimerTest, DamagedRecordsAreDroppedAtExpiry)
+{
+  struct Case {
+    bool drop_handler;
+    uint32_t magic;
+    const char *msg;
+  } cases[] = {
+      {true, VANT_TIMER_MAGIC, "timer_sigaction_handler cb handler is NULL!!!!!\n"},
+      {false, 0x1234, "timer_sigaction_handler vant Q error:0x1234\n"},
+  };
+  int i = 0;
+  for (const Case &c : cases) {
+    make(i, 20, 0);
+    if (c.drop_handler)
+      g_timers[i].cb.handler = nullptr;
+    g_timers[i].magic = c.magic;
+    ASSERT_EQ(vant_timer_start(&g_timers[i]), 0);
+    auto limit = clock_type::now() + 5s;
+    while (!logged(c.msg) && clock_type::now() < limit)
+      std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(logged(c.msg)) << c.msg;
+    i++;
+  }
+  EXPECT_EQ(seq_now(), "");
+}
+
+// SIGUSR1 sent by anyone but the kernel's timers neither ends the process nor runs a handler,
+// even with a value that points at a valid record.
+TEST_F(TimerTest, ForeignSignalsAreIgnored)
+{
+  make(0, 100000, 0);
+  union sigval value;
+  value.sival_ptr = &g_timers[0];
+  ASSERT_EQ(sigqueue(getpid(), SIGUSR1, value), 0);
+  ASSERT_EQ(kill(getpid(), SIGUSR1), 0);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(seq_now(), "");
+
+  make(1, 20, 0);
+  ASSERT_EQ(vant_timer_start(&g_timers[1]), 0);
+  EXPECT_TRUE(wait_seq([](const std::string &s) { return s == "B"; }));
+}
+
+}  // namespace
