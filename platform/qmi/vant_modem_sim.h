@@ -1,0 +1,52 @@
+// The simulated modem behind the QMI client calls, in this process. It starts on the first QMI
+// call (or vant_modem_sim_start), loads the JSON scenario named by VANT_MODEM_SCENARIO, runs its
+// own thread for indications and asynchronous answers, and serves the control socket.
+//
+// Control socket: abstract Unix stream socket VANT_MODEM_SIM_SOCKET_NAME, one JSON object per
+// line in, one JSON object per line out: {"ok":true,...} or {"ok":false,"error":"..."}.
+// Services are named "dms", "m2m" (or by number); message ids are numbers or "0x.." texts.
+//   {"cmd":"get"}                          every state key and its value ("state")
+//   {"cmd":"get","key":"imei"}             one key ("value")
+//   {"cmd":"set","key":"imei","value":"..."}
+//   {"cmd":"nv_get","path":"/nv/..."} / {"cmd":"nv_get","id":71}           -> "hex", "len"
+//   {"cmd":"nv_set","path":..|"id":..,"hex":"01"|"text":".."}  {"cmd":"nv_del",...}
+//   {"cmd":"indicate","service":"m2m","msg":"event_report", parts...}      -> "queued": clients
+//       parts: uim_select, rmnet_act, status, status2, wds_profile_act_index, attach_status,
+//       nmea_output_enable (numbers), unsol_at (text), wms {"event","transaction_id","as_id",
+//       "valid"}
+//   {"cmd":"indicate","service":"m2m","msg":"nv_cfg_report","change_type":0,
+//       "entries":[{"path":..,"hex"|"text":..}, ...]}
+//   {"cmd":"indicate","service":"dms","msg":"event_report"[,"operating_mode":1]}
+//   {"cmd":"indicate","service":..,"msg_id":6,"hex":"<record bytes>"}  any indication, raw: a
+//       known one is zero-padded to its record; an unknown id goes out as given (<= 4096 bytes)
+//   any indicate takes "after_ms" (default 0)
+//   {"cmd":"service","service":"m2m","present":false}   absent: no new clients, requests fail
+//   {"cmd":"service","service":"m2m","present":true,"after_ms":500}  comes up later
+//   {"cmd":"fail","service":"m2m","msg_id":19,"transport":-3[,"count":1]}
+//   {"cmd":"fail","service":"m2m","msg_id":19,"result":1,"error":3[,"count":1]}
+//   {"cmd":"delay","service":"m2m"[,"msg_id":19],"ms":500}   ms 0 clears
+//   {"cmd":"last_request","service":"m2m","msg_id":19}      -> "len", "hex" (bytes as sent)
+//   {"cmd":"reset"}   state back to the scenario's, injections and records cleared
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#define VANT_MODEM_SIM_SOCKET_NAME "vant-modem-sim"
+#define VANT_MODEM_SIM_SCENARIO_ENV "VANT_MODEM_SCENARIO"
+#define VANT_MODEM_SIM_MAX_LINE (256 * 1024)
+
+// Starts the simulator if it is not running. Idempotent.
+void vant_modem_sim_start(void);
+
+// Replaces the state with the defaults and then the scenario file; keys that fail are logged and
+// keep their defaults. 0, or -1 when the file cannot be read or is not a JSON object (defaults in
+// force, logged).
+int vant_modem_sim_load_scenario(const char *path);
+
+// One control request, as on the socket; returns the reply line without its line feed.
+std::string vant_modem_sim_control(const std::string &line);
+
+// The last request of that message as the client sent it: copies at most size bytes (the rest of
+// buf zeroed) and returns the length sent, or -1 when none was recorded.
+int vant_modem_sim_last_request(const char *service, unsigned msg_id, void *buf, size_t size);
