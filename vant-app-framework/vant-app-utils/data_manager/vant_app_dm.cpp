@@ -1,0 +1,289 @@
+#include "vant_app_dm.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+
+#include "vant_abort.h"
+#include "vant_dm_db.h"
+#include "vant_dm_internal.h"
+#include "vant_dm_sqlite.h"
+#include "vant_dm_sync_mem.h"
+#include "vant_log.h"
+#include "vant_queue.h"
+#include "vant_symtab.h"
+
+namespace {
+
+// The default-item registry: id in decimal -> row. Module threads read it while later modules
+// still register, so it has a lock of its own.
+std::shared_mutex g_reg_lock;
+int g_reg = -1;
+
+// Every registered row in registration order.
+struct def_node {
+  vant_queue_node links;
+  vant_dm_def_item *row;
+};
+vant_queue g_def_list;
+std::once_flag g_def_list_once;
+std::atomic<bool> g_def_list_ready{false};
+
+std::atomic<bool> g_factory_clean{false};
+
+const size_t kMaxItemSize = 16u << 20;
+
+struct id_text {
+  char text[16];
+  explicit id_text(vant_dm_item_id id)
+  {
+    snprintf(text, sizeof text, "%d", static_cast<int32_t>(id));
+  }
+};
+
+bool same_id(vant_queue_node *node, const void *key)
+{
+  return queue_entry<def_node>(node)->row->id == *static_cast<const int32_t *>(key);
+}
+
+// The registered row of an id, logging when there is none.
+vant_dm_def_item *looked_up(vant_dm_item_id id)
+{
+  vant_dm_def_item *row = vant_dm_registered_row(id);
+  if (!row)
+    VANT_LOG(VANT_LOG_ERR, "symLookup failed: %s\n", id_text(id).text);
+  return row;
+}
+
+int default_for_read(const vant_dm_handle *handle, vant_dm_item_id id,
+                     std::vector<unsigned char> *value)
+{
+  int rc = vant_dm_default_value(handle, id, value);
+  if (rc < 0)
+    VANT_LOG(VANT_LOG_ERR, "%s def value:%x not register!\n", "vant_dm_read", id);
+  return rc;
+}
+
+// The item's value when the cache does not hold it: the store's (then cached), else its default.
+int read_uncached(const vant_dm_handle *handle, vant_dm_item_id id,
+                  std::vector<unsigned char> *value)
+{
+  vant_dm_def_item *row = looked_up(id);
+  if (!row)
+    return -3;
+  VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", row->loc.item_table, row->loc.item_key);
+  if (g_factory_clean.load())
+    return default_for_read(handle, id, value);
+  VANT_CHECK_ALLOC(handle->ops.read);
+  int rc = vant_dm_read_whole(
+      [&](void *buffer, int32_t size) { return handle->ops.read(id, &row->loc, buffer, size); },
+      value);
+  if (rc < 0)
+    return default_for_read(handle, id, value);
+  if (rc > 0)
+    vant_dm_add_item_to_mem(static_cast<int32_t>(id), value->data(), &rc);
+  return rc;
+}
+
+}  // namespace
+
+bool vant_dm_factory_cleaned(void)
+{
+  return g_factory_clean.load();
+}
+
+vant_dm_def_item *vant_dm_registered_row(vant_dm_item_id id)
+{
+  std::shared_lock<std::shared_mutex> lock(g_reg_lock);
+  vant_sym *sym = g_reg >= 0 ? symLookup(g_reg, id_text(id).text) : nullptr;
+  return sym ? static_cast<vant_dm_def_item *>(sym->content.payload.ptr) : nullptr;
+}
+
+vant_dm_def_item *vant_dm_listed_row(vant_dm_item_id id)
+{
+  if (!g_def_list_ready.load())
+    return nullptr;
+  const int32_t key = static_cast<int32_t>(id);
+  vant_queue_node *node = queue_find(&g_def_list, same_id, &key);
+  return node ? queue_entry<def_node>(node)->row : nullptr;
+}
+
+int vant_dm_for_each_listed_row(const std::function<void(vant_dm_def_item *)> &use)
+{
+  if (!g_def_list_ready.load())
+    return 0;
+  int n = 0;
+  for (vant_queue_node *node = queue_first(&g_def_list); node;
+       node = queue_next(&g_def_list, node), n++)
+    use(queue_entry<def_node>(node)->row);
+  return n;
+}
+
+int vant_dm_read_whole(const std::function<int(void *, int32_t)> &read,
+                       std::vector<unsigned char> *value)
+{
+  size_t size = 256;
+  for (;;) {
+    value->assign(size, 0);
+    int rc = read(value->data(), static_cast<int32_t>(size));
+    // A full buffer may hold only the start of the value: ask again with room to spare.
+    if (rc > 0 && static_cast<size_t>(rc) == size && size < kMaxItemSize) {
+      size *= 4;
+      continue;
+    }
+    value->resize(rc > 0 ? static_cast<size_t>(rc) : 0);
+    return rc;
+  }
+}
+
+int vant_dm_deliver(const std::vector<unsigned char> &value, void *buffer, int32_t size)
+{
+  const size_t n = std::min(value.size(), static_cast<size_t>(size));
+  if (n > 0)
+    memcpy(buffer, value.data(), n);
+  return static_cast<int>(n);
+}
+
+vant_dm_handle *vant_dm_ops_new(int kind)
+{
+  auto *handle = static_cast<vant_dm_handle *>(calloc(1, sizeof(vant_dm_handle)));
+  VANT_CHECK_ALLOC(handle);
+  handle->kind = kind;
+  if (kind == VANT_DM_KIND_SQLITE)
+    sqlite_reg(&handle->ops);
+  return handle;
+}
+
+int vant_dm_ops_free(vant_dm_handle *handle)
+{
+  if (!handle)
+    return -1;
+  free(handle);
+  return 0;
+}
+
+int vant_dm_reg_def_items(vant_dm_def_item *rows)
+{
+  if (!rows) {
+    VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
+    return -3;
+  }
+  std::call_once(g_def_list_once, [] {
+    queue_init(&g_def_list);
+    g_def_list_ready.store(true);
+  });
+  {
+    std::unique_lock<std::shared_mutex> lock(g_reg_lock);
+    if (g_reg < 0)
+      g_reg = symOpen(64);
+    if (g_reg < 0) {
+      VANT_LOG(VANT_LOG_ERR, "vant_dm_def_reg_map_symtab open failed\n");
+      return -4;
+    }
+  }
+  // Listed before they are registered: a row that can be looked up always has its default.
+  for (vant_dm_def_item *row = rows; row->id != -1; row++) {
+    row->loc.type = row->def_type;
+    auto *node = static_cast<def_node *>(calloc(1, sizeof(def_node)));
+    VANT_CHECK_ALLOC(node);
+    node->row = row;
+    queue_put(&g_def_list, &node->links);
+  }
+  std::unique_lock<std::shared_mutex> lock(g_reg_lock);
+  for (vant_dm_def_item *row = rows; row->id != -1; row++)
+    VANT_CHECK_ALLOC(symAdd(g_reg, id_text(static_cast<vant_dm_item_id>(row->id)).text,
+                            symValuePtr(row), 0));
+  return 0;
+}
+
+int vant_dm_read(const vant_dm_handle *handle, vant_dm_item_id id, void *buffer, int32_t size)
+{
+  if (!handle || !buffer || size <= 0) {
+    VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
+    return -3;
+  }
+  int32_t cached = size;
+  vant_dm_read_item_from_mem(static_cast<int32_t>(id), buffer, &cached);
+  VANT_LOG(VANT_LOG_ERR, "DM_RD_MEM ret %d\n", cached);
+  if (cached > 0)
+    return cached;
+  std::vector<unsigned char> value;
+  int rc = read_uncached(handle, id, &value);
+  if (rc < 0)
+    return rc;
+  return vant_dm_deliver(value, buffer, size);
+}
+
+int vant_dm_write(const vant_dm_handle *handle, vant_dm_item_id id, const void *data,
+                  int32_t length)
+{
+  if (!handle || !data || length <= 0) {
+    VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
+    return -3;
+  }
+  vant_dm_def_item *row = looked_up(id);
+  if (!row)
+    return -3;
+  // Unchanged only when the current value has exactly these bytes: a shorter value that equals
+  // the start of the current one is a change.
+  std::vector<unsigned char> current;
+  int rc = vant_dm_read_value_from_mem(static_cast<int32_t>(id), &current);
+  if (rc <= 0)
+    rc = read_uncached(handle, id, &current);
+  if (rc > 0 && current.size() == static_cast<size_t>(length) &&
+      memcmp(current.data(), data, current.size()) == 0) {
+    VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
+    return 0;
+  }
+  VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", row->loc.item_table, row->loc.item_key);
+  if (!g_factory_clean.load()) {
+    VANT_CHECK_ALLOC(handle->ops.write);
+    rc = handle->ops.write(id, &row->loc, data, length);
+    if (rc != 0)
+      return rc;
+  }
+  vant_dm_add_item_to_mem(static_cast<int32_t>(id), data, &length);
+  return 0;
+}
+
+int vant_dm_clean_database(const vant_dm_handle *handle, int backup)
+{
+  if (!handle || !handle->ops.clean || g_factory_clean.exchange(true))
+    return 0;
+  return handle->ops.clean(backup);
+}
+
+int vant_dm_cache_write(vant_dm_item_id id, const void *data, int32_t length)
+{
+  if (!data || length <= 0) {
+    VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
+    return -3;
+  }
+  vant_dm_add_item_to_mem(static_cast<int32_t>(id), data, &length);
+  return length;
+}
+
+int vant_dm_cache_read(vant_dm_item_id id, void *buffer, int32_t size)
+{
+  if (!buffer || size <= 0) {
+    VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
+    return -3;
+  }
+  vant_dm_read_item_from_mem(static_cast<int32_t>(id), buffer, &size);
+  return size;
+}
+
+void vant_dm_set_db_path(int kind, const char *primary_dir, const char *backup_dir)
+{
+  vant_dm_set_db_path_by_kind(kind, primary_dir, backup_dir);
+}
+
+void vant_dm_set_db_path_by_kind(int kind, const char *primary_dir, const char *backup_dir)
+{
+  if (kind == VANT_DM_KIND_SQLITE)
+    dm_sqlite_set_db_path(primary_dir, backup_dir);
+}

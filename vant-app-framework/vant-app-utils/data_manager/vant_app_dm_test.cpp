@@ -1,0 +1,434 @@
+// The data-manager front end. Registry, cache, backend start and factory-clean flag belong to
+// the process, so every test runs in a fresh child process and reports what it saw as text.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "vant_app_dm.h"
+#include "vant_dm_test_util.h"
+
+namespace {
+
+using dm_test::in_child;
+using dm_test::query;
+using dm_test::Rows;
+
+const char kPrimary[] = "/data/config.db";
+const char kBackup[] = "/data/configbak.db";
+
+vant_dm_def_item g_rows[] = {
+    {0x20005, {"DEVICE", "DST", 0}, 0, VANT_DM_TYPE_INT32, 4},
+    {0x20004, {"DEVICE", "TIMEZONE", 0}, "UTC+8", VANT_DM_TYPE_STRING, 0},
+    {0x20006, {"DEVICE", "NTP_CFG", 0}, 0, VANT_DM_TYPE_NONE, -1},
+    {0x20007, {"DEVICE", "LOG_LVL", 0}, 1, VANT_DM_TYPE_INT32, 4},
+    {0x2000a, {"DEVICE", "FLAG", 0}, 0x1ff, VANT_DM_TYPE_INT8, 1},
+    VANT_DM_DEF_ITEM_END,
+};
+
+// A value as text: printable bytes as they are (NUL as \0), others in hex; a negative result
+// in brackets.
+std::string show(int rc, const void *data)
+{
+  if (rc < 0)
+    return "<" + std::to_string(rc) + ">";
+  const auto *p = static_cast<const unsigned char *>(data);
+  bool text = rc > 0 && isprint(p[0]);
+  for (int i = 0; i < rc; i++)
+    text = text && (isprint(p[i]) || p[i] == 0);
+  std::string out;
+  char hex[4];
+  for (int i = 0; i < rc; i++) {
+    if (text) {
+      out += p[i] ? std::string(1, static_cast<char>(p[i])) : "\\0";
+    } else {
+      snprintf(hex, sizeof hex, "%02x", p[i]);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string rd(const vant_dm_handle *h, vant_dm_item_id id, int32_t size = 64)
+{
+  unsigned char buf[512];
+  memset(buf, 0xee, sizeof buf);
+  int rc = vant_dm_read(h, id, buf, size);
+  // Nothing may land beyond size.
+  for (size_t i = static_cast<size_t>(size); i < sizeof buf; i++)
+    if (buf[i] != 0xee)
+      return "<overrun>";
+  return show(rc, buf);
+}
+
+int wr(const vant_dm_handle *h, vant_dm_item_id id, const std::string &value)
+{
+  return vant_dm_write(h, id, value.data(), static_cast<int32_t>(value.size()));
+}
+
+int wr32(const vant_dm_handle *h, vant_dm_item_id id, int32_t value)
+{
+  return vant_dm_write(h, id, &value, sizeof value);
+}
+
+// A backend kept in memory, counting what reaches it.
+struct Fake {
+  std::map<std::string, std::string> rows;
+  int reads = 0, writes = 0, cleans = 0;
+  int read_result = 0, write_result = 0;  // given instead when not 0
+} g_fake;
+
+int fake_write(vant_dm_item_id, vant_dm_item_locator *loc, const void *data, int32_t length)
+{
+  g_fake.writes++;
+  if (g_fake.write_result)
+    return g_fake.write_result;
+  g_fake.rows[loc->item_key].assign(static_cast<const char *>(data), static_cast<size_t>(length));
+  return 0;
+}
+
+int fake_read(vant_dm_item_id, vant_dm_item_locator *loc, void *buffer, int32_t size)
+{
+  g_fake.reads++;
+  if (g_fake.read_result)
+    return g_fake.read_result;
+  auto it = g_fake.rows.find(loc->item_key);
+  if (it == g_fake.rows.end())
+    return -1;
+  size_t n = std::min(it->second.size(), static_cast<size_t>(size));
+  memcpy(buffer, it->second.data(), n);
+  return static_cast<int>(n);
+}
+
+int fake_clean(int)
+{
+  g_fake.cleans++;
+  return 7;
+}
+
+vant_dm_handle fake_handle(void)
+{
+  vant_dm_handle h{};
+  h.kind = 99;  // no default-item database
+  h.ops.write = fake_write;
+  h.ops.read = fake_read;
+  h.ops.clean = fake_clean;
+  vant_dm_reg_def_items(g_rows);
+  return h;
+}
+
+std::string counts(void)
+{
+  return "reads " + std::to_string(g_fake.reads) + " writes " + std::to_string(g_fake.writes);
+}
+
+class DmFrontTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    vant_dm_set_db_path(VANT_DM_KIND_SQLITE, "/data/", "/data/");
+    dm_test::clear_data();
+  }
+};
+
+TEST_F(DmFrontTest, ReadTakesCacheThenStoreThenDefault)
+{
+  std::string out = in_child([] {
+    vant_dm_handle h = fake_handle();
+    const int32_t five = 5;
+    g_fake.rows["DST"].assign(reinterpret_cast<const char *>(&five), 4);
+    std::ostringstream s;
+    s << "DST " << rd(&h, 0x20005) << " " << rd(&h, 0x20005) << " " << counts() << "\n";
+    vant_dm_cache_write(0x20005, "\x09\0\0\0", 4);
+    s << "cached DST " << rd(&h, 0x20005) << "\n";
+    // Defaults are not cached: each read asks the store again.
+    s << "TIMEZONE " << rd(&h, 0x20004) << " " << rd(&h, 0x20004) << " " << counts() << "\n";
+    s << "short " << rd(&h, 0x20004, 2) << " " << rd(&h, 0x20007, 3) << "\n";
+    s << "no default " << rd(&h, 0x20006) << " FLAG " << rd(&h, 0x2000a) << "\n";
+    g_fake.read_result = -102;
+    s << "store fails " << rd(&h, 0x20007) << "\n";
+    s << "unregistered " << rd(&h, 0x20099) << "\n";
+    vant_dm_cache_write(0x70003, "\x07\0\0\0", 4);
+    s << "cache only " << rd(&h, 0x70003) << "\n";
+    char buf[4];
+    s << "bad " << vant_dm_read(nullptr, 0x20005, buf, 4) << " "
+      << vant_dm_read(&h, 0x20005, nullptr, 4) << " " << vant_dm_read(&h, 0x20005, buf, 0) << "\n";
+    return s.str();
+  });
+  EXPECT_EQ(out,
+            "DST 05000000 05000000 reads 1 writes 0\n"
+            "cached DST 09000000\n"
+            "TIMEZONE UTC+8 UTC+8 reads 3 writes 0\n"
+            "short UT 010000\n"
+            "no default <-1> FLAG ff\n"
+            "store fails 01000000\n"
+            "unregistered <-3>\n"
+            "cache only 07000000\n"
+            "bad -3 -3 -3\n");
+}
+
+TEST_F(DmFrontTest, RegistrationsAddUp)
+{
+  static vant_dm_def_item net[] = {
+      {0xd0002, {"NETWORK", "RAT_PREF", 0}, 7, VANT_DM_TYPE_INT32, 4},
+      VANT_DM_DEF_ITEM_END,
+  };
+  std::string out = in_child([] {
+    // The registry's table may be the first of the process, with handle 0.
+    vant_dm_handle h = fake_handle();
+    std::ostringstream s;
+    s << vant_dm_reg_def_items(net) << " " << vant_dm_reg_def_items(nullptr) << " ";
+    s << rd(&h, 0x20004) << " " << rd(&h, 0xd0002) << " " << g_rows[1].loc.type;
+    return s.str();
+  });
+  EXPECT_EQ(out, "0 -3 UTC+8 07000000 5");
+}
+
+TEST_F(DmFrontTest, WriteSkipsOnlyExactlyTheCurrentValue)
+{
+  std::string out = in_child([] {
+    vant_dm_handle h = fake_handle();
+    dm_test::capture_log();
+    std::ostringstream s;
+    s << wr32(&h, 0x20005, 5) << " " << wr32(&h, 0x20005, 5);
+    s << " same:" << dm_test::logged("Try to write the same data\n");
+    s << " " << counts() << "\n";
+    // The default while nothing is stored counts as the current value.
+    s << "default " << wr(&h, 0x20004, "UTC+8") << " " << counts() << "\n";
+    // A shorter value that is the start of the current one is a change, and so is a longer one
+    // that only adds zero bytes.
+    wr(&h, 0x20006, "abcdef");
+    s << "prefix " << wr(&h, 0x20006, "abc") << " " << counts();
+    s << " store " << g_fake.rows["NTP_CFG"] << " read " << rd(&h, 0x20006) << "\n";
+    s << "padded " << wr(&h, 0x20006, std::string("abc\0", 4)) << " " << counts();
+    s << " read " << rd(&h, 0x20006) << "\n";
+    // A refused write leaves the cache as it was.
+    g_fake.write_result = -1;
+    s << "refused " << wr32(&h, 0x20005, 6) << " read " << rd(&h, 0x20005) << "\n";
+    s << "bad " << wr32(&h, 0x20099, 1) << " " << vant_dm_write(&h, 0x20005, nullptr, 4) << " "
+      << vant_dm_write(&h, 0x20005, "x", 0) << "\n";
+    return s.str();
+  });
+  EXPECT_EQ(out,
+            "0 0 same:1 reads 1 writes 1\n"
+            "default 0 reads 2 writes 1\n"
+            "prefix 0 reads 3 writes 3 store abc read abc\n"
+            "padded 0 reads 3 writes 4 read abc\\0\n"
+            "refused -1 read 05000000\n"
+            "bad -3 -3 -3\n");
+}
+
+TEST_F(DmFrontTest, AShortReadStillCachesTheWholeValue)
+{
+  std::string out = in_child([] {
+    vant_dm_handle h = fake_handle();
+    std::string big(300, 'v');
+    big[299] = 'w';
+    g_fake.rows["NTP_CFG"] = big;
+    std::ostringstream s;
+    s << rd(&h, 0x20006, 4) << " ";
+    std::string whole = rd(&h, 0x20006, 400);
+    s << whole.size() << whole.substr(298) << " " << counts() << "\n";
+    // The same value again, written in full, is recognised as unchanged.
+    s << wr(&h, 0x20006, big) << " " << counts();
+    return s.str();
+  });
+  EXPECT_EQ(out, "vvvv 300vw reads 2 writes 0\n0 reads 2 writes 0");
+}
+
+TEST_F(DmFrontTest, AfterAFactoryCleanOnlyTheCacheChanges)
+{
+  std::string out = in_child([] {
+    vant_dm_handle h = fake_handle();
+    wr32(&h, 0x20007, 3);
+    vant_dm_handle no_clean = h;
+    no_clean.ops.clean = nullptr;
+    std::ostringstream s;
+    s << vant_dm_clean_database(&no_clean, 0) << " ";
+    s << vant_dm_clean_database(&h, 0) << " ";
+    s << vant_dm_clean_database(&h, 1) << " cleans " << g_fake.cleans << "\n";
+    const int32_t five = 5;
+    g_fake.rows["DST"].assign(reinterpret_cast<const char *>(&five), 4);
+    s << "write " << wr32(&h, 0x20005, 8) << " " << counts() << "\n";
+    s << "read " << rd(&h, 0x20005) << " " << rd(&h, 0x20007) << " " << rd(&h, 0x20004) << " "
+      << counts() << "\n";
+    return s.str();
+  });
+  EXPECT_EQ(out,
+            "0 7 0 cleans 1\n"
+            "write 0 reads 1 writes 1\n"
+            "read 08000000 03000000 UTC+8 reads 1 writes 1\n");
+}
+
+// The real backend, across process restarts: each call is a start of the daemon.
+std::string start_and(const std::function<std::string(vant_dm_handle *)> &fn)
+{
+  return in_child([&] {
+    dm_test::capture_log();
+    vant_dm_handle *h = vant_dm_ops_new(VANT_DM_KIND_SQLITE);
+    vant_dm_reg_def_items(g_rows);
+    return fn(h);
+  });
+}
+
+std::string first_start(void)
+{
+  return dm_test::logged("database no ver_num\n") ? "first start " : "";
+}
+
+TEST_F(DmFrontTest, SettingsSurviveARestart)
+{
+  EXPECT_EQ(start_and([](vant_dm_handle *h) {
+              std::ostringstream s;
+              s << first_start() << wr32(h, 0x20007, 3)
+                << wr(h, 0x20004, std::string("Asia/Tokyo\0", 11));
+              return s.str();
+            }),
+            "first start 00");
+  for (const char *path : {kPrimary, kBackup})
+    EXPECT_EQ(query(path, "select id,key,type,len,hex(value) from DEVICE order by key"),
+              (Rows{{"131079", "LOG_LVL", "3", "4", "03000000"},
+                    {"131076", "TIMEZONE", "5", "11", "417369612F546F6B796F00"}}))
+        << path;
+  EXPECT_EQ(start_and([](vant_dm_handle *h) {
+              std::ostringstream s;
+              s << first_start() << rd(h, 0x20007) << " " << rd(h, 0x20004) << " "
+                << rd(h, 0x20005);
+              // Opening again in the same process finds the backend running.
+              vant_dm_handle *again = vant_dm_ops_new(VANT_DM_KIND_SQLITE);
+              s << (dm_test::logged("sqlite_already reg\n") ? " already " : " ")
+                << rd(again, 0x20007);
+              return s.str();
+            }),
+            "03000000 Asia/Tokyo\\0 00000000 already 03000000");
+  // Looking for a default has made an empty default-item database.
+  EXPECT_EQ(query("/data/DefItems.db", "select count(*) from sqlite_master"), Rows{{"0"}});
+}
+
+TEST_F(DmFrontTest, ADamagedPrimaryIsServedFromTheBackup)
+{
+  start_and([](vant_dm_handle *h) { return std::to_string(wr(h, 0x20004, "UTC+2")); });
+  std::ofstream(kPrimary, std::ios::trunc) << std::string(4096, 'g');
+  EXPECT_EQ(start_and([](vant_dm_handle *h) { return rd(h, 0x20004); }), "UTC+2");
+}
+
+TEST_F(DmFrontTest, AHalfWrittenWriteIsRepairedAtTheNextStart)
+{
+  EXPECT_EQ(start_and([](vant_dm_handle *h) {
+              std::ostringstream s;
+              s << wr(h, 0x20004, "old") << " ";
+              // The backup copy cannot be written: the write stops after the primary.
+              vant_dm_set_db_path(VANT_DM_KIND_SQLITE, "/data/", "/nowhere/");
+              s << wr(h, 0x20004, "new") << " " << rd(h, 0x20004);
+              return s.str();
+            }),
+            "0 -1 old");
+  EXPECT_EQ(query(kPrimary, "select value from DEVICE"), Rows{{"new"}});
+  EXPECT_EQ(query(kBackup, "select value from DEVICE"), Rows{{"old"}});
+  EXPECT_EQ(query("/data/state.db", "select state from state"), Rows{{"101"}});
+
+  EXPECT_EQ(start_and([](vant_dm_handle *h) { return rd(h, 0x20004); }), "new");
+  EXPECT_EQ(query(kBackup, "select value,crc from DEVICE"),
+            query(kPrimary, "select value,crc from DEVICE"));
+}
+
+TEST_F(DmFrontTest, DefaultsComeFromAMatchingDefaultItemDatabase)
+{
+  std::string out = in_child([] {
+    vant_dm_handle *h = vant_dm_ops_new(VANT_DM_KIND_SQLITE);
+    std::ostringstream s;
+    s << vant_dm_construct_def_database(VANT_DM_KIND_SQLITE) << " ";
+    vant_dm_reg_def_items(g_rows);
+    s << vant_dm_construct_def_database(VANT_DM_KIND_SQLITE) << "\n";
+    query("/data/DefItems.db", "update DEVICE set value=cast('UTC+1' as blob), type=6 where "
+                               "key='TIMEZONE'");
+    s << rd(h, 0x20004) << " type " << g_rows[1].loc.type << " " << rd(h, 0x20007) << " "
+      << rd(h, 0x20006) << "\n";
+    // Another version: the compiled-in defaults again.
+    query("/data/DefItems.db", "update SQL_VER_TAB set value=x'02000100'");
+    s << rd(h, 0x20004) << " " << rd(h, 0x20007);
+    return s.str();
+  });
+  EXPECT_EQ(out, "-1 0\nUTC+1 type 6 01000000 <-1>\nUTC+8 01000000");
+  EXPECT_EQ(query("/data/DefItems.db", "select key,type,len,hex(value) from DEVICE order by key"),
+            (Rows{{"DST", "3", "4", "00000000"},
+                  {"FLAG", "1", "1", "FF"},
+                  {"LOG_LVL", "3", "4", "01000000"},
+                  {"TIMEZONE", "6", "5", "5554432B31"}}));
+}
+
+TEST_F(DmFrontTest, AFactoryRestoreLeavesNoDatabasesBehind)
+{
+  EXPECT_EQ(start_and([](vant_dm_handle *h) {
+              std::ostringstream s;
+              s << wr32(h, 0x20007, 3) << " ";
+              s << vant_dm_clean_database(h, 0) << " ";
+              s << wr32(h, 0x20007, 4) << " " << rd(h, 0x20007) << " ";
+              s << (dm_test::exists(kPrimary) || dm_test::exists(kBackup) ||
+                    dm_test::exists("/data/state.db"));
+              return s.str();
+            }),
+            "0 0 0 04000000 0");
+  EXPECT_EQ(start_and([](vant_dm_handle *h) { return first_start() + rd(h, 0x20007); }),
+            "first start 01000000");
+}
+
+// Counts the database files opened and the write transactions run (one rollback journal each).
+struct Counting {
+  static sqlite3_vfs *real;
+  static sqlite3_vfs vfs;
+  static int files, transactions;
+
+  static int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *out)
+  {
+    files += (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    transactions += (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+    return real->xOpen(real, name, file, flags, out);
+  }
+  static void install()
+  {
+    real = sqlite3_vfs_find(nullptr);
+    vfs = *real;
+    vfs.zName = "counting";
+    vfs.xOpen = open;
+    sqlite3_vfs_register(&vfs, 1);
+  }
+  static std::string take()
+  {
+    std::string s = std::to_string(files) + "/" + std::to_string(transactions);
+    files = transactions = 0;
+    return s;
+  }
+};
+sqlite3_vfs *Counting::real;
+sqlite3_vfs Counting::vfs;
+int Counting::files, Counting::transactions;
+
+TEST_F(DmFrontTest, AWriteOpensNoMoreThanTheDoubleWriteNeeds)
+{
+  EXPECT_EQ(start_and([](vant_dm_handle *h) {
+              Counting::install();
+              std::ostringstream s;
+              // The first write also looks for the current value: both copies (no table yet),
+              // then the default, whose version check opens the store and the default database.
+              wr32(h, 0x20007, 3);
+              s << Counting::take() << " ";
+              // Journal, primary, journal, backup, journal: five files, five commits.
+              wr32(h, 0x20007, 4);
+              s << Counting::take() << " ";
+              wr32(h, 0x20007, 4);
+              rd(h, 0x20007);
+              s << Counting::take();
+              return s.str();
+            }),
+            "9/5 5/5 0/0");
+}
+
+}  // namespace

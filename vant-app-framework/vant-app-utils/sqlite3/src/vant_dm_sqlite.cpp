@@ -1,0 +1,126 @@
+#include "vant_dm_sqlite.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "vant_dm_clean.h"
+#include "vant_dm_db.h"
+#include "vant_dm_def_db.h"
+#include "vant_dm_journal.h"
+#include "vant_dm_pal.h"
+#include "vant_log.h"
+
+namespace {
+
+std::atomic<bool> g_registered{false};
+
+vant_dm_item_locator g_ver_locator = {DM_SQLITE_VER_TABLE, DM_SQLITE_VER_KEY, 0};
+
+// Start of the backend, under the mutex: the version row decides what the files need.
+void check_store(void)
+{
+  uint32_t stored = 0;
+  int rc = dm_pal_read(DM_SQLITE_VER_TABLE, DM_SQLITE_VER_KEY, &stored, sizeof stored);
+  if (rc > 0) {
+    const int32_t have = static_cast<int32_t>(stored);
+    const int32_t want = DM_SQLITE_VERSION;
+    if (have == want) {
+      VANT_LOG(VANT_LOG_DEBUG, "sqlite_ver & database_ver is same\n");
+      dm_sqlite_check_database();
+    } else if (have == 0) {
+      VANT_LOG(VANT_LOG_DEBUG, "database no update_cb ,clean db\n");
+    } else if (have < want) {
+      VANT_LOG(VANT_LOG_DEBUG, "sqlite_ver update to new,database is old\n");
+    } else {
+      VANT_LOG(VANT_LOG_DEBUG, "sqlite_ver rollback to old,database is new\n");
+    }
+    return;
+  }
+  switch (rc) {
+  case DM_DB_NO_TABLE: {
+    VANT_LOG(VANT_LOG_DEBUG, "database no ver_num\n");
+    const uint32_t version = DM_SQLITE_VERSION;
+    if (dm_pal_write(DM_SQLITE_VER_TABLE, DM_SQLITE_VER_ID, DM_SQLITE_VER_KEY, VANT_DM_TYPE_INT32,
+                     &version, sizeof version) != 0)
+      VANT_LOG(VANT_LOG_DEBUG, "database wr ver_num fail\n");
+    break;
+  }
+  case DM_DB_NO_ROW:
+    VANT_LOG(VANT_LOG_DEBUG, "database other err\n");
+    break;
+  default:  // a copy cannot be opened, or both fail their check: left as they are
+    VANT_LOG(VANT_LOG_DEBUG, "database bad err,clean db\n");
+    break;
+  }
+}
+
+}  // namespace
+
+std::mutex &dm_sqlite_mutex(void)
+{
+  static std::mutex mutex;
+  return mutex;
+}
+
+vant_dm_item_locator *dm_sqlite_ver_locator(void)
+{
+  return &g_ver_locator;
+}
+
+void sqlite_reg(vant_dm_ops *ops)
+{
+  VANT_LOG(VANT_LOG_DEBUG, "sqlite_reg\n");
+  if (!ops)
+    return;
+  ops->write = dm_sqlite_write;
+  ops->read = dm_sqlite_read;
+  ops->clean = dm_sqlite_clean;
+  ops->def_write = dm_sqlite_def_write;
+  ops->def_read = dm_sqlite_def_read;
+  ops->ver_read = dm_sqlite_ver_read;
+  ops->def_ver_read = dm_sqlite_def_ver_read;
+  if (g_registered.exchange(true)) {
+    VANT_LOG(VANT_LOG_DEBUG, "sqlite_already reg\n");
+    return;
+  }
+  std::lock_guard<std::mutex> lock(dm_sqlite_mutex());
+  check_store();
+}
+
+int dm_sqlite_write(vant_dm_item_id id, vant_dm_item_locator *loc, const void *data,
+                    int32_t length)
+{
+  if (!loc)
+    return -1;
+  std::lock_guard<std::mutex> lock(dm_sqlite_mutex());
+  VANT_LOG(VANT_LOG_DEBUG, "tab:%s, key:%s \n", loc->item_table, loc->item_key);
+  return dm_pal_write(loc->item_table, static_cast<int32_t>(id), loc->item_key, loc->type, data,
+                      length);
+}
+
+int dm_sqlite_read(vant_dm_item_id, vant_dm_item_locator *loc, void *buffer, int32_t size)
+{
+  if (!loc)
+    return -1;
+  std::lock_guard<std::mutex> lock(dm_sqlite_mutex());
+  VANT_LOG(VANT_LOG_DEBUG, "tab:%s, key:%s \n", loc->item_table, loc->item_key);
+  return dm_pal_read(loc->item_table, loc->item_key, buffer, size);
+}
+
+int dm_sqlite_ver_read(void *buffer)
+{
+  if (!buffer)
+    return -1;
+  std::lock_guard<std::mutex> lock(dm_sqlite_mutex());
+  return dm_pal_read(DM_SQLITE_VER_TABLE, DM_SQLITE_VER_KEY, buffer, 4);
+}
+
+int dm_pal_check_db_exist(void)
+{
+  if (access(dm_sqlite_primary_path(), F_OK) == 0 && access(dm_sqlite_backup_path(), F_OK) == 0) {
+    VANT_LOG(VANT_LOG_WARN, "config && configbak all exist\n");
+    return 0;
+  }
+  return -1;
+}

@@ -1,0 +1,294 @@
+// The SQLite backend as the front end sees it: start-up check of the files, and the clean.
+// The start-up runs once per process, so each start is a child process.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "vant_dm_clean.h"
+#include "vant_dm_db.h"
+#include "vant_dm_journal.h"
+#include "vant_dm_pal.h"
+#include "vant_dm_sqlite.h"
+#include "vant_dm_test_util.h"
+
+namespace {
+
+using dm_test::exists;
+using dm_test::query;
+using dm_test::Rows;
+
+const char kPrimary[] = "/data/config.db";
+const char kBackup[] = "/data/configbak.db";
+const char kState[] = "/data/state.db";
+
+class DmSqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    dm_sqlite_set_db_path("/data/", "/data/");
+    dm_test::clear_data();
+  }
+  void TearDown() override { dm_test::end_capture(); }
+};
+
+// Starts the backend in a fresh process; gives the start-up's log lines that say what it found.
+std::string start_backend(void)
+{
+  return dm_test::in_child([] {
+    dm_test::capture_log();
+    vant_dm_ops ops{};
+    sqlite_reg(&ops);
+    std::string out;
+    for (const std::string &l : dm_test::log_lines())
+      if (l.rfind("database", 0) == 0 || l.rfind("sqlite_ver", 0) == 0 ||
+          l.rfind("dm_sqlite_check_database", 0) == 0)
+        out += l;
+    return out;
+  });
+}
+
+TEST_F(DmSqliteTest, FirstStartWritesTheVersionRowThroughTheJournal)
+{
+  EXPECT_EQ(start_backend(), "database no ver_num\n");
+  for (const char *path : {kPrimary, kBackup}) {
+    EXPECT_EQ(query(path, "select sql from sqlite_master"),
+              (Rows{{"CREATE TABLE SQL_VER_TAB (id integer not null,key text not null,type "
+                     "integer not null,len integer not null,crc integer not null,value blob)"}}));
+    EXPECT_EQ(query(path, "select id,key,type,len,crc,hex(value) from SQL_VER_TAB"),
+              (Rows{{"65537", "SQL_VER_KEY", "3", "4", "0", "01000100"}}))
+        << path;
+  }
+  EXPECT_EQ(query(kState, "select key,item_table,id,item_key,type,len,state from state"),
+            (Rows{{"write_state", "SQL_VER_TAB", "65537", "SQL_VER_KEY", "3", "4", "102"}}));
+
+  // The next start finds its version and a finished journal.
+  EXPECT_EQ(start_backend(),
+            "sqlite_ver & database_ver is same\n"
+            "dm_sqlite_check_database len: 4\n"
+            "dm_sqlite_check_database suc, no need sync\n");
+}
+
+TEST_F(DmSqliteTest, SecondRegistrationOnlyFillsTheTable)
+{
+  std::string out = dm_test::in_child([] {
+    vant_dm_ops first{}, second{};
+    sqlite_reg(&first);
+    dm_test::clear_data();
+    dm_test::capture_log();
+    sqlite_reg(&second);
+    bool filled = second.write && second.read && second.clean && second.def_write &&
+                  second.def_read && second.ver_read && second.def_ver_read &&
+                  memcmp(&first, &second, sizeof first) == 0;
+    return std::string(filled ? "filled " : "empty ") +
+           (dm_test::logged("sqlite_already reg\n") ? "already " : "") +
+           (exists(kPrimary) || exists(kBackup) || exists(kState) ? "touched" : "untouched");
+  });
+  EXPECT_EQ(out, "filled already untouched");
+}
+
+// Stores the version row and a DEVICE row as a finished write would, then leaves the journal
+// as a write cut short after the primary, with a newer value in the primary only.
+void cut_short_after_primary(uint32_t version)
+{
+  ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+  ASSERT_EQ(dm_pal_write("DEVICE", 0x20004, "TIMEZONE", 5, "old", 3), 0);
+  ASSERT_EQ(dm_write_db(kPrimary, "DEVICE", 0x20004, "TIMEZONE", 5, "newer", 5), 0);
+  ASSERT_EQ(dm_write_state_db("DEVICE", 0x20004, "TIMEZONE", 5, 5, 101), 0);
+}
+
+Rows backup_timezone()
+{
+  return query(kBackup, "select value from DEVICE where key='TIMEZONE'");
+}
+
+TEST_F(DmSqliteTest, StartRepairsTheJournalOnlyWhenTheVersionMatches)
+{
+  struct Case {
+    const char *name;
+    uint32_t version;
+    const char *log;
+    const char *backup;
+  } cases[] = {
+      {"same version", DM_SQLITE_VERSION,
+       "sqlite_ver & database_ver is same\ndm_sqlite_check_database read primary\n", "newer"},
+      {"older store", 0x00010000, "sqlite_ver update to new,database is old\n", "old"},
+      {"newer store", 0x00010002, "sqlite_ver rollback to old,database is new\n", "old"},
+      {"no version", 0, "database no update_cb ,clean db\n", "old"},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    cut_short_after_primary(c.version);
+    EXPECT_EQ(start_backend(), c.log) << c.name;
+    EXPECT_EQ(backup_timezone(), Rows{{c.backup}}) << c.name;
+    EXPECT_EQ(query(kState, "select state from state"), Rows{{"101"}}) << c.name;
+  }
+
+  // A write that had only begun is left to the primary.
+  SetUp();
+  cut_short_after_primary(DM_SQLITE_VERSION);
+  query(kState, "update state set state=100");
+  start_backend();
+  EXPECT_EQ(backup_timezone(), Rows{{"old"}});
+}
+
+TEST_F(DmSqliteTest, StartLeavesFilesItCannotTrust)
+{
+  // The version table without its row.
+  const uint32_t version = DM_SQLITE_VERSION;
+  ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+  for (const char *path : {kPrimary, kBackup})
+    query(path, "delete from SQL_VER_TAB");
+  EXPECT_EQ(start_backend(), "database other err\n");
+  EXPECT_EQ(query(kPrimary, "select count(*) from SQL_VER_TAB"), Rows{{"0"}});
+
+  // Both copies fail their check value.
+  SetUp();
+  ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+  for (const char *path : {kPrimary, kBackup})
+    query(path, "update SQL_VER_TAB set crc=7");
+  EXPECT_EQ(start_backend(), "database bad err,clean db\n");
+  EXPECT_EQ(query(kBackup, "select crc from SQL_VER_TAB"), Rows{{"7"}});
+
+  // A damaged primary: the backup answers, the versions match.
+  SetUp();
+  ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+  query(kPrimary, "update SQL_VER_TAB set crc=7");
+  EXPECT_EQ(start_backend().rfind("sqlite_ver & database_ver is same\n", 0), 0u);
+}
+
+// The clean keeps its numbered copies in the backup directory.
+class DmCleanTest : public DmSqliteTest {
+ protected:
+  std::string dir = dm_sqlite_backup_dir();
+
+  void SetUp() override
+  {
+    DmSqliteTest::SetUp();
+    mkdir("/mnt/vendor/nvdata", 0755);
+    for (const std::string &name : listing())
+      unlink((dir + name).c_str());
+    const uint32_t version = DM_SQLITE_VERSION;
+    ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+    std::ofstream("/data/DefItems.db") << "defaults";
+  }
+  std::vector<std::string> listing()
+  {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+      while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.')
+          names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void expect_files_removed(const char *name)
+  {
+    for (const char *path : {kPrimary, kBackup, kState})
+      EXPECT_FALSE(exists(path)) << name << " " << path;
+    EXPECT_TRUE(exists("/data/DefItems.db")) << name;
+  }
+};
+
+TEST_F(DmCleanTest, WithoutBackupRemovesTheThreeFiles)
+{
+  std::ofstream(dir + "2020-01-01_00_00_00.db1") << "old copy";
+  std::ofstream("/data/config.db-journal") << "stale";
+  EXPECT_EQ(dm_pal_check_db_exist(), 0);
+  EXPECT_EQ(dm_sqlite_clean(0), 0);
+  expect_files_removed("flag 0");
+  EXPECT_FALSE(exists("/data/config.db-journal"));
+  EXPECT_EQ(listing(), std::vector<std::string>{"2020-01-01_00_00_00.db1"});
+  EXPECT_EQ(dm_pal_check_db_exist(), -1);
+}
+
+TEST_F(DmCleanTest, WithBackupKeepsAtMostThreeNumberedCopies)
+{
+  const std::string primary = dm_test::read_file(kPrimary);
+  const std::regex dated(R"(\d{4}-\d\d-\d\d_\d\d_\d\d_\d\d\.db(\d))");
+  struct Case {
+    std::vector<std::string> before;
+    std::vector<std::string> kept;  // the old copies left, in order of their new numbers
+  } cases[] = {
+      {{}, {}},
+      {{"a.db1"}, {"a.db1"}},
+      {{"a.db1", "b.db2"}, {"a.db1", "b.db2"}},
+      {{"a.db1", "b.db2", "c.db3"}, {"b.db1", "c.db2"}},
+      // Only "*.db<digit>" files count; others stay where they are.
+      {{"a.db1", "b.db2", "c.db3", "notes.txt", "other.db"}, {"b.db1", "c.db2"}},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    for (const std::string &name : c.before)
+      std::ofstream(dir + name) << name;
+    ASSERT_EQ(dm_sqlite_clean(1), 0);
+    expect_files_removed("flag 1");
+
+    std::vector<std::string> copies, others;
+    std::string made;
+    for (const std::string &name : listing()) {
+      std::smatch m;
+      if (std::regex_match(name, m, dated)) {
+        EXPECT_TRUE(made.empty()) << name;
+        made = name;
+        EXPECT_EQ(m[1], std::to_string(c.kept.size() + 1)) << name;
+        EXPECT_EQ(dm_test::read_file(dir + name), primary);
+      } else {
+        copies.push_back(name);
+      }
+    }
+    EXPECT_FALSE(made.empty());
+    std::vector<std::string> want = c.kept;
+    for (const std::string &name : c.before)
+      if (name.find(".db") == std::string::npos || name.back() < '0' || name.back() > '9')
+        want.push_back(name);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(copies, want);
+    // What a rotated copy holds moves with it.
+    for (const std::string &name : c.kept)
+      EXPECT_EQ(dm_test::read_file(dir + name).substr(0, 2), name.substr(0, 1) + ".");
+  }
+}
+
+TEST_F(DmCleanTest, NothingIsRemovedWhenTheCopyFails)
+{
+  std::ofstream(dir + "a.db1") << "a";
+  std::ofstream(dir + "b.db2") << "b";
+  std::ofstream(dir + "c.db3") << "c";
+  // No backup directory at all.
+  for (const std::string &name : listing())
+    unlink((dir + name).c_str());
+  rmdir(dir.c_str());
+  EXPECT_EQ(dm_sqlite_clean(1), -1);
+  EXPECT_EQ(dm_pal_check_db_exist(), 0);
+  EXPECT_TRUE(exists(kState));
+
+  // No primary to copy: the old copies stay too.
+  SetUp();
+  std::ofstream(dir + "a.db1") << "a";
+  std::ofstream(dir + "b.db2") << "b";
+  std::ofstream(dir + "c.db3") << "c";
+  unlink(kPrimary);
+  EXPECT_EQ(dm_sqlite_clean(1), -1);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"a.db1", "b.db2", "c.db3"}));
+  EXPECT_TRUE(exists(kBackup));
+}
+
+TEST_F(DmCleanTest, AFileThatCannotBeRemovedStopsTheClean)
+{
+  unlink(kBackup);
+  dm_test::capture_log();
+  EXPECT_EQ(dm_sqlite_clean(0), -1);
+  EXPECT_FALSE(exists(kPrimary));
+  EXPECT_TRUE(exists(kState));
+  EXPECT_TRUE(dm_test::logged("unlink bak error: No such file or directory\n"));
+}
+
+}  // namespace

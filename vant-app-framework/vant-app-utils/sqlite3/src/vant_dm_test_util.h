@@ -1,0 +1,145 @@
+// Test helpers of the data-manager tests: SQL on the files, fresh processes, log capture. The
+// tests run inside the sandbox, where /data and /mnt/vendor are empty folders of their own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vant_log.h"
+
+namespace dm_test {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Runs sql on the file and gives every row as text ("NULL" for SQL NULL).
+inline Rows query(const std::string &path, const std::string &sql)
+{
+  Rows rows;
+  sqlite3 *db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK) << path;
+  char *err = nullptr;
+  int rc = sqlite3_exec(
+      db, sql.c_str(),
+      [](void *out, int n, char **values, char **) {
+        std::vector<std::string> row;
+        for (int i = 0; i < n; i++)
+          row.emplace_back(values[i] ? values[i] : "NULL");
+        static_cast<Rows *>(out)->push_back(row);
+        return 0;
+      },
+      &rows, &err);
+  EXPECT_EQ(rc, SQLITE_OK) << path << ": " << sql << ": " << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+  return rows;
+}
+
+inline bool exists(const std::string &path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+inline std::string read_file(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Removes the data manager's files under /data, so that a test starts as on an empty partition.
+inline void clear_data(void)
+{
+  for (const char *f : {"config.db", "configbak.db", "state.db", "DefItems.db", "ExportCSV.csv",
+                        "config.db-journal", "configbak.db-journal", "state.db-journal"})
+    unlink((std::string("/data/") + f).c_str());
+}
+
+// Every log message while capture() is on: the text as formatted by the caller.
+inline std::vector<std::string> &log_lines()
+{
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+inline void log_sink(const diag_msg_const_type *, const char *text)
+{
+  const char *body = strstr(text, "(): ");
+  log_lines().push_back(body ? body + 4 : text);
+}
+
+inline void capture_log(void)
+{
+  log_lines().clear();
+  vant_log_set_level(0);
+  vant_log_set_diag_mode(1);
+  diag_set_sink(log_sink);
+}
+
+inline void end_capture(void)
+{
+  diag_set_sink(nullptr);
+  vant_log_set_level(1);
+  log_lines().clear();
+}
+
+inline bool logged(const std::string &text)
+{
+  for (const std::string &l : log_lines())
+    if (l == text)
+      return true;
+  return false;
+}
+
+// Runs fn in a child process, which starts without the process-wide state this process may have
+// built (backend started, cache, registry, factory-clean flag), and gives back the text fn
+// returned. A child that does not end normally gives "<child died N>" and what it wrote.
+inline std::string in_child(const std::function<std::string()> &fn)
+{
+  int fds[2];
+  if (pipe(fds) != 0)
+    return "<pipe failed>";
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out = fn();
+    const char *p = out.data();
+    size_t left = out.size();
+    while (left > 0) {
+      ssize_t n = write(fds[1], p, left);
+      if (n <= 0)
+        break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0)
+    out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "<child died " + std::to_string(status) + ">" + out;
+  return out;
+}
+
+}  // namespace dm_test
