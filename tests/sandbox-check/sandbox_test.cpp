@@ -172,10 +172,12 @@ TEST_F(SandboxTest, FixturesAreCopiedInAndStatusComesBack)
 {
   std::string fixture = dir_ + "/fixture.cfg";
   std::ofstream(fixture) << "V1.2.3\n";
-  Result r = run("cat /etc/APfirmwareversion.cfg && echo more >> /etc/APfirmwareversion.cfg && exit 7",
-                 {"--rw-etc", "--file", fixture + ":/etc/APfirmwareversion.cfg"});
+  Result r = run("cat /etc/APfirmwareversion.cfg /sbin/usb/compositions/vantrel &&"
+                 " echo more >> /etc/APfirmwareversion.cfg && exit 7",
+                 {"--rw-etc", "--file", fixture + ":/etc/APfirmwareversion.cfg", "--file",
+                  fixture + ":/sbin/usb/compositions/vantrel"});
   EXPECT_EQ(r.status, 7);
-  EXPECT_EQ(r.out, "V1.2.3\n");
+  EXPECT_EQ(r.out, "V1.2.3\nV1.2.3\n");
   EXPECT_EQ(read_file(fixture), "V1.2.3\n") << "the fixture on this machine stays as it was";
 
   // /proc files such as "mtd" can be fixtures while the rest of /proc keeps working.
