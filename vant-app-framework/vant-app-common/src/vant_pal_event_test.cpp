@@ -93,4 +93,28 @@ TEST_F(PalEventTest, UnregisterRemovesTheFirstMatchOnly)
   EXPECT_EQ(safe_list_last(&list_), nullptr);
 }
 
+safe_list *g_list;
+
+// Takes itself and the next listener off the list while the post is walking it.
+int unregistering_cb(uint32_t event, void *data, int32_t len, int32_t user)
+{
+  cb<5>(event, data, len, user);
+  vant_pal_event_unregister(g_list, unregistering_cb);
+  vant_pal_event_unregister(g_list, cb<2>);
+  return 0;
+}
+
+TEST_F(PalEventTest, CallbacksMayUnregisterDuringAPost)
+{
+  g_list = &list_;
+  vant_pal_event_register(&list_, unregistering_cb, 0);
+  vant_pal_event_register(&list_, cb<2>, 0);
+  vant_pal_event_register(&list_, cb<3>, 0);
+  vant_pal_post_event(&list_, 0, nullptr, 0);  // AddressSanitizer: no node is used after its free
+  EXPECT_EQ(order(), (std::vector<int>{5, 2, 3})) << "a post calls whoever was registered when it began";
+  g_calls.clear();
+  vant_pal_post_event(&list_, 0, nullptr, 0);
+  EXPECT_EQ(order(), (std::vector<int>{3}));
+}
+
 }  // namespace
