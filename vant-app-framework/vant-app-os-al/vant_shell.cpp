@@ -1,5 +1,7 @@
 #include "vant_shell.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -17,6 +19,37 @@ const char k_bad_args[] = "parameter invaild!";
 
 }  // namespace
 
+int vant_shell_run(const char *cmd)
+{
+  if (!cmd)
+    return -1;
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  char *const argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(cmd), nullptr};
+  pid_t pid;
+  int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    errno = rc;
+    return -1;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return -1;
+  }
+  return status;
+}
+
 int vant_system_call(const char *cmd, int len)
 {
   if (!cmd)
@@ -27,7 +60,7 @@ int vant_system_call(const char *cmd, int len)
     return -1;
   }
   VANT_LOG(VANT_LOG_DEBUG, "System call: %s\n", cmd);
-  int status = system(cmd);
+  int status = vant_shell_run(cmd);
   if (status == -1) {
     VANT_LOG(VANT_LOG_ERR, "system error!\n");
     return -1;

@@ -2,6 +2,12 @@
 // command has ended; none keeps state, so any thread may call them at any time.
 #pragma once
 
+// Runs cmd through /bin/sh and waits for it; the result is system()'s wait status, or -1 when it
+// could not start. Unlike system() it leaves the daemon's signal handling alone (system() ignores
+// SIGINT process-wide while its command runs, so a stop request would be lost), and the command
+// starts with nothing blocked and default handlers for SIGINT, SIGTERM and SIGPIPE.
+int vant_shell_run(const char *cmd);
+
 // Runs cmd through the shell. len must be strlen(cmd), else nothing runs. 0 on success; -1 when
 // refused or not started; otherwise the raw wait status (exit code 1 gives 256).
 int vant_system_call(const char *cmd, int len);

@@ -8,6 +8,7 @@
 
 #include "mtdutils.h"
 #include "vant_log.h"
+#include "vant_shell.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int store(const mtd_part *part, const Area &area)
 void kmsg(const char *command)
 {
   // The mark is all that matters; its status is not.
-  if (system(command) == -1)
+  if (vant_shell_run(command) == -1)
     VANT_LOG(VANT_LOG_ERR, "system failed: %s\n", strerror(errno));
 }
 
