@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
@@ -10,6 +12,9 @@ enum { SLOT_GROWTH = 16 };
 vant_sym_slots g_tables;  // handle -> vant_symtab
 int g_bound;              // one more than the highest handle in use
 int g_open_count;
+// Guards the handle slots: opening a table may move the slot array while other threads look up
+// keys in their own tables. A table's symbols are guarded by whoever shares that table.
+std::shared_mutex g_slots_lock;
 
 // The one iteration position of the process.
 struct {
@@ -20,6 +25,7 @@ struct {
 
 vant_symtab *table_of(int handle)
 {
+  std::shared_lock<std::shared_mutex> lock(g_slots_lock);
   if (handle < 0 || handle >= g_bound || !g_tables.slot[handle].taken)
     return nullptr;
   return static_cast<vant_symtab *>(g_tables.slot[handle].ptr);
@@ -165,6 +171,7 @@ void *symSlotFree(vant_sym_slots *slots, int *bound, int slot)
 
 int symOpen(int size)
 {
+  std::unique_lock<std::shared_mutex> lock(g_slots_lock);
   int handle = slot_take(&g_tables);
   if (handle < 0)
     return -1;
@@ -249,7 +256,10 @@ void symDestroy(int handle)
   if (g_iter.table == t)
     g_iter = {};
   free(t->buckets);
-  symSlotFree(&g_tables, &g_bound, handle);
+  {
+    std::unique_lock<std::shared_mutex> lock(g_slots_lock);
+    symSlotFree(&g_tables, &g_bound, handle);
+  }
   free(t);
 }
 
@@ -339,6 +349,7 @@ void *symMemCopy(const void *ptr, size_t size)
 
 void symModuleInit(void)
 {
+  std::unique_lock<std::shared_mutex> lock(g_slots_lock);
   // Tables opened before the first opening keep their handles.
   if (g_open_count++ == 0 && g_tables.used == 0) {
     free(g_tables.slot);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -210,3 +213,27 @@ TEST_F(SymtabTest, ModuleInitKeepsTablesOpenedBefore)
 }
 
 }  // namespace
+
+// Lookups in one table go on while another thread opens and closes tables (which moves the
+// handle slots); AddressSanitizer sees any read of a moved slot array.
+TEST(SymtabThreads, LookupsWhileOtherTablesOpen)
+{
+  int h = symOpen(7);
+  ASSERT_GE(h, 0);
+  symAdd(h, "+CSQ", symValueInt(1), 0);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done)
+      ASSERT_NE(symLookup(h, "+CSQ"), nullptr);
+  });
+  for (int round = 0; round < 20; round++) {
+    std::vector<int> opened;
+    for (int i = 0; i < 64; i++)
+      opened.push_back(symOpen(3));
+    for (int o : opened)
+      symDestroy(o);
+  }
+  done = true;
+  reader.join();
+  symDestroy(h);
+}
