@@ -115,8 +115,9 @@ int32_t on_data(vant_module *m, vant_cmd_q_data *node)
   int32_t result = m->dm_cb ? m->dm_cb(m->dm_user, 0, m->dm_buf, m->dm_expect_len) : 0;
   if (node->context != 0)
     vant_module_report_at_data_status(&m->info, node, 1);
-  else
-    vant_module_exit_at_data_mode(m, result);
+  // The leave message carries the callback's result: a client that asked for status reports
+  // would otherwise never learn that its data was refused.
+  vant_module_exit_at_data_mode(m, result);
   vant_module_clear_at_data_mode(m);
   return 0;
 }

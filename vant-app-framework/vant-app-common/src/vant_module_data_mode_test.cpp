@@ -238,9 +238,12 @@ TEST_F(DataModeTest, ChunksFillTheAnnouncedLengthAndTheRestIsDropped)
     EXPECT_EQ(got[0].bytes, "abcdefghij");
     EXPECT_EQ(got[0].len, 10);
 
-    std::vector<AtMsg> at = spine::take_at_inbox(value_word ? 3 : 1);
+    std::vector<AtMsg> at = spine::take_at_inbox(value_word ? 4 : 1);
     if (value_word) {
-      ASSERT_EQ(at.size(), 3u);
+      // Status reports for each piece, then the leave message with the callback's result.
+      ASSERT_EQ(at.size(), 4u);
+      EXPECT_EQ(at[3].type, static_cast<uint32_t>(VANT_CMD_DATA_EXIT));
+      EXPECT_EQ(spine::read_payload<vant_cmd_data_exit>(at[3]).code, 42);
       for (size_t i = 0; i < 3; i++) {
         EXPECT_EQ(at[i].type, static_cast<uint32_t>(VANT_CMD_DATA_STATUS));
         EXPECT_EQ(at[i].src, DM_ID);

@@ -1,0 +1,161 @@
+// Starts the real daemon inside this test's sandbox and lets tests look at what it leaves: its
+// standard output, its log, the kernel log and the files it makes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "vant_client.h"
+
+namespace e2e {
+
+constexpr char kKmsgLog[] = "/.sandbox/kmsg.log";
+constexpr char kDaemonOut[] = "/tmp/e2e-daemon.out";
+constexpr char kDaemonLog[] = "/tmp/e2e-daemon.log";
+constexpr char kDoneFile[] = "/tmp/vant_app_framework_done";
+constexpr char kInitedMark[] = "vant mark vant app framework inited";
+constexpr int kLimitMs = 30000;  // only keeps a broken test from hanging
+
+inline std::string read_file(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline bool exists(const std::string &path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+template <typename P>
+bool wait_until(P &&pred, int limit_ms = kLimitMs)
+{
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+inline std::vector<std::string> lines_of(const std::string &text)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  return lines;
+}
+
+// Positions of each wanted text in the lines, in order; -1 where one is missing.
+inline std::vector<int> find_in_order(const std::vector<std::string> &lines, const std::vector<std::string> &want)
+{
+  std::vector<int> at;
+  size_t from = 0;
+  for (const std::string &w : want) {
+    int found = -1;
+    for (size_t i = from; i < lines.size(); i++)
+      if (lines[i].find(w) != std::string::npos) {
+        found = static_cast<int>(i);
+        from = i + 1;
+        break;
+      }
+    at.push_back(found);
+  }
+  return at;
+}
+
+class DaemonTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    // The daemon writes to absolute paths of the module: never outside the sandbox.
+    ASSERT_TRUE(exists("/.sandbox")) << "run through ctest or tests/sandbox";
+    for (const char *f : {kDoneFile, "/vantnv/file_stat", kDaemonOut, kDaemonLog})
+      unlink(f);
+    kmsg_offset_ = read_file(kKmsgLog).size();
+  }
+  void TearDown() override { stop(SIGTERM); }
+
+  // Starts the daemon (or another build of it, such as the test daemon) with extra environment
+  // and waits until its start-up has ended.
+  void start(std::vector<std::pair<std::string, std::string>> env = {}, const char *path = VANT_DAEMON_PATH)
+  {
+    // Only marks of this start count: a restart must not take the previous start's mark.
+    kmsg_offset_ = read_file(kKmsgLog).size();
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      // Only what the daemon opens itself stays open in it.
+      for (int fd = 3; fd < 1024; fd++)
+        close(fd);
+      setenv("VANT_DIAG_LOG", kDaemonLog, 1);
+      for (auto &kv : env)
+        setenv(kv.first.c_str(), kv.second.c_str(), 1);
+      if (!freopen(kDaemonOut, "w", stdout))
+        _exit(126);
+      execl(path, path, static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; }))
+        << "no start-up mark; kernel log:\n" << kmsg();
+  }
+  // Sends sig and waits for the end; the wait status, or -1 when it was not running.
+  int stop(int sig)
+  {
+    if (pid_ <= 0)
+      return -1;
+    kill(pid_, sig);
+    int status = -1;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  bool alive() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+  pid_t pid() const { return pid_; }
+
+  // Kernel-log lines written since this test began.
+  std::string kmsg() const { return read_file(kKmsgLog).substr(kmsg_offset_); }
+
+  // A client that has completed one command, so the daemon has it in its list.
+  void connect_and_check(vant_client &c)
+  {
+    ASSERT_EQ(c.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+    expect_answer(c, "AT", next_value_++, "\r\nOK\r\n");
+  }
+  void expect_answer(vant_client &c, const std::string &cmd, uint32_t value, const std::string &text)
+  {
+    ASSERT_EQ(c.send_command(cmd, value), 0);
+    vant_client_frame f;
+    ASSERT_EQ(c.wait_result(value, &f, kLimitMs), 1) << cmd;
+    EXPECT_EQ(vant_client_frame_text(f), text);
+    EXPECT_EQ(f.tx_number_id, value);
+    EXPECT_EQ(f.msg_value, value);
+  }
+  void expect_error_answer(vant_client &c, const std::string &cmd, uint32_t value)
+  {
+    expect_answer(c, cmd, value, "\r\nERROR\r\n");
+  }
+
+  pid_t pid_ = -1;
+  size_t kmsg_offset_ = 0;
+  uint32_t next_value_ = 100;
+};
+
+}  // namespace e2e

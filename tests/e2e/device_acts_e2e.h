@@ -1,0 +1,93 @@
+// What the device-act end-to-end tests share: the daemon that also serves the API-only device acts
+// over AT, one client, the stubs' command log and fixture files written from inside the sandbox.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daemon_fixture.h"
+
+namespace e2e {
+
+constexpr char kCommandsLog[] = "/.sandbox/commands.log";
+constexpr char kFakeBin[] = "/tmp/device-e2e-bin";
+constexpr char kOk[] = "\r\nOK\r\n";
+constexpr char kError[] = "\r\nERROR\r\n";
+
+inline std::string ok(const std::string &line)
+{
+  return "\r\n" + line + "\r\n\r\nOK\r\n";
+}
+
+inline void write_fixture(const std::string &path, const std::string &text, mode_t mode = 0644)
+{
+  ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+class DeviceActsTest : public DaemonTest {
+ protected:
+  void TearDown() override
+  {
+    DaemonTest::TearDown();
+    ASSERT_EQ(system((std::string("rm -rf ") + kFakeBin).c_str()), 0);
+  }
+
+  // Starts the daemon with the API acts on AT and waits until its device module has finished its
+  // self-init (an act queued behind it has been answered); commands() then starts afresh.
+  // fake_bin: tools of kFakeBin come first on its PATH.
+  void start_device(bool fake_bin = false)
+  {
+    std::vector<std::pair<std::string, std::string>> env;
+    if (fake_bin)
+      env.push_back({"PATH", std::string(kFakeBin) + ":" + getenv("PATH")});
+    start(env, VANT_DEVICE_API_DAEMON_PATH);
+    client_ = std::make_unique<vant_client>();
+    connect_and_check(*client_);
+    at("AT+GTLOGLVL?");
+    commands_from_ = read_file(kCommandsLog).size();
+  }
+  // A tool of the daemon's own PATH (see start_device).
+  static void fake_tool(const std::string &name, const std::string &script)
+  {
+    write_fixture(std::string(kFakeBin) + "/" + name, "#!/bin/sh\n" + script, 0755);
+  }
+
+  // The whole answer text of one command; its result code into code when given.
+  std::string at(const std::string &cmd, int *code = nullptr)
+  {
+    uint32_t value = next_value_++;
+    EXPECT_EQ(client_->send_command(cmd, value), 0);
+    vant_client_frame f;
+    EXPECT_EQ(client_->wait_result(value, &f, kLimitMs), 1) << cmd;
+    if (code)
+      *code = f.code;
+    return vant_client_frame_text(f);
+  }
+
+  // Lines the stubs (and fake tools) recorded since the daemon's last start.
+  std::vector<std::string> commands() const
+  {
+    return lines_of(read_file(kCommandsLog).substr(commands_from_));
+  }
+  // Waits (bounded) until a recorded line equals line.
+  bool recorded(const std::string &line) const
+  {
+    return wait_until([&] {
+      for (const std::string &l : commands())
+        if (l == line)
+          return true;
+      return false;
+    });
+  }
+
+  std::unique_ptr<vant_client> client_;
+  size_t commands_from_ = 0;
+};
+
+}  // namespace e2e

@@ -1,0 +1,187 @@
+// The device module's time and access settings as a client and the module's tools see them: the
+// zone and the NTP attempt of start-up, +SYSCMD under its switch, the switches that survive a
+// restart and the override file.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include "daemon_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kCommandsLog[] = "/.sandbox/commands.log";
+constexpr char kNtpdStatus[] = "/.sandbox/stub-status/ntpd";
+constexpr char kHosts[] = "/etc/hosts";
+constexpr char kOverride[] = "/data/enable_syscmd.cfg";
+constexpr char kFifo[] = "/tmp/diagen.fifo";
+constexpr char kDownloadMode[] = "/sys/module/msm_poweroff/parameters/download_mode";
+
+std::string ok(const std::string &line)
+{
+  return "\r\n" + line + "\r\n\r\nOK\r\n";
+}
+const std::string kOk = "\r\nOK\r\n";
+const std::string kError = "\r\nERROR\r\n";
+
+void write(const std::string &path, const std::string &text)
+{
+  ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class DeviceSettingsTest : public DaemonTest {
+ protected:
+  void SetUp() override
+  {
+    DaemonTest::SetUp();
+    hosts_ = read_file(kHosts);
+    commands_from_ = read_file(kCommandsLog).size();
+  }
+  void TearDown() override
+  {
+    DaemonTest::TearDown();
+    write(kHosts, hosts_);
+    for (const char *f : {kNtpdStatus, kOverride, kFifo, kDownloadMode, "/tmp/e2e-syscmd"})
+      unlink(f);
+  }
+
+  void restart(const std::string &override_text = "")
+  {
+    stop(SIGTERM);
+    if (!override_text.empty())
+      write(kOverride, override_text);
+    start();
+    connect();
+  }
+  void connect()
+  {
+    client_ = std::make_unique<vant_client>();
+    connect_and_check(*client_);
+  }
+  std::string at(const std::string &cmd)
+  {
+    uint32_t value = next_value_++;
+    EXPECT_EQ(client_->send_command(cmd, value), 0);
+    vant_client_frame f;
+    EXPECT_EQ(client_->wait_result(value, &f, kLimitMs), 1) << cmd;
+    return vant_client_frame_text(f);
+  }
+  // Stub command lines since the test began.
+  std::vector<std::string> commands() const
+  {
+    return lines_of(read_file(kCommandsLog).substr(commands_from_));
+  }
+  bool ran(const std::string &line) const
+  {
+    for (const std::string &l : commands())
+      if (l == line)
+        return true;
+    return false;
+  }
+
+  std::string hosts_;
+  size_t commands_from_ = 0;
+  std::unique_ptr<vant_client> client_;
+};
+
+TEST_F(DeviceSettingsTest, StartAppliesTheZoneAndSyncsTimeFiveSecondsLater)
+{
+  // The default servers answer on loopback; ntpd fails, so both are tried.
+  write(kHosts, hosts_ + "\n127.0.0.1 0.pool.ntp.org\n127.0.0.2 1.pool.ntp.org\n");
+  write(kNtpdStatus, "1");
+  unlink("/tmp/TZ");
+  auto started = std::chrono::steady_clock::now();
+  start();
+  EXPECT_TRUE(wait_until([] { return read_file("/tmp/TZ") == std::string("UTC-8", 6); }))
+      << read_file("/tmp/TZ");
+
+  const std::string primary = "ntpd -q -n -p 0.pool.ntp.org";
+  const std::string secondary = "ntpd -q -n -p 1.pool.ntp.org";
+  ASSERT_TRUE(wait_until([&] { return ran(secondary); })) << read_file(kCommandsLog);
+  // Not before the timer's 5 s (ping of the primary takes one more).
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  auto at_lines = find_in_order(commands(), {primary, secondary});
+  EXPECT_GE(at_lines[0], 0);
+  EXPECT_GT(at_lines[1], at_lines[0]);
+  // Neither synchronised: the hardware clock is left alone after the time-zone save.
+  std::vector<std::string> after = commands();
+  after.erase(after.begin(), after.begin() + at_lines[0]);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "hwclock -w"), 0);
+  EXPECT_TRUE(alive());
+}
+
+TEST_F(DeviceSettingsTest, SyscmdObeysItsSwitchAcrossRestarts)
+{
+  start();
+  connect();
+  EXPECT_EQ(at("AT+SYSCMD?"), kOk);
+  EXPECT_EQ(at("AT+SYSCMD=\"echo ran > /tmp/e2e-syscmd\""), kOk);
+  EXPECT_TRUE(wait_until([] { return read_file("/tmp/e2e-syscmd") == "ran\n"; }));
+
+  // The switches change the diag FIFO, which needs its consumer.
+  ASSERT_TRUE(mkfifo(kFifo, 0664) == 0 || errno == EEXIST);
+  int fifo = open(kFifo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  EXPECT_EQ(at("AT+DISK=1,0,2"), kOk);
+  EXPECT_EQ(at("AT+DISK?"), ok("+DISK: 1,0,2"));
+  EXPECT_EQ(at("AT+SYSCMD=\"reboot\""), kError);
+  EXPECT_EQ(at("AT+SYSCMD=\"SYS_REBOOT EDL\""), kOk);
+  EXPECT_TRUE(wait_until([&] { return ran("sys_reboot edl"); })) << read_file(kCommandsLog);
+  EXPECT_FALSE(ran("reboot"));
+
+  EXPECT_EQ(at("AT+DISK=1,0,1"), kOk);
+  EXPECT_EQ(at("AT+SYSCMD?"), kError);
+  EXPECT_EQ(at("AT+SYSCMD=\"sys_reboot edl\""), kError);
+  close(fifo);
+
+  // Kept across a restart; then the override file opens it once and is left holding "55".
+  restart();
+  EXPECT_EQ(at("AT+DISK?"), ok("+DISK: 1,0,1"));
+  EXPECT_EQ(at("AT+SYSCMD?"), kError);
+  restart("0\n\n\n");
+  EXPECT_EQ(at("AT+DISK?"), ok("+DISK: 1,0,0"));
+  EXPECT_EQ(read_file(kOverride), "55");
+  restart();
+  EXPECT_EQ(at("AT+DISK?"), ok("+DISK: 1,0,0"));
+  EXPECT_EQ(at("AT+SYSCMD?"), kOk);
+}
+
+TEST_F(DeviceSettingsTest, DiagDumpAndNotificationSwitches)
+{
+  write(kDownloadMode, "0");
+  start();
+  connect();
+  ASSERT_TRUE(mkfifo(kFifo, 0664) == 0 || errno == EEXIST);
+  int fifo = open(kFifo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  // Enable 1 puts 0 into the FIFO (after the 1 of start-up, when that came late) and, with save
+  // type 1, keeps it.
+  EXPECT_EQ(at("AT+GTDIAGEN=1,1"), kOk);
+  char buf[16] = {};
+  ssize_t n = read(fifo, buf, sizeof buf);
+  ASSERT_GE(n, 1);
+  EXPECT_EQ(buf[n - 1], '0');
+  EXPECT_EQ(at("AT+GTDIAGEN?"), ok("+GTDIAGEN: 1"));
+  EXPECT_EQ(at("AT+DISK?"), ok("+DISK: 0,0,0"));
+  EXPECT_EQ(at("AT+GTDIAGEN=2,0"), kError);
+  EXPECT_EQ(at("AT+GTDIAGEN=0,1"), kOk);  // back to the default
+  close(fifo);
+
+  EXPECT_EQ(at("AT+DUMPEN=1"), kOk);
+  EXPECT_EQ(read_file(kDownloadMode), "1");
+  EXPECT_EQ(at("AT+DUMPEN?"), ok("+DUMPEN: 1"));
+  EXPECT_EQ(at("AT+DUMPEN=2"), kError);
+  EXPECT_EQ(at("AT+DUMPEN=0"), kOk);
+
+  EXPECT_EQ(at("AT+MSTART=1,2"), kError);
+  EXPECT_EQ(at("AT+MSTART?"), ok("+MSTART: 1,1"));
+  EXPECT_EQ(at("AT+SYSEN=0"), kOk);
+  EXPECT_EQ(at("AT+SYSEN?"), ok("+SYSEN: 1"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,161 @@
+// Clients on the real daemon's socket: the package layout both ways, the client limit and input
+// that breaks the format.
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "daemon_fixture.h"
+
+namespace e2e {
+namespace {
+
+class SocketTest : public DaemonTest {};
+
+uint32_t u32_at(const std::string &s, size_t off)
+{
+  uint32_t v;
+  memcpy(&v, s.data() + off, 4);
+  return v;
+}
+
+// Reads raw bytes until n have arrived.
+std::string read_raw(int fd, size_t n)
+{
+  std::string out;
+  while (out.size() < n) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, kLimitMs) <= 0)
+      break;
+    char buf[8192];
+    ssize_t got = recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+    if (got <= 0)
+      break;
+    out.append(buf, static_cast<size_t>(got));
+  }
+  return out;
+}
+
+TEST_F(SocketTest, PackagesTravelByteForByteBothWays)
+{
+  start();
+  vant_client c;
+  ASSERT_EQ(c.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+  // An AT frame of 4097 bytes: 4152 + 57 bytes on the wire, joined by the daemon before the AT
+  // module checks the frame's length against the message.
+  std::string line = "AT+" + std::string(4097 - 16 - 5, 'X') + "\r";
+  std::string frame = vant_client_frame_encode(VANT_FRAME_COMMAND, 0xCAFE, line + '\0');
+  ASSERT_EQ(frame.size(), 4097u);
+  std::string wire;
+  uint8_t pkg[VANT_IPC_MAX_PACKAGE];
+  for (uint32_t k = 0; k < 2; k++) {
+    int n = vant_ipc_server_build_sock_data(frame.data(), 4097, VANT_IPC_MSG_AT_REQ, 9, 0x1234, k, pkg, sizeof pkg);
+    ASSERT_EQ(n, k == 0 ? 4152 : 57);
+    wire.append(reinterpret_cast<char *>(pkg), static_cast<size_t>(n));
+  }
+  ASSERT_EQ(send(c.fd(), wire.data(), wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wire.size()));
+
+  const std::string text("\r\nERROR\r\n\0", 10);
+  std::string got = read_raw(c.fd(), 56 + 16 + text.size());
+  ASSERT_EQ(got.size(), 82u);
+  EXPECT_EQ(got.substr(0, 4), "kcap");
+  EXPECT_EQ(u32_at(got, 4), 82u);   // total_length
+  EXPECT_EQ(u32_at(got, 8), 82u);   // sock_len
+  EXPECT_EQ(u32_at(got, 12), 0u);
+  EXPECT_EQ(u32_at(got, 16), 9u);   // tx_number_id
+  EXPECT_EQ(u32_at(got, 20), 0u);   // seq_id
+  EXPECT_EQ(got[24], 1);            // last
+  EXPECT_EQ(got.substr(25, 3), std::string(3, '\0'));
+  EXPECT_EQ(u32_at(got, 28), 0x1234u);  // value
+  EXPECT_EQ(u32_at(got, 32), static_cast<uint32_t>(VANT_IPC_MSG_RSP));
+  EXPECT_EQ(u32_at(got, 36), 24u + 26u);  // msg_length
+  EXPECT_EQ(u32_at(got, 40), 0u);
+  EXPECT_EQ(u32_at(got, 44), 9u);
+  EXPECT_EQ(u32_at(got, 48), 0x1234u);
+  // The AT frame: magic, code 302 (not handled here), type 1, length, the command's value word.
+  EXPECT_EQ(u32_at(got, 56), static_cast<uint32_t>(VANT_CLIENT_FRAME_MAGIC));
+  EXPECT_EQ(u32_at(got, 60), 302u | 1u << 16);
+  EXPECT_EQ(u32_at(got, 64), 10u);
+  EXPECT_EQ(u32_at(got, 68), 0xCAFEu);
+  EXPECT_EQ(got.substr(72), text);
+}
+
+TEST_F(SocketTest, TwentyFirstClientIsClosedAndTheOthersKeepWorking)
+{
+  start();
+  std::vector<std::unique_ptr<vant_client>> clients;
+  for (int i = 0; i < 20; i++) {
+    clients.push_back(std::make_unique<vant_client>());
+    connect_and_check(*clients.back());
+  }
+  vant_client extra;
+  ASSERT_EQ(extra.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+  vant_client_frame f;
+  EXPECT_EQ(extra.recv_frame(&f, kLimitMs), -1);  // closed by the daemon
+  uint32_t v = 1;
+  for (auto &c : clients)
+    expect_error_answer(*c, "AT+VANTNONE", v++);  // no table has it
+  // A place that frees up can be taken again.
+  clients.pop_back();
+  vant_client late;
+  ASSERT_TRUE(wait_until([&] {
+    late.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+    late.send_command("AT", 77);
+    return late.wait_result(77, &f, 2000) == 1;
+  }));
+}
+
+// No input breaks or wedges the server: each bad stream is refused, and a half-sent package only
+// holds up its own connection.
+TEST_F(SocketTest, BadInputIsRefusedAndServingGoesOn)
+{
+  start({{"VANT_IPC_MAX_TOTAL_LENGTH", "65536"}});
+  auto header = [](uint32_t head, uint32_t total, uint32_t sock_len, uint32_t seq, uint8_t last) {
+    vant_ipc_sock_package p = {};
+    p.head = head;
+    p.total_length = total;
+    p.sock_len = sock_len;
+    p.seq_id = seq;
+    p.last = last;
+    uint8_t out[VANT_IPC_SOCK_HEADER_LEN];
+    vant_ipc_sock_package_encode(&p, out);
+    return std::string(reinterpret_cast<char *>(out), sizeof out);
+  };
+  std::string random_bytes(10000, '\0');
+  std::mt19937 rng(3);
+  for (char &ch : random_bytes)
+    ch = static_cast<char>(rng());
+  const uint32_t H = VANT_IPC_SOCK_HEAD;
+  const std::string frame = vant_client_frame_encode(VANT_FRAME_COMMAND, 1, std::string("AT\r\0", 4));
+  const std::pair<const char *, std::string> cases[] = {
+      {"wrong head", header(0x6B636170, 76, 76, 0, 1) + frame},
+      {"sock_len below 56", header(H, 76, 40, 0, 1) + frame},
+      {"sock_len above 4152", header(H, 5000, 4153, 0, 1) + std::string(4097, 'a')},
+      {"total_length above the setting", header(H, 65537, 4152, 0, 0) + std::string(4096, 'a')},
+      {"total_length longer than the data", header(H, 200, 76, 0, 1) + frame},
+      {"total_length shorter than the data", header(H, 70, 76, 0, 1) + frame},
+      {"first package not seq_id 0", header(H, 76, 76, 3, 1) + frame},
+      {"half a package, then nothing", header(H, 76, 76, 0, 1) + frame.substr(0, 5)},
+      {"random bytes", random_bytes},
+  };
+  std::vector<std::unique_ptr<vant_client>> bad;
+  for (const auto &tc : cases) {
+    SCOPED_TRACE(tc.first);
+    bad.push_back(std::make_unique<vant_client>());
+    ASSERT_EQ(bad.back()->connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+    ASSERT_EQ(send(bad.back()->fd(), tc.second.data(), tc.second.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(tc.second.size()));
+    vant_client good;
+    connect_and_check(good);
+  }
+  // None of the bad streams was taken for a command.
+  vant_client_frame f;
+  for (auto &c : bad)
+    EXPECT_EQ(c->recv_frame(&f, 200), 0);
+  EXPECT_TRUE(alive());
+}
+
+}  // namespace
+}  // namespace e2e

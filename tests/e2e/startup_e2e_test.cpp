@@ -1,0 +1,123 @@
+// Start-up order, start-up files and shutdown of the real daemon.
+#include <dirent.h>
+#include <fcntl.h>
+
+#include "daemon_fixture.h"
+
+namespace e2e {
+namespace {
+
+class StartupTest : public DaemonTest {};
+
+// The radio-state file decides the probe's mark and whether the low-power check runs at the end.
+TEST_F(StartupTest, MarksComeInOrderAndTheFilesExist)
+{
+  struct Case {
+    const char *name;
+    const char *radio_state;  // content, or nullptr for no file
+    const char *probe_mark;   // as the shell echoes it
+    bool low_power_check;
+  } cases[] = {
+      {"no radio state", nullptr, "vant:[get_radio_state_info] open error!", false},
+      {"one byte", "1", "vant:[get_radio_state_info]read error", false},
+      {"two bytes", "13", "vant:[get_radio_state_info]read ok", true},
+  };
+  for (const Case &tc : cases) {
+    SCOPED_TRACE(tc.name);
+    SetUp();
+    system("rm -rf /data/mbimd");
+    if (tc.radio_state) {
+      system("mkdir -p /data/mbimd/0");
+      std::ofstream("/data/mbimd/0/radio_state") << tc.radio_state;
+    }
+    start();
+    EXPECT_TRUE(exists(kDoneFile));
+    EXPECT_TRUE(exists("/vantnv/file_stat"));
+    const std::string lpw = "vant:Vant_PC_set_lpw_mode_by_sim_status exec";
+    if (tc.low_power_check) {
+      ASSERT_TRUE(wait_until([&] { return kmsg().find(lpw) != std::string::npos; }));
+    }
+
+    std::vector<std::string> lines = lines_of(kmsg());
+    std::vector<std::string> want = {"vant:sock_server_init start", "vant:core early_init begin",
+                                     "vant:core_module_init begin", tc.probe_mark,
+                                     "vant:oem_early_init begin",  "vant:module_init begin",
+                                     "vant:module_init end",       "[get_set_boot_times] ",
+                                     kInitedMark};
+    if (tc.low_power_check)
+      want.push_back(lpw);
+    std::vector<int> at = find_in_order(lines, want);
+    for (size_t i = 0; i < want.size(); i++)
+      EXPECT_GE(at[i], 0) << "missing or out of order: " << want[i] << "\nkernel log:\n" << kmsg();
+    if (!tc.low_power_check) {
+      EXPECT_EQ(kmsg().find("Vant_PC_set_lpw_mode_by_sim_status"), std::string::npos);
+    }
+    EXPECT_EQ(stop(SIGTERM), 0);
+  }
+}
+
+TEST_F(StartupTest, SigtermAndSigintEndAfterTheExitHooksInOrder)
+{
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    SetUp();
+    start();
+    int status = stop(sig);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(read_file(kDaemonOut).find("oops! stop!!!\n"), std::string::npos);
+    std::vector<std::string> want = {"app usim resource clean.",    "app device resource clean.",
+                                     "app network resource clean.", "pm resource clean.",
+                                     "app diag resource clean.",    "app gnss resource clean.",
+                                     "misc resource clean."};
+    std::vector<int> at = find_in_order(lines_of(read_file(kDaemonLog)), want);
+    for (size_t i = 0; i < want.size(); i++)
+      EXPECT_GE(at[i], 0) << "missing or out of order: " << want[i];
+  }
+}
+
+// A client that vanishes before its answer, or a stray SIGPIPE, leaves the daemon serving.
+TEST_F(StartupTest, SigpipeDoesNotEndTheDaemon)
+{
+  start();
+  for (int i = 0; i < 20; i++) {
+    vant_client gone;
+    ASSERT_EQ(gone.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+    ASSERT_EQ(gone.send_command(std::string(20000, 'A'), 1), 0);
+  }
+  kill(pid(), SIGPIPE);
+  vant_client c;
+  connect_and_check(c);
+  EXPECT_TRUE(alive());
+}
+
+TEST_F(StartupTest, EveryDescriptorIsCloseOnExec)
+{
+  start();
+  vant_client c;
+  connect_and_check(c);  // a client connection is open too
+  std::string dir = "/proc/" + std::to_string(pid()) + "/fdinfo";
+  DIR *d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  int checked = 0;
+  while (dirent *e = readdir(d)) {
+    int fd = atoi(e->d_name);
+    if (e->d_name[0] == '.' || fd <= 2)
+      continue;
+    std::istringstream info(read_file(dir + "/" + e->d_name));
+    std::string key, flags;
+    while (info >> key && key != "flags:")
+      ;
+    info >> flags;
+    std::string target(256, '\0');
+    ssize_t n = readlink(("/proc/" + std::to_string(pid()) + "/fd/" + e->d_name).c_str(), &target[0], target.size());
+    target.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    EXPECT_NE(std::stoul(flags, nullptr, 8) & O_CLOEXEC, 0u) << "fd " << fd << " " << target;
+    checked++;
+  }
+  closedir(d);
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace e2e

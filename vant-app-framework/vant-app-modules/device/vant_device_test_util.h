@@ -1,0 +1,167 @@
+// Helpers of the device module's tests: act calls with a request built from values, the answer's
+// elements, the simulated modem's state and files of the sandbox. The tests run only inside
+// tests/sandbox (ctest does it): the acts write under /tmp and /data and start reboot tools.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qmi_test_util.h"
+#include "vant_act.h"
+#include "vant_data_find.h"
+#include "vant_device_internal.h"
+#include "vant_modem_sim.h"
+#include "vant_tlv.h"
+
+namespace device_test {
+
+inline bool exists(const char *path)
+{
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
+inline const bool g_in_sandbox = [] {
+  if (!exists("/.sandbox/commands.log")) {
+    fprintf(stderr, "these tests run inside tests/sandbox only (ctest does it)\n");
+    _exit(2);
+  }
+  return true;
+}();
+
+inline std::string read_file(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes a file, making its folders.
+inline void write_file(const std::string &path, const std::string &text)
+{
+  std::string cmd = "mkdir -p '" + path.substr(0, path.rfind('/')) + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline void remove_file(const std::string &path)
+{
+  unlink(path.c_str());
+}
+
+// Waits (bounded) until the file holds the text: background shell commands write a moment later.
+inline bool file_gets(const char *path, const std::string &text, int ms = 5000)
+{
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (read_file(path).find(text) != std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+inline void sim_set(const std::string &key, const std::string &json_value)
+{
+  sim_ctl(R"({"cmd":"set","key":")" + key + R"(","value":)" + json_value + "}");
+}
+
+// The next request of that message fails at the modem.
+inline void sim_fail(const char *service, unsigned msg_id)
+{
+  sim_ctl(std::string(R"({"cmd":"fail","service":")") + service + R"(","msg_id":)" +
+          std::to_string(msg_id) + R"(,"result":1,"error":3,"count":1})");
+}
+
+inline void sim_reset()
+{
+  sim_ctl(R"({"cmd":"reset"})");
+}
+
+// One element of a request.
+struct param {
+  uint32_t id;
+  bool is_text;
+  int32_t number;
+  std::string text;
+};
+inline param num(uint32_t id, int32_t v) { return {id, false, v, ""}; }
+inline param str(uint32_t id, const std::string &v) { return {id, true, 0, v}; }
+
+// Runs one act handler as the module thread does: request decoded from TLV, answer encoded.
+class act_call {
+ public:
+  act_call(int (*handler)(vant_act_ctx *), const std::vector<param> &params = {})
+  {
+    ctx_.detail = -1;
+    if (!params.empty()) {
+      vant_data_object *obj = vant_new_data_object(static_cast<int32_t>(params.size()), nullptr);
+      for (const param &p : params) {
+        int rc = p.is_text ? vant_data_object_add_item_str(obj, p.id, p.text.c_str())
+                           : vant_data_object_add_item_int32(obj, p.id, p.number);
+        EXPECT_EQ(rc, 0);
+      }
+      vant_tlv_buf tlv = vant_serialize_data_object(obj);
+      ctx_.req = vant_act_req_decode(tlv.buf, tlv.len);
+      free(tlv.buf);
+      vant_data_destroy(VANT_DATA_KIND_OBJECT, obj);
+    }
+    result = handler(&ctx_);
+    if (result == 0 && ctx_.rsp) {
+      // What the module thread would send: the answer must encode.
+      vant_tlv_buf out = vant_act_rsp_encode(ctx_.rsp);
+      encoded = out.buf != nullptr;
+      free(out.buf);
+    }
+  }
+  ~act_call()
+  {
+    vant_free_act_req_data(ctx_.req);
+    vant_free_act_rsp_msg(ctx_.rsp);
+  }
+  act_call(const act_call &) = delete;
+  act_call &operator=(const act_call &) = delete;
+
+  bool has(uint32_t id) const { return str_of(id) != nullptr || int_of(id, nullptr); }
+  // The answer's text element, or none.
+  const char *str_of(uint32_t id) const
+  {
+    return object() ? vant_data_object_get_item_str_byid(object(), id) : nullptr;
+  }
+  std::string text(uint32_t id) const
+  {
+    const char *s = str_of(id);
+    return s ? s : "<none>";
+  }
+  bool int_of(uint32_t id, int32_t *out) const
+  {
+    int32_t v = 0;
+    if (!object() || vant_data_get_item_int32_byid(VANT_DATA_KIND_OBJECT, object(), id, &v) != 0)
+      return false;
+    if (out)
+      *out = v;
+    return true;
+  }
+
+  int result = -1000;
+  bool encoded = false;
+
+ private:
+  vant_data_object *object() const
+  {
+    return ctx_.rsp && ctx_.rsp->count == 1 ? static_cast<vant_data_object *>(ctx_.rsp->handle)
+                                            : nullptr;
+  }
+  vant_act_ctx ctx_ = {};
+};
+
+}  // namespace device_test
