@@ -81,8 +81,11 @@ TEST_F(FirstStartTest, CreatesDatabasesAndClearsTheBootCount)
         << path;
     EXPECT_EQ(query(path, "pragma integrity_check"), (Rows{{"ok"}})) << path;
   }
-  // One journal row, and every write the daemon made since has finished.
-  EXPECT_EQ(query("/data/state.db", "select key,state from state"), (Rows{{"write_state", "102"}}));
+  // One journal row; the services' own first writes may still be under way, so wait for the
+  // journal to say the last write finished.
+  EXPECT_TRUE(e2e::wait_until(
+      [] { return query("/data/state.db", "select key,state from state") == Rows{{"write_state", "102"}}; }))
+      << query("/data/state.db", "select key,state from state").size();
 
   std::vector<std::string> marks = e2e::lines_of(kmsg());
   // Each mark is found after the one before it.
