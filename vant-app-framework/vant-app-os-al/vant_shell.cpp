@@ -1,5 +1,6 @@
 #include "vant_shell.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,10 +20,16 @@ const char k_bad_args[] = "parameter invaild!";
 
 }  // namespace
 
-int vant_shell_run(const char *cmd)
+int vant_spawn_wait(const char *const argv[], bool quiet)
 {
-  if (!cmd)
+  if (!argv || !argv[0])
     return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
@@ -34,10 +41,10 @@ int vant_shell_run(const char *cmd)
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char *const argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(cmd), nullptr};
   pid_t pid;
-  int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, const_cast<char *const *>(argv), environ);
   posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     errno = rc;
     return -1;
@@ -48,6 +55,14 @@ int vant_shell_run(const char *cmd)
       return -1;
   }
   return status;
+}
+
+int vant_shell_run(const char *cmd)
+{
+  if (!cmd)
+    return -1;
+  const char *const argv[] = {"/bin/sh", "-c", cmd, nullptr};
+  return vant_spawn_wait(argv, false);
 }
 
 int vant_system_call(const char *cmd, int len)

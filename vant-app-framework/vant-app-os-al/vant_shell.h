@@ -2,10 +2,14 @@
 // command has ended; none keeps state, so any thread may call them at any time.
 #pragma once
 
-// Runs cmd through /bin/sh and waits for it; the result is system()'s wait status, or -1 when it
-// could not start. Unlike system() it leaves the daemon's signal handling alone (system() ignores
-// SIGINT process-wide while its command runs, so a stop request would be lost), and the command
-// starts with nothing blocked and default handlers for SIGINT, SIGTERM and SIGPIPE.
+// Runs argv[0] (looked up in PATH) with the argument vector argv and waits for it; the result is
+// the wait status, or -1 when it could not start. Unlike system() it leaves the daemon's signal
+// handling alone (system() ignores SIGINT process-wide while its command runs, so a stop request
+// would be lost), and the program starts with nothing blocked and default handlers for SIGINT,
+// SIGTERM and SIGPIPE. quiet sends its output to /dev/null.
+int vant_spawn_wait(const char *const argv[], bool quiet);
+
+// vant_spawn_wait of /bin/sh -c cmd: system() without its signal side effects.
 int vant_shell_run(const char *cmd);
 
 // Runs cmd through the shell. len must be strlen(cmd), else nothing runs. 0 on success; -1 when
