@@ -6,9 +6,11 @@
 // modem_sim_services.cpp.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -69,6 +71,41 @@ extern const size_t vant_sim_service_count;
 
 // Marks a response record failed with that error.
 void vant_sim_fail(void *resp, uint32_t error);
+
+// Text into a fixed char field, cut to leave room for the NUL.
+template <size_t N>
+void vant_sim_put_text(char (&field)[N], const std::string &text)
+{
+  size_t n = std::min(text.size(), N - 1);
+  memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+// Text into a length-prefixed field; such fields carry no terminator.
+template <typename T, size_t N>
+void vant_sim_put_counted(uint32_t &len, T (&field)[N], const std::string &text)
+{
+  len = uint32_t(std::min(text.size(), N));
+  memcpy(field, text.data(), len);
+}
+
+// Text of a length-prefixed request field, up to a NUL inside it. An empty or overlong field
+// fails resp and gives false.
+template <size_t N>
+bool vant_sim_take_counted(void *resp, uint32_t len, const uint8_t (&field)[N], std::string &out)
+{
+  if (len == 0) {
+    vant_sim_fail(resp, QMI_ERR_MISSING_ARG_V01);
+    return false;
+  }
+  if (len > N) {
+    vant_sim_fail(resp, QMI_ERR_ARG_TOO_LONG_V01);
+    return false;
+  }
+  const char *text = reinterpret_cast<const char *>(field);
+  out.assign(text, strnlen(text, len));
+  return true;
+}
 
 class vant_sim_core {
 public:

@@ -14,23 +14,6 @@ qmi_idl_service_object_type dms_object()
   return dms_get_service_object_v01();
 }
 
-// Text into a fixed char field, cut to leave room for the NUL.
-template <size_t N>
-void put_text(char (&field)[N], const std::string &text)
-{
-  size_t n = std::min(text.size(), N - 1);
-  memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
-// Text into a length-prefixed byte field.
-template <size_t N>
-void put_bytes(uint32_t &len, uint8_t (&field)[N], const std::string &text)
-{
-  len = uint32_t(std::min(text.size(), N));
-  memcpy(field, text.data(), len);
-}
-
 void queue_mode_report(vant_sim_core &core, uint32_t mode)
 {
   dms_event_report_ind_msg_v01 ind{};
@@ -52,19 +35,19 @@ void set_event_report(vant_sim_ctx &ctx, const void *req, uint32_t, void *)
 
 void get_mfr(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
-  put_text(static_cast<dms_get_device_mfr_resp_msg_v01 *>(resp)->device_manufacturer,
-           ctx.st.manufacturer);
+  vant_sim_put_text(static_cast<dms_get_device_mfr_resp_msg_v01 *>(resp)->device_manufacturer,
+                    ctx.st.manufacturer);
 }
 
 void get_rev_id(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
-  put_text(static_cast<dms_get_device_rev_id_resp_msg_v01 *>(resp)->device_rev_id,
-           ctx.st.revision);
+  vant_sim_put_text(static_cast<dms_get_device_rev_id_resp_msg_v01 *>(resp)->device_rev_id,
+                    ctx.st.revision);
 }
 
 void get_msisdn(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
-  put_text(static_cast<dms_get_msisdn_resp_msg_v01 *>(resp)->voice_number, ctx.st.msisdn);
+  vant_sim_put_text(static_cast<dms_get_msisdn_resp_msg_v01 *>(resp)->voice_number, ctx.st.msisdn);
 }
 
 void get_serial_numbers(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
@@ -72,11 +55,11 @@ void get_serial_numbers(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
   auto *r = static_cast<dms_get_device_serial_numbers_resp_msg_v01 *>(resp);
   if (!ctx.st.imei.empty()) {
     r->imei_valid = 1;
-    put_text(r->imei, ctx.st.imei);
+    vant_sim_put_text(r->imei, ctx.st.imei);
   }
   if (!ctx.st.svn.empty()) {
     r->imeisv_svn_valid = 1;
-    put_text(r->imeisv_svn, ctx.st.svn);
+    vant_sim_put_text(r->imeisv_svn, ctx.st.svn);
   }
 }
 
@@ -127,40 +110,31 @@ void set_ap_sw_version(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
 void get_manufacturer_name(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
   auto *r = static_cast<dms_get_manufacturer_name_resp_msg_v01 *>(resp);
-  put_bytes(r->name_len, r->name, ctx.st.manufacturer);
+  vant_sim_put_counted(r->name_len, r->name, ctx.st.manufacturer);
 }
 
 void get_hw_version(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
   auto *r = static_cast<dms_get_hw_version_resp_msg_v01 *>(resp);
-  put_bytes(r->hw_version_len, r->hw_version, ctx.st.hw_version);
+  vant_sim_put_counted(r->hw_version_len, r->hw_version, ctx.st.hw_version);
 }
 
 void get_model_id(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
   auto *r = static_cast<dms_get_model_id_resp_msg_v01 *>(resp);
-  put_bytes(r->model_id_len, r->model_id, ctx.st.model);
+  vant_sim_put_counted(r->model_id_len, r->model_id, ctx.st.model);
 }
 
 void get_factory_sn(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
   auto *r = static_cast<dms_get_factory_sn_resp_msg_v01 *>(resp);
-  put_bytes(r->factory_sn_len, r->factory_sn, ctx.st.fsn);
+  vant_sim_put_counted(r->factory_sn_len, r->factory_sn, ctx.st.fsn);
 }
 
 void set_factory_sn(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
 {
   auto *r = static_cast<const dms_set_factory_sn_req_msg_v01 *>(req);
-  if (r->factory_sn_len == 0) {
-    vant_sim_fail(resp, QMI_ERR_MISSING_ARG_V01);
-    return;
-  }
-  if (r->factory_sn_len > sizeof r->factory_sn) {
-    vant_sim_fail(resp, QMI_ERR_ARG_TOO_LONG_V01);
-    return;
-  }
-  const char *text = reinterpret_cast<const char *>(r->factory_sn);
-  ctx.st.fsn.assign(text, strnlen(text, r->factory_sn_len));
+  vant_sim_take_counted(resp, r->factory_sn_len, r->factory_sn, ctx.st.fsn);
 }
 
 const vant_sim_handler_row dms_handlers[] = {

@@ -18,22 +18,6 @@ qmi_idl_service_object_type m2m_object()
   return vant_m2m_get_service_object_v01();
 }
 
-template <size_t N>
-void put_text(char (&field)[N], const std::string &text)
-{
-  size_t n = std::min(text.size(), N - 1);
-  memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
-// Length-prefixed text fields carry no terminator.
-template <size_t N>
-void put_counted(uint32_t &len, char (&field)[N], const std::string &text)
-{
-  len = uint32_t(std::min(text.size(), N));
-  memcpy(field, text.data(), len);
-}
-
 // Text of a fixed field that may lack its NUL.
 template <size_t N>
 std::string field_text(const char (&field)[N])
@@ -74,13 +58,13 @@ void get_ip(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
   auto *r = static_cast<vant_m2m_get_ip_resp_msg_v01 *>(resp);
   const vant_modem_state &st = ctx.st;
   r->first_value = st.ip_first_value;
-  put_text(r->first_text, st.ip_first_text);
+  vant_sim_put_text(r->first_text, st.ip_first_text);
   r->ipv4_addr1_valid = !st.ipv4_1.empty();
   r->ipv4_addr1 = ipv4_number(st.ipv4_1);
   r->ipv4_addr2_valid = !st.ipv4_2.empty();
   r->ipv4_addr2 = ipv4_number(st.ipv4_2);
   r->second_value = st.ip_second_value;
-  put_text(r->second_text, st.ip_second_text);
+  vant_sim_put_text(r->second_text, st.ip_second_text);
   r->ipv6_addr1_valid = !st.ipv6_1.empty();
   ipv6_bytes(st.ipv6_1, r->ipv6_addr1);
   r->ipv6_addr2_valid = !st.ipv6_2.empty();
@@ -272,8 +256,8 @@ void imei(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
   auto *r = static_cast<vant_m2m_imei_resp_msg_v01 *>(resp);
   if (q->operation == 0) {
     r->imei_valid = 1;
-    put_text(r->imei, ctx.st.imei);
-    put_text(r->imei2, ctx.st.imei2);
+    vant_sim_put_text(r->imei, ctx.st.imei);
+    vant_sim_put_text(r->imei2, ctx.st.imei2);
     return;
   }
   if (q->operation != 1) {
@@ -298,40 +282,31 @@ void imei(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
 void get_manufacturer(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
   auto *r = static_cast<vant_m2m_manufacturer_resp_msg_v01 *>(resp);
-  put_counted(r->text_len, r->text, ctx.st.manufacturer);
+  vant_sim_put_counted(r->text_len, r->text, ctx.st.manufacturer);
 }
 
 void get_hw_version(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
   auto *r = static_cast<vant_m2m_hw_version_resp_msg_v01 *>(resp);
-  put_counted(r->text_len, r->text, ctx.st.hw_version);
+  vant_sim_put_counted(r->text_len, r->text, ctx.st.hw_version);
 }
 
 void get_model(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
   auto *r = static_cast<vant_m2m_model_name_resp_msg_v01 *>(resp);
-  put_counted(r->text_len, r->text, ctx.st.model);
+  vant_sim_put_counted(r->text_len, r->text, ctx.st.model);
 }
 
 void get_fsn(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)
 {
   auto *r = static_cast<vant_m2m_get_fsn_resp_msg_v01 *>(resp);
-  put_counted(r->text_len, r->text, ctx.st.fsn);
+  vant_sim_put_counted(r->text_len, r->text, ctx.st.fsn);
 }
 
 void set_fsn(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
 {
   auto *q = static_cast<const vant_m2m_set_fsn_req_msg_v01 *>(req);
-  if (q->fsn_len == 0) {
-    vant_sim_fail(resp, QMI_ERR_MISSING_ARG_V01);
-    return;
-  }
-  if (q->fsn_len > sizeof q->fsn) {
-    vant_sim_fail(resp, QMI_ERR_ARG_TOO_LONG_V01);
-    return;
-  }
-  const char *text = reinterpret_cast<const char *>(q->fsn);
-  ctx.st.fsn.assign(text, strnlen(text, q->fsn_len));
+  vant_sim_take_counted(resp, q->fsn_len, q->fsn, ctx.st.fsn);
 }
 
 void set_ue_mode(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
@@ -506,7 +481,7 @@ bool build_event_report(json_object *req, vant_m2m_event_report_ind &ind, std::s
       return false;
     }
     ind.unsol_at_valid = 1;
-    put_text(ind.unsol_at, json_object_get_string(x));
+    vant_sim_put_text(ind.unsol_at, json_object_get_string(x));
   }
   return true;
 }
@@ -540,7 +515,7 @@ bool build_nv_cfg_report(json_object *req, vant_m2m_nv_cfg_report &rep, std::str
       return false;
     }
     vant_m2m_nv_cfg_entry &out = rep.entries[i];
-    put_text(out.path, key.path);  // paths are at most 127 characters, so terminated
+    vant_sim_put_text(out.path, key.path);  // paths are at most 127 characters, so terminated
     out.path_len = uint32_t(key.path.size());
     out.data_len = uint32_t(data.size());
     if (!data.empty())

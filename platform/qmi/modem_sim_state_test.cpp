@@ -3,36 +3,22 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "diag_lsm.h"
 #include "modem_sim_state.h"
 #include "qmi_dms_v01.h"
 #include "qmi_test_util.h"
-#include "vant_log.h"
 #include "vant_modem_sim.h"
+#include "vant_test_log.h"
 
 namespace {
-
-std::mutex g_log_mu;
-std::vector<std::string> g_log;
-
-void record_log(const diag_msg_const_type *, const char *text)
-{
-  std::lock_guard<std::mutex> lock(g_log_mu);
-  g_log.push_back(text);
-}
 
 class Scenario : public ::testing::Test {
 protected:
   void SetUp() override
   {
     vant_modem_sim_start();
-    vant_log_set_diag_mode(1);
-    g_log.clear();
-    diag_set_sink(record_log);
+    log_.clear();
     char tmpl[] = "/tmp/scenario-XXXXXX";
     int fd = mkstemp(tmpl);
     ASSERT_GE(fd, 0);
@@ -41,27 +27,14 @@ protected:
   }
   void TearDown() override
   {
-    diag_set_sink(nullptr);
     unlink(path.c_str());
     // Later tests start from the defaults again.
     vant_modem_sim_load_scenario("/nonexistent");
     sim_ctl(R"({"cmd":"reset"})");
   }
   void write(const std::string &text) { std::ofstream(path) << text; }
-  std::string get(const char *key)
-  {
-    ctl_reply r(vant_modem_sim_control(std::string(R"({"cmd":"get","key":")") + key + "\"}"));
-    return r.str("value");
-  }
-  bool logged(const std::string &part)
-  {
-    std::lock_guard<std::mutex> lock(g_log_mu);
-    for (const std::string &l : g_log)
-      if (l.find(part) != std::string::npos)
-        return true;
-    return false;
-  }
   std::string path;
+  vant_test_log log_;
 };
 
 TEST_F(Scenario, DefaultsArePlausible)
@@ -84,10 +57,10 @@ TEST_F(Scenario, GoodFileSetsStateNvAndServices)
                   {"id":71,"text":"hello"}],
             "services":{"dms":{"present":false}}})");
   ASSERT_EQ(vant_modem_sim_load_scenario(path.c_str()), 0);
-  EXPECT_EQ(get("imei"), "490154203237518");
-  EXPECT_EQ(get("model"), "ZR501-EU");
-  EXPECT_EQ(get("operating_mode"), "1");
-  EXPECT_EQ(get("manufacturer"), "Korelis Wireless S.a.r.l.");  // not named: default
+  EXPECT_EQ(sim_get("imei"), "490154203237518");
+  EXPECT_EQ(sim_get("model"), "ZR501-EU");
+  EXPECT_EQ(sim_get("operating_mode"), "1");
+  EXPECT_EQ(sim_get("manufacturer"), "Korelis Wireless S.a.r.l.");  // not named: default
   ctl_reply mac(vant_modem_sim_control(R"({"cmd":"nv_get","path":"/nv/item_files/odm/mac_addr"})"));
   EXPECT_EQ(mac.str("hex"), "0A0B0C0D0E0F");
   ctl_reply item(vant_modem_sim_control(R"({"cmd":"nv_get","id":71})"));
@@ -99,8 +72,8 @@ TEST_F(Scenario, GoodFileSetsStateNvAndServices)
   // A reset goes back to the scenario, not to the defaults.
   sim_ctl(R"({"cmd":"set","key":"model","value":"other"})");
   sim_ctl(R"({"cmd":"reset"})");
-  EXPECT_EQ(get("model"), "ZR501-EU");
-  EXPECT_FALSE(logged("scenario"));
+  EXPECT_EQ(sim_get("model"), "ZR501-EU");
+  EXPECT_FALSE(log_.has("scenario"));
 }
 
 TEST_F(Scenario, BadFilesFallBackToDefaultsWithALogLine)
@@ -117,15 +90,15 @@ TEST_F(Scenario, BadFilesFallBackToDefaultsWithALogLine)
       {"not an object", R"(["imei"])", "not a JSON object"},
   };
   for (const row &r : rows) {
-    g_log.clear();
+    log_.clear();
     sim_ctl(R"({"cmd":"set","key":"imei","value":"111"})");
     if (r.text)
       write(r.text);
     else
       unlink(path.c_str());
     EXPECT_EQ(vant_modem_sim_load_scenario(path.c_str()), -1) << r.what;
-    EXPECT_EQ(get("imei"), defaults_imei) << r.what;
-    EXPECT_TRUE(logged(r.log)) << r.what;
+    EXPECT_EQ(sim_get("imei"), defaults_imei) << r.what;
+    EXPECT_TRUE(log_.has(r.log)) << r.what;
   }
 }
 
@@ -134,11 +107,11 @@ TEST_F(Scenario, ABadKeyKeepsItsDefaultAndTheRestApplies)
   write(R"({"imei":"1234567890123456789012345678901234","model":"ZR501-X","no_such_key":1,
             "nv":[{"id":5,"hex":"ABC"}]})");
   ASSERT_EQ(vant_modem_sim_load_scenario(path.c_str()), 0);
-  EXPECT_EQ(get("imei"), vant_modem_state_defaults().imei);
-  EXPECT_EQ(get("model"), "ZR501-X");
-  EXPECT_TRUE(logged("key imei"));
-  EXPECT_TRUE(logged("key no_such_key"));
-  EXPECT_TRUE(logged("key nv"));
+  EXPECT_EQ(sim_get("imei"), vant_modem_state_defaults().imei);
+  EXPECT_EQ(sim_get("model"), "ZR501-X");
+  EXPECT_TRUE(log_.has("key imei"));
+  EXPECT_TRUE(log_.has("key no_such_key"));
+  EXPECT_TRUE(log_.has("key nv"));
 }
 
 }  // namespace

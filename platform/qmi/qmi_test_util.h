@@ -1,5 +1,5 @@
-// Helpers of the simulator's tests: control requests with their replies, and a recorder for
-// indications and asynchronous answers.
+// Helpers of the simulator's tests: control requests with their replies, state keys, and a
+// recorder for indications and asynchronous answers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,6 +41,19 @@ inline void sim_ctl(const std::string &req)
 {
   ctl_reply r(vant_modem_sim_control(req));
   ASSERT_TRUE(r.ok()) << req << " -> " << json_object_get_string(r.obj);
+}
+
+// A state key of the simulator, as text ("" when there is none).
+inline std::string sim_get(const std::string &key)
+{
+  ctl_reply r(vant_modem_sim_control(R"({"cmd":"get","key":")" + key + "\"}"));
+  return r.str("value");
+}
+
+// Sets a state key; json_value is JSON text.
+inline void sim_set(const std::string &key, const std::string &json_value)
+{
+  sim_ctl(R"({"cmd":"set","key":")" + key + R"(","value":)" + json_value + "}");
 }
 
 // Collects what callbacks deliver, with the thread each ran on.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "daemon_fixture.h"
+#include "vant_client_test_util.h"
 
 namespace e2e {
 namespace {
@@ -13,79 +14,9 @@ constexpr uint32_t kTestModule = 27;
 const std::string kOk = "\r\nOK\r\n";
 const std::string kError = "\r\nERROR\r\n";
 
-std::string u32le(uint32_t v)
-{
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; i++)
-    s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-uint32_t u32_at(const std::string &s, size_t off)
-{
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--)
-    v = v << 8 | static_cast<uint8_t>(s[off + i]);
-  return v;
-}
-
-// A client: commands with their answers; every other frame is kept in arrival order.
-class Client {
- public:
-  Client() { EXPECT_EQ(0, c_.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs)); }
-
-  uint32_t send_line(const std::string &line)
-  {
-    uint32_t v = next_++;
-    EXPECT_EQ(0, c_.send_command(line, v));
-    return v;
-  }
-  vant_client_frame command(const std::string &line)
-  {
-    uint32_t v = send_line(line);
-    vant_client_frame f;
-    EXPECT_EQ(1, c_.wait_result(v, &f, kLimitMs, keep, this)) << line;
-    return f;
-  }
-  std::string text(const std::string &line) { return vant_client_frame_text(command(line)); }
-  // A frame of any type in one message.
-  void send(uint16_t type, uint32_t value, const std::string &payload)
-  {
-    send_raw(vant_client_frame_encode(type, value, payload));
-  }
-  void send_raw(const std::string &message)
-  {
-    EXPECT_EQ(0, c_.send_message(message, VANT_IPC_MSG_AT_REQ, next_, next_));
-    next_++;
-  }
-  // The next frame of that type; others are kept. False when none comes within limit_ms.
-  bool wait_type(uint16_t type, vant_client_frame *out, int limit_ms = kLimitMs)
-  {
-    for (auto it = others_.begin(); it != others_.end(); ++it) {
-      if (it->type == type) {
-        *out = *it;
-        others_.erase(it);
-        return true;
-      }
-    }
-    for (;;) {
-      vant_client_frame f;
-      if (c_.recv_frame(&f, limit_ms) != 1)
-        return false;
-      if (f.type == type) {
-        *out = f;
-        return true;
-      }
-      others_.push_back(f);
-    }
-  }
-  std::vector<vant_client_frame> &others() { return others_; }
-
- private:
-  static void keep(const vant_client_frame &f, void *self) { static_cast<Client *>(self)->others_.push_back(f); }
-  vant_client c_;
-  uint32_t next_ = 1;
-  std::vector<vant_client_frame> others_;
+// A client of the daemon's socket: commands with their answers, other frames kept in order.
+struct Client : vant_test_client {
+  Client() : vant_test_client(VANT_CLIENT_SOCKET_NAME, kLimitMs) {}
 };
 
 struct OpenAck {

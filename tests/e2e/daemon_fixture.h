@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@ constexpr char kDaemonOut[] = "/tmp/e2e-daemon.out";
 constexpr char kDaemonLog[] = "/tmp/e2e-daemon.log";
 constexpr char kDoneFile[] = "/tmp/vant_app_framework_done";
 constexpr char kInitedMark[] = "vant mark vant app framework inited";
+constexpr char kCommandsLog[] = "/.sandbox/commands.log";  // the recording stubs' command lines
 constexpr int kLimitMs = 30000;  // only keeps a broken test from hanging
 
 inline std::string read_file(const std::string &path)
@@ -34,6 +36,19 @@ inline std::string read_file(const std::string &path)
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// Writes a file from inside the sandbox, making its folders.
+inline void write_file(const std::string &path, const std::string &text)
+{
+  ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The answer of a command that shows one line.
+inline std::string ok(const std::string &line)
+{
+  return "\r\n" + line + "\r\n\r\nOK\r\n";
 }
 
 inline bool exists(const std::string &path)
@@ -153,9 +168,34 @@ class DaemonTest : public ::testing::Test {
     expect_answer(c, cmd, value, "\r\nERROR\r\n");
   }
 
+  // The test's own client (client_), checked as connect_and_check does.
+  void connect()
+  {
+    client_ = std::make_unique<vant_client>();
+    connect_and_check(*client_);
+  }
+  // The whole answer text of one command on client_; its result code into code when given.
+  std::string at(const std::string &cmd, int *code = nullptr)
+  {
+    uint32_t value = next_value_++;
+    EXPECT_EQ(client_->send_command(cmd, value), 0);
+    vant_client_frame f;
+    EXPECT_EQ(client_->wait_result(value, &f, kLimitMs), 1) << cmd;
+    if (code)
+      *code = f.code;
+    return vant_client_frame_text(f);
+  }
+  // Stub command lines since commands_from_ (an offset in kCommandsLog the test sets).
+  std::vector<std::string> commands() const
+  {
+    return lines_of(read_file(kCommandsLog).substr(commands_from_));
+  }
+
   pid_t pid_ = -1;
   size_t kmsg_offset_ = 0;
   uint32_t next_value_ = 100;
+  std::unique_ptr<vant_client> client_;
+  size_t commands_from_ = 0;
 };
 
 }  // namespace e2e

@@ -13,20 +13,13 @@
 
 namespace e2e {
 
-constexpr char kCommandsLog[] = "/.sandbox/commands.log";
 constexpr char kFakeBin[] = "/tmp/device-e2e-bin";
 constexpr char kOk[] = "\r\nOK\r\n";
 constexpr char kError[] = "\r\nERROR\r\n";
 
-inline std::string ok(const std::string &line)
-{
-  return "\r\n" + line + "\r\n\r\nOK\r\n";
-}
-
 inline void write_fixture(const std::string &path, const std::string &text, mode_t mode = 0644)
 {
-  ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  write_file(path, text);
   ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 
@@ -47,8 +40,7 @@ class DeviceActsTest : public DaemonTest {
     if (fake_bin)
       env.push_back({"PATH", std::string(kFakeBin) + ":" + getenv("PATH")});
     start(env, VANT_DEVICE_API_DAEMON_PATH);
-    client_ = std::make_unique<vant_client>();
-    connect_and_check(*client_);
+    connect();
     at("AT+GTLOGLVL?");
     commands_from_ = read_file(kCommandsLog).size();
   }
@@ -58,23 +50,6 @@ class DeviceActsTest : public DaemonTest {
     write_fixture(std::string(kFakeBin) + "/" + name, "#!/bin/sh\n" + script, 0755);
   }
 
-  // The whole answer text of one command; its result code into code when given.
-  std::string at(const std::string &cmd, int *code = nullptr)
-  {
-    uint32_t value = next_value_++;
-    EXPECT_EQ(client_->send_command(cmd, value), 0);
-    vant_client_frame f;
-    EXPECT_EQ(client_->wait_result(value, &f, kLimitMs), 1) << cmd;
-    if (code)
-      *code = f.code;
-    return vant_client_frame_text(f);
-  }
-
-  // Lines the stubs (and fake tools) recorded since the daemon's last start.
-  std::vector<std::string> commands() const
-  {
-    return lines_of(read_file(kCommandsLog).substr(commands_from_));
-  }
   // Waits (bounded) until a recorded line equals line.
   bool recorded(const std::string &line) const
   {
@@ -85,9 +60,6 @@ class DeviceActsTest : public DaemonTest {
       return false;
     });
   }
-
-  std::unique_ptr<vant_client> client_;
-  size_t commands_from_ = 0;
 };
 
 }  // namespace e2e

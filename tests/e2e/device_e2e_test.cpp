@@ -8,20 +8,8 @@
 namespace e2e {
 namespace {
 
-constexpr char kCommandsLog[] = "/.sandbox/commands.log";
 constexpr char kApVersion[] = "/etc/APfirmwareversion.cfg";
 constexpr char kScenario[] = "/tmp/device-e2e-scenario.json";
-
-std::string ok(const std::string &line)
-{
-  return "\r\n" + line + "\r\n\r\nOK\r\n";
-}
-
-void write(const std::string &path, const std::string &text)
-{
-  ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 class DeviceTest : public DaemonTest {
  protected:
@@ -42,27 +30,10 @@ class DeviceTest : public DaemonTest {
     ASSERT_EQ(system("rm -rf /data/customization /data/ext_version.cfg"), 0);
   }
 
-  void connect()
-  {
-    client_ = std::make_unique<vant_client>();
-    connect_and_check(*client_);
-  }
-  // The whole answer text of one command.
-  std::string at(const std::string &cmd)
-  {
-    uint32_t value = next_value_++;
-    EXPECT_EQ(client_->send_command(cmd, value), 0);
-    vant_client_frame f;
-    EXPECT_EQ(client_->wait_result(value, &f, kLimitMs), 1) << cmd;
-    return vant_client_frame_text(f);
-  }
-
   struct identity {
     std::string model, short_model, revision, hw, imei, svn, fsn;
   };
   void expect_identity(const identity &id);
-
-  std::unique_ptr<vant_client> client_;
 };
 
 void DeviceTest::expect_identity(const identity &id)
@@ -108,7 +79,7 @@ TEST_F(DeviceTest, IdentityFollowsTheModem)
                          "ZR501GL2501000001"});
   stop(SIGTERM);
 
-  write(kScenario, R"({"model":"QX77","revision":"QX77_R2.10.3","hw_version":"HW-B",
+  write_file(kScenario, R"({"model":"QX77","revision":"QX77_R2.10.3","hw_version":"HW-B",
                        "imei":"490154203237518","svn":"03","fsn":"QX77SERIAL9"})");
   start({{"VANT_MODEM_SCENARIO", kScenario}});
   connect();
@@ -128,10 +99,10 @@ TEST_F(DeviceTest, VersionFilesAndDefaults)
   EXPECT_EQ(at("AT+GTCFGELEMVER?"), ok("+GTCFGELEMVER: \"0000.0000.000\""));
   EXPECT_EQ(at("AT+GTPKGVER=99"), "\r\nERROR\r\n");  // no external version file
 
-  write(kApVersion, "V12_2024");
-  write("/data/customization/AP_cfg_bak/OEM_OTA_ver.cfg", "VERSION=0101.0002.003");
-  write("/data/customization/operatorpack/OP_OTA_ver.cfg", "VERSION=1.2.3.45\n");
-  write("/data/ext_version.cfg", "3");
+  write_file(kApVersion, "V12_2024");
+  write_file("/data/customization/AP_cfg_bak/OEM_OTA_ver.cfg", "VERSION=0101.0002.003");
+  write_file("/data/customization/operatorpack/OP_OTA_ver.cfg", "VERSION=1.2.3.45\n");
+  write_file("/data/ext_version.cfg", "3");
   EXPECT_EQ(at("AT+GTSAPFWVER"), ok("V12"));
   EXPECT_EQ(at("AT+GTSAPFWVER?"), ok("+GTSAPFWVER: \"V12\""));
   EXPECT_EQ(at("AT+GTPKGVER"), ok("+GTPKGVER: \"ZR501GL_V1.0.0.07_0101.0002.003.1.2.3.4_V12\""));

@@ -13,25 +13,14 @@
 namespace e2e {
 namespace {
 
-constexpr char kCommandsLog[] = "/.sandbox/commands.log";
 constexpr char kNtpdStatus[] = "/.sandbox/stub-status/ntpd";
 constexpr char kHosts[] = "/etc/hosts";
 constexpr char kOverride[] = "/data/enable_syscmd.cfg";
 constexpr char kFifo[] = "/tmp/diagen.fifo";
 constexpr char kDownloadMode[] = "/sys/module/msm_poweroff/parameters/download_mode";
 
-std::string ok(const std::string &line)
-{
-  return "\r\n" + line + "\r\n\r\nOK\r\n";
-}
 const std::string kOk = "\r\nOK\r\n";
 const std::string kError = "\r\nERROR\r\n";
-
-void write(const std::string &path, const std::string &text)
-{
-  ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 class DeviceSettingsTest : public DaemonTest {
  protected:
@@ -44,7 +33,7 @@ class DeviceSettingsTest : public DaemonTest {
   void TearDown() override
   {
     DaemonTest::TearDown();
-    write(kHosts, hosts_);
+    write_file(kHosts, hosts_);
     for (const char *f : {kNtpdStatus, kOverride, kFifo, kDownloadMode, "/tmp/e2e-syscmd"})
       unlink(f);
   }
@@ -53,27 +42,9 @@ class DeviceSettingsTest : public DaemonTest {
   {
     stop(SIGTERM);
     if (!override_text.empty())
-      write(kOverride, override_text);
+      write_file(kOverride, override_text);
     start();
     connect();
-  }
-  void connect()
-  {
-    client_ = std::make_unique<vant_client>();
-    connect_and_check(*client_);
-  }
-  std::string at(const std::string &cmd)
-  {
-    uint32_t value = next_value_++;
-    EXPECT_EQ(client_->send_command(cmd, value), 0);
-    vant_client_frame f;
-    EXPECT_EQ(client_->wait_result(value, &f, kLimitMs), 1) << cmd;
-    return vant_client_frame_text(f);
-  }
-  // Stub command lines since the test began.
-  std::vector<std::string> commands() const
-  {
-    return lines_of(read_file(kCommandsLog).substr(commands_from_));
   }
   bool ran(const std::string &line) const
   {
@@ -84,15 +55,13 @@ class DeviceSettingsTest : public DaemonTest {
   }
 
   std::string hosts_;
-  size_t commands_from_ = 0;
-  std::unique_ptr<vant_client> client_;
 };
 
 TEST_F(DeviceSettingsTest, StartAppliesTheZoneAndSyncsTimeFiveSecondsLater)
 {
   // The default servers answer on loopback; ntpd fails, so both are tried.
-  write(kHosts, hosts_ + "\n127.0.0.1 0.pool.ntp.org\n127.0.0.2 1.pool.ntp.org\n");
-  write(kNtpdStatus, "1");
+  write_file(kHosts, hosts_ + "\n127.0.0.1 0.pool.ntp.org\n127.0.0.2 1.pool.ntp.org\n");
+  write_file(kNtpdStatus, "1");
   unlink("/tmp/TZ");
   auto started = std::chrono::steady_clock::now();
   start();
@@ -152,7 +121,7 @@ TEST_F(DeviceSettingsTest, SyscmdObeysItsSwitchAcrossRestarts)
 
 TEST_F(DeviceSettingsTest, DiagDumpAndNotificationSwitches)
 {
-  write(kDownloadMode, "0");
+  write_file(kDownloadMode, "0");
   start();
   connect();
   ASSERT_TRUE(mkfifo(kFifo, 0664) == 0 || errno == EEXIST);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "vant_osal_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST_F(DirTest, CreatesMissingParentsAndIsRepeatable)
 
 TEST_F(DirTest, Failures)
 {
-  vant_osal_test_log log;
+  vant_test_log log;
   std::string too_long = root_ + "/" + std::string(512, 'x');
   EXPECT_EQ(dir_make_path(too_long.c_str(), 0755), -1);
   EXPECT_TRUE(log.has("Directory path overflowed.\n"));

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "vant_osal_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(DsExecTest, ProgramAndArguments)
 
 TEST(DsExecTest, Limits)
 {
-  vant_osal_test_log log;
+  vant_test_log log;
   vant_ds_argv a;
   EXPECT_EQ(vant_ds_build_argv(words(31, "echo").c_str(), &a), 0);
   EXPECT_EQ(argv_of(a).size(), 31u);
@@ -123,7 +123,7 @@ TEST(DsExecTest, RunsAndCapturesOutput)
 
 TEST(DsExecTest, RefusedCommandsStartNothing)
 {
-  vant_osal_test_log log;
+  vant_test_log log;
   char out[8] = "keep";
   for (const std::string &cmd : {std::string("cat /etc/hosts"), words(32, "echo"), std::string("")})
     EXPECT_EQ(vant_ds_system_call3(cmd.c_str(), 0, out, sizeof out, true), -1) << cmd;
@@ -134,7 +134,7 @@ TEST(DsExecTest, RefusedCommandsStartNothing)
 
 TEST(DsExecTest, ProgramThatCannotRun)
 {
-  vant_osal_test_log log;
+  vant_test_log log;
   char out[64];
   EXPECT_EQ(vant_ds_system_call3("/bin/no-such-tool", 0, out, sizeof out, false), -1);
   EXPECT_TRUE(log.has("vant_ds_exec_internal(): exec() failed: 2:No such file or directory\nDying\n"))
@@ -171,7 +171,7 @@ int zombie_children()
 
 TEST(DsExecTest, SilentChildIsKilledAndReaped)
 {
-  vant_osal_test_log log;
+  vant_test_log log;
   char out[8];
   EXPECT_EQ(vant_ds_system_call3("sleep 3", 0, out, sizeof out, false), -1);
   EXPECT_TRUE(log.has("ds_exec kill()ed pid")) << log.all();

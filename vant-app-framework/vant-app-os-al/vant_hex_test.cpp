@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "vant_osal_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(HexTest, OnlyOneFormLogsASmallBuffer)
 {
   const uint8_t bytes[] = {1, 2};
   char out[4];
-  vant_osal_test_log log;
+  vant_test_log log;
   EXPECT_EQ(vant_bin_to_hexstr(bytes, 2, out, sizeof out), -1);
   EXPECT_EQ(log.all(), "");
   EXPECT_EQ(vant_hex_BinaryToString(bytes, 2, out, sizeof out), -1);
@@ -74,7 +74,7 @@ TEST(HexTest, TextToBytes)
       {"0a", 4, 2, -1, {0x0A}, "Invalid string to convert (0a)\n"},  // terminator within length
   };
   for (const Case &c : cases) {
-    vant_osal_test_log log;
+    vant_test_log log;
     uint8_t out[8] = {0};
     EXPECT_EQ(vant_hex_StringToBinary(c.text, c.length, out, c.size), c.want_rc) << c.text;
     for (size_t i = 0; i < c.want.size(); i++)

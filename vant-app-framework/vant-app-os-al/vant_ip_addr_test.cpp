@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "vant_osal_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(IpAddrTest, IPv4Text)
   EXPECT_EQ(ConvertIPv4NumToStr(0xC0A80001u, out, 16), 0);
   EXPECT_STREQ(out, "192.168.0.1");
 
-  vant_osal_test_log log;
+  vant_test_log log;
   EXPECT_EQ(ConvertIPv4ArrayToStr(bytes, out, 15), -1);
   EXPECT_TRUE(log.has("ipStr size is 15; must be at least 16\n")) << log.all();
   log.clear();
@@ -37,7 +37,7 @@ TEST(IpAddrTest, IPv6Text)
   EXPECT_EQ(ConvertIPv6NumToStr(addr, out, sizeof out), 0);
   EXPECT_STREQ(out, "2001:db8::1");
 
-  vant_osal_test_log log;
+  vant_test_log log;
   EXPECT_EQ(ConvertIPv6NumToStr(addr, out, 45), -1);
   EXPECT_TRUE(log.has("ipStr size is 45; must be at least 46\n")) << log.all();
 }

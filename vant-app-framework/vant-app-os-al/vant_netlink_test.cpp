@@ -13,27 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "diag_lsm.h"
-#include "vant_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string> g_logged;
-
-void record(const diag_msg_const_type *, const char *text)
-{
-  g_logged.push_back(text);
-}
-
-bool logged(const std::string &text)
-{
-  for (const std::string &t : g_logged)
-    if (t.size() >= text.size() && t.compare(t.size() - text.size(), text.size(), text) == 0)
-      return true;
-  return false;
-}
 
 Bytes in6(const char *text)
 {
@@ -121,18 +105,7 @@ Bytes join(std::initializer_list<Bytes> parts)
 
 class Netlink : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
-    vant_log_set_level(0);
-    vant_log_set_diag_mode(1);
-    g_logged.clear();
-    diag_set_sink(record);
-  }
-  void TearDown() override
-  {
-    diag_set_sink(nullptr);
-    vant_log_set_level(1);
-  }
+  vant_test_log log_;  // the diag line ends with the message as the unit wrote it
 };
 
 TEST_F(Netlink, RouteDumpDatagrams)
@@ -177,14 +150,14 @@ TEST_F(Netlink, RouteDumpDatagrams)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    g_logged.clear();
+    log_.clear();
     char gw[VANT_IPV6_GW_BUF_SIZE] = "";
     EXPECT_EQ(vant_get_route_dump_response(c.datagram.data(), static_cast<int>(c.datagram.size()), c.sender,
                                            c.ifname, gw),
               c.step);
     EXPECT_STREQ(gw, c.gw);
     if (c.log) {
-      EXPECT_TRUE(logged(c.log));
+      EXPECT_TRUE(log_.has_suffix(c.log));
     }
   }
 }
@@ -273,14 +246,14 @@ TEST_F(Netlink, LoopbackHasNoGateway)
     EXPECT_EQ(vant_get_ipv6_default_gw(ifname, gw), 0) << ifname;
     EXPECT_STREQ(gw, "") << ifname;
   }
-  EXPECT_TRUE(logged("Can't map iface name(nosuch0) to index\n"));
+  EXPECT_TRUE(log_.has_suffix("Can't map iface name(nosuch0) to index\n"));
 }
 
 TEST_F(Netlink, AddressCheckSetUpFailures)
 {
   char addr[VANT_IPV6_ADDR_BUF_SIZE] = "untouched";
   EXPECT_EQ(vant_check_global_ipv6_addr("nosuch0", addr), 1);
-  EXPECT_TRUE(logged("if_nametoindex failed:nosuch0\n"));
+  EXPECT_TRUE(log_.has_suffix("if_nametoindex failed:nosuch0\n"));
   EXPECT_STREQ(addr, "untouched");
 
   // A wait that cannot happen ends instead of spinning.
@@ -292,7 +265,7 @@ TEST_F(Netlink, AddressCheckTimesOutWithoutNotifications)
 {
   char addr[VANT_IPV6_ADDR_BUF_SIZE] = "untouched";
   EXPECT_EQ(vant_check_global_ipv6_addr("lo", addr), 0);
-  EXPECT_TRUE(logged("Timeout to wait for IPv6 event\n"));
+  EXPECT_TRUE(log_.has_suffix("Timeout to wait for IPv6 event\n"));
   EXPECT_STREQ(addr, "untouched");
 }
 
@@ -331,7 +304,7 @@ TEST_F(Netlink, AddressCheckSeesANewGlobalAddress)
   ASSERT_EQ(add_rc.load(), 0);
   EXPECT_EQ(rc, 0);
   EXPECT_STREQ(addr, "2001:0db8:0000:0000:0000:0000:0000:0005");
-  EXPECT_TRUE(logged("Get IPv6 address\n"));
+  EXPECT_TRUE(log_.has_suffix("Get IPv6 address\n"));
 }
 
 }  // namespace

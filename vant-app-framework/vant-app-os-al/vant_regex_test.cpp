@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vant_osal_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(RegexTest, MacAddress)
       {nullptr, 0},
   };
   for (const Case &c : cases) {
-    vant_osal_test_log log;
+    vant_test_log log;
     EXPECT_EQ(Is_valid_Mac(c.text), c.want) << (c.text ? c.text : "(null)");
     EXPECT_TRUE(log.has(c.want ? "Yes Match!!! \n" : "No Match!!! \n")) << log.all();
   }

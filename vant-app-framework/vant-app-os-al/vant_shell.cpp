@@ -18,6 +18,21 @@ namespace {
 
 const char k_bad_args[] = "parameter invaild!";
 
+// Starts cmd with its output to read; null, logged, when the caller's arguments are not usable
+// (args_ok false) or the command cannot be started.
+FILE *popen_reading(const char *cmd, bool args_ok)
+{
+  if (!cmd || !args_ok) {
+    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd ? cmd : "", k_bad_args);
+    return nullptr;
+  }
+  // "e": the daemon's end of the pipe is not inherited by children started by other threads.
+  FILE *f = popen(cmd, "re");
+  if (!f)
+    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd, strerror(errno));
+  return f;
+}
+
 }  // namespace
 
 int vant_spawn_wait(const char *const argv[], bool quiet)
@@ -134,16 +149,9 @@ int vant_system_call_ex(const char *cmd, int len)
 
 int vant_popen_call(const char *cmd, char *out, int size)
 {
-  if (!cmd || !out || size < 2) {
-    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd ? cmd : "", k_bad_args);
+  FILE *f = popen_reading(cmd, out && size >= 2);
+  if (!f)
     return -1;
-  }
-  // "e": the daemon's end of the pipe is not inherited by children started by other threads.
-  FILE *f = popen(cmd, "re");
-  if (!f) {
-    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd, strerror(errno));
-    return -1;
-  }
   memset(out, 0, static_cast<size_t>(size));
   if (!fgets(out, size - 1, f))
     out[0] = '\0';
@@ -154,16 +162,9 @@ int vant_popen_call(const char *cmd, char *out, int size)
 
 int vant_popen_call_ex(const char *cmd, char *out, unsigned size)
 {
-  if (!cmd || !out || size < 2) {
-    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd ? cmd : "", k_bad_args);
+  FILE *f = popen_reading(cmd, out && size >= 2);
+  if (!f)
     return -1;
-  }
-  // "e": the daemon's end of the pipe is not inherited by children started by other threads.
-  FILE *f = popen(cmd, "re");
-  if (!f) {
-    VANT_LOG(VANT_LOG_ERR, "popen call:%s fail[%s]\n", cmd, strerror(errno));
-    return -1;
-  }
   sleep(1);
   memset(out, 0, size);
   size_t len = 0;

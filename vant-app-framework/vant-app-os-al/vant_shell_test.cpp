@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "vant_osal_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(ShellTest, LengthMismatchRunsNothing)
       {vant_system_call_ex, "system call length mismatch: 3 != 29\n"},
   };
   for (const Case &c : cases) {
-    vant_osal_test_log log;
+    vant_test_log log;
     EXPECT_EQ(c.fn(cmd, 3), -1);
     EXPECT_EQ(c.fn(cmd, real + 1), -1);
     EXPECT_TRUE(log.has(c.want_log)) << log.all();
@@ -57,7 +57,7 @@ TEST(ShellTest, ExitStatus)
     EXPECT_EQ(vant_system_call_ex(c.cmd, len), c.want_ex) << c.cmd;
   }
 
-  vant_osal_test_log log;
+  vant_test_log log;
   vant_system_call("exit 2", 6);
   EXPECT_TRUE(log.has("run shell script fail=512, script exit code: 2\n")) << log.all();
   vant_system_call_ex("exit 2", 6);
@@ -96,7 +96,7 @@ TEST(ShellTest, FirstLineOfOutput)
 
 TEST(ShellTest, WholeOutput)
 {
-  vant_osal_test_log log;
+  vant_test_log log;
   char out[64];
   EXPECT_EQ(vant_popen_call_ex("echo abc; echo def", out, 6), 0);
   EXPECT_STREQ(out, "abc\n");
@@ -110,7 +110,7 @@ TEST(ShellTest, WholeOutput)
 
 TEST(ShellTest, BadArgumentsLeaveTheBufferAlone)
 {
-  vant_osal_test_log log;
+  vant_test_log log;
   char out[8] = "keep";
   EXPECT_EQ(vant_popen_call(nullptr, out, sizeof out), -1);
   EXPECT_EQ(vant_popen_call("true", nullptr, 8), -1);

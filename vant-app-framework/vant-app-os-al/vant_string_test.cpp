@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "vant_osal_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(StringTest, StripQuotes)
       {"\"ab", 8, 0, nullptr, "The in_str has opened quotes"},
   };
   for (const Case &c : cases) {
-    vant_osal_test_log log;
+    vant_test_log log;
     char out[16];
     memset(out, 'x', sizeof out);
     EXPECT_EQ(vant_strip_quotes_out(c.in, out, c.size), c.want_rc) << c.in << " " << c.size;

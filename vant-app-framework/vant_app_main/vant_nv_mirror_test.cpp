@@ -12,43 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "vant_log.h"
+#include "vant_test_log.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Every message the daemon logs while the suite runs.
-struct MirrorLog {
-  static std::mutex &mutex()
-  {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string> &lines()
-  {
-    static std::vector<std::string> v;
-    return v;
-  }
-  static void record(const diag_msg_const_type *, const char *text)
-  {
-    std::lock_guard<std::mutex> lock(mutex());
-    lines().push_back(text);
-  }
-  static bool has(const std::string &text)
-  {
-    std::lock_guard<std::mutex> lock(mutex());
-    for (const std::string &l : lines())
-      if (l.find(text) != std::string::npos)
-        return true;
-    return false;
-  }
-};
+std::unique_ptr<vant_test_log> g_log;
 
 template <class Cond>
 bool eventually(Cond cond)
@@ -101,7 +76,7 @@ bool barrier_in(const std::string &dir)
   static int n;
   std::string path = dir + "/barrier-" + std::to_string(++n) + ".db-journal";
   put(path, "");
-  bool seen = eventually([&] { return MirrorLog::has("New file " + path + " created.\n"); });
+  bool seen = eventually([&] { return g_log->has("New file " + path + " created.\n"); });
   unlink(path.c_str());
   return seen;
 }
@@ -114,8 +89,7 @@ class NvMirrorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite()
   {
-    vant_log_set_level(1);
-    diag_set_sink(MirrorLog::record);
+    g_log.reset(new vant_test_log);
     // What the mirror finds at start.
     put(nv("old.txt"), "old");
     fs::create_directories(nv("olddir/sub"));
@@ -128,7 +102,7 @@ class NvMirrorTest : public ::testing::Test {
         std::string path = std::string(dir) + "/ready-" + std::to_string(i) + ".db-journal";
         put(path, "");
         for (int j = 0; j < 10 && !seen; j++) {
-          seen = MirrorLog::has("New file " + path + " created.\n");
+          seen = g_log->has("New file " + path + " created.\n");
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         unlink(path.c_str());
@@ -136,7 +110,7 @@ class NvMirrorTest : public ::testing::Test {
       ASSERT_TRUE(seen) << dir;
     }
   }
-  static void TearDownTestSuite() { diag_set_sink(nullptr); }
+  static void TearDownTestSuite() { g_log.reset(); }
 };
 
 TEST_F(NvMirrorTest, FileLifeInANewDirectory)

@@ -9,11 +9,10 @@
 #include "vant_act_registry.h"
 #include "vant_data_find.h"
 #include "vant_spine_test_util.h"
+#include "vant_test_log.h"
 #include "vant_tlv.h"
 
 namespace {
-
-using spine::LogCapture;
 
 vant_data_object *object_at(vant_act_rsp_msg *msg, int32_t i)
 {
@@ -52,7 +51,7 @@ TEST(ActRsp, AddersPickTheObjectByIndex)
 {
   vant_act_rsp_msg *one = vant_build_act_rsp_msg(1, 1);
   {
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(vant_add_act_data_ele_int32(one, 1, 0x10001, 5), 3);
     EXPECT_TRUE(log.has("invalid paramter "));
   }
@@ -162,7 +161,7 @@ TEST(ActRegistry, DataElementTablesMustBeIndexedByRow)
       {0x1b0000, 2, 0}, {0x1b0001, 4, 0}, {(9u << 16) | 3, 6, 0}};
   ASSERT_EQ(vant_module_data_ele_info_register(27, good, 3), 0);
   {
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(vant_module_data_ele_info_register(27, bad, 3), 3);
     EXPECT_TRUE(log.has("Module ele id err:module_id=27,index=2,id=589827,type=6 "));
     EXPECT_TRUE(log.has("Module ele id reg err:module_id=27"));
@@ -189,7 +188,7 @@ TEST(ActRegistry, ActInformationByModuleAndActId)
   EXPECT_EQ(vant_module_reg_act_info(9, rows, 2), 0);
   EXPECT_EQ(vant_module_get_act_info(9, 0x90002), &rows[1]);
   EXPECT_EQ(vant_module_get_act_info(9, 0x90001), &rows[0]);
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_module_get_act_info(4, 0x90001), nullptr);
   EXPECT_TRUE(log.has("symLookup failed: M4A589825"));
 }

@@ -6,11 +6,15 @@
 #include <string>
 
 #include "vant_data_ops.h"
-#include "vant_data_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
-class DataFindTest : public VantLogTest {};
+// Every level is logged while a test runs.
+class DataFindTest : public ::testing::Test {
+ protected:
+  vant_test_log log_;
+};
 
 constexpr uint32_t kA = 0x90001;
 constexpr uint32_t kB = 0x90002;
@@ -27,16 +31,16 @@ TEST_F(DataFindTest, FirstMatchDecidesAndIndexCountsMatches)
   vant_data_object *o = vant_new_data_object(2, nullptr);
   vant_data_object_add_item_str(o, kA, "text");
   vant_data_object_add_item_int32(o, kA, 7);
-  clear_log();
+  log_.clear();
 
   int32_t v = 0;
   EXPECT_EQ(vant_data_object_get_item_int32_byid(o, kA, &v), -1);
-  EXPECT_EQ(count("no find iterm:589825\n"), 1);
+  EXPECT_EQ(log_.count("no find iterm:589825\n"), 1);
   EXPECT_EQ(vant_data_get_item_int32_byid(VANT_DATA_KIND_OBJECT, o, kA, &v), -1);
   EXPECT_EQ(vant_data_object_get_item_int32_byidindex(o, kA, 1, &v), 0);
   EXPECT_EQ(v, 7);
   EXPECT_EQ(vant_data_object_get_item_int32_byidindex(o, kA, 0, &v), -1);
-  EXPECT_EQ(count("no find iterm:589825,0 \n"), 1);
+  EXPECT_EQ(log_.count("no find iterm:589825,0 \n"), 1);
   EXPECT_EQ(vant_data_get_item_num_byid(VANT_DATA_KIND_OBJECT, o, kA), 2);
   EXPECT_STREQ(vant_data_object_get_item_str_byid(o, kA), "text");
   EXPECT_EQ(vant_data_object_get_item_str_byidindex(o, kA, 1), nullptr);
@@ -63,7 +67,7 @@ class NestedTree : public DataFindTest {
     vant_data_object_add_item(root, VANT_DATA_KIND_ARRAY, a);
     vant_data_object_add_item_int32(root, kA, 3);
     vant_data_object_add_item(root, VANT_DATA_KIND_OBJECT, inner);
-    clear_log();
+    log_.clear();
   }
   void TearDown() override
   {
@@ -100,14 +104,14 @@ TEST_F(NestedTree, SearchesInPlaceInPositionOrder)
   EXPECT_EQ(*static_cast<int32_t *>(static_cast<vant_data_ele *>(second)->value), 2);
   EXPECT_EQ(index, 0);  // the shared count-down reached the match
 
-  clear_log();
+  log_.clear();
   vant_data_array *a = static_cast<vant_data_array *>(root->items[0]);
   EXPECT_EQ(vant_data_array_get_item_int32_byid(a, kA, &v), 0);
   EXPECT_EQ(v, 1);
   EXPECT_EQ(vant_data_array_get_item_int32_byidindex(a, kA, 1, &v), 0);
   EXPECT_EQ(v, 2);
   EXPECT_EQ(vant_data_array_get_item_int32_byid(a, kB, &v), -1);
-  EXPECT_TRUE(logged().empty());  // array forms do not log a miss
+  EXPECT_TRUE(log_.entries().empty());  // array forms do not log a miss
 }
 
 TEST_F(NestedTree, CollectsUpToMax)
@@ -136,9 +140,9 @@ TEST_F(DataFindTest, CountsElementsHoldingValues)
   vant_data_object *o = vant_new_data_object(5, nullptr);
   vant_data_object_add_item_int32(o, kA, 1);
   vant_data_object_add_item_int32(o, kA, 2);
-  clear_log();
+  log_.clear();
   EXPECT_EQ(vant_data_get_ele_items_num(VANT_DATA_KIND_OBJECT, o), 2);
-  EXPECT_EQ(count("invalid data type error:-1\n"), 3);
+  EXPECT_EQ(log_.count("invalid data type error:-1\n"), 3);
 
   vant_data_array *objects = new_vant_data_array(VANT_DATA_KIND_OBJECT, 3);
   vant_data_array_add_item(objects, o);
@@ -155,21 +159,21 @@ TEST_F(DataFindTest, GettersByPosition)
   vant_data_object *o = vant_new_data_object(3, kinds);
   vant_data_object_set_item_int32(o, 0, kA, 11);
   vant_data_object_set_item_str(o, 1, kB, "s");
-  clear_log();
+  log_.clear();
 
   int32_t v = 0;
   EXPECT_EQ(vant_data_object_get_item_int32(o, 0, &v), 0);
   EXPECT_EQ(v, 11);
   EXPECT_STREQ(vant_data_object_get_item_str(o, 1), "s");
   EXPECT_EQ(vant_data_object_get_item_str(o, 0), nullptr);
-  EXPECT_TRUE(logged().empty());
+  EXPECT_TRUE(log_.entries().empty());
 
   // Slot 2 is typed for objects: a bad request first, then the miss.
   EXPECT_EQ(vant_data_object_get_item_int32(o, 2, &v), -1);
-  ASSERT_EQ(logged().size(), 2u);
-  EXPECT_EQ(logged()[0].func, "vant_data_object_get_item_common");
-  EXPECT_EQ(logged()[0].text, "invalid paramter \n");
-  EXPECT_EQ(logged()[1].text, "no find iterm:2\n");
+  ASSERT_EQ(log_.entries().size(), 2u);
+  EXPECT_EQ(log_.entries()[0].func, "vant_data_object_get_item_common");
+  EXPECT_EQ(log_.entries()[0].text, "invalid paramter \n");
+  EXPECT_EQ(log_.entries()[1].text, "no find iterm:2\n");
   EXPECT_EQ(vant_data_object_get_item(o, 3), nullptr);
   EXPECT_EQ(vant_data_object_get_item(o, 1), o->items[1]);
   vant_data_destroy(VANT_DATA_KIND_OBJECT, o);
@@ -177,7 +181,7 @@ TEST_F(DataFindTest, GettersByPosition)
   vant_data_array *a = new_vant_data_array(VANT_DATA_KIND_ELE, 3);
   vant_data_array_set_item_int16(a, 0, kA, -2);
   vant_data_array_set_item_int8(a, 1, kB, 9);
-  clear_log();
+  log_.clear();
   int16_t s16 = 0;
   int8_t s8 = 0;
   EXPECT_EQ(vant_data_array_get_item_int16(a, 0, &s16), 0);
@@ -186,19 +190,19 @@ TEST_F(DataFindTest, GettersByPosition)
   EXPECT_EQ(s8, 9);
   EXPECT_EQ(vant_data_array_get_item_int32(a, 0, &v), -1);  // wrong type
   EXPECT_EQ(vant_data_array_get_item_int32(a, 2, &v), -1);  // empty
-  EXPECT_TRUE(logged().empty());
+  EXPECT_TRUE(log_.entries().empty());
   EXPECT_EQ(vant_data_array_get_item_int32(a, 3, &v), -1);
-  ASSERT_EQ(logged().size(), 1u);
-  EXPECT_EQ(logged()[0].func, "vant_data_array_get_item_common");
+  ASSERT_EQ(log_.entries().size(), 1u);
+  EXPECT_EQ(log_.entries()[0].func, "vant_data_array_get_item_common");
 
-  clear_log();
+  log_.clear();
   EXPECT_EQ(vant_data_array_get_item_int16_by_id_index(a, 0, kA, &s16), 0);
   EXPECT_EQ(vant_data_array_get_item_int16_by_id_index(a, 0, kB, &s16), -1);
   EXPECT_EQ(vant_data_array_get_item_int8_by_id_index(a, 1, kB, &s8), 0);
   EXPECT_EQ(vant_data_array_get_item_str_by_id_index(a, 1, kB), nullptr);
   EXPECT_EQ((std::vector<std::string>{"value type id not consistent \n", "no ele value\n",
                                       "value type id not consistent \n"}),
-            texts());
+            log_.texts());
   vant_data_destroy(VANT_DATA_KIND_ARRAY, a);
 }
 

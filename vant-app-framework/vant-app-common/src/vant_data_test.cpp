@@ -8,11 +8,15 @@
 
 #include "vant_data_find.h"
 #include "vant_data_ops.h"
-#include "vant_data_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
-class DataModelTest : public VantLogTest {};
+// Every level is logged while a test runs.
+class DataModelTest : public ::testing::Test {
+ protected:
+  vant_test_log log_;
+};
 
 vant_data_ele *new_int32_ele(uint32_t id, int32_t v)
 {
@@ -27,11 +31,11 @@ TEST_F(DataModelTest, CreationRefusesBadSizesAndKinds)
   EXPECT_EQ(vant_new_data_object(0, nullptr), nullptr);
   EXPECT_EQ(vant_new_data_object(-3, nullptr), nullptr);
   EXPECT_EQ(vant_new_data_object(2, bad_kinds), nullptr);
-  EXPECT_TRUE(logged().empty());
+  EXPECT_TRUE(log_.entries().empty());
 
   EXPECT_EQ(new_vant_data_array(3, 2), nullptr);
   EXPECT_EQ(new_vant_data_array(0, 0), nullptr);
-  EXPECT_EQ(count("invalid paramter \n"), 2);
+  EXPECT_EQ(log_.count("invalid paramter \n"), 2);
 
   const int32_t kinds[] = {1, 0, 2};
   vant_data_object *o = vant_new_data_object(3, kinds);
@@ -54,7 +58,7 @@ TEST_F(DataModelTest, ElementAddersUseOnlyFreeOrElementSlots)
   EXPECT_EQ(*static_cast<int32_t *>(static_cast<vant_data_ele *>(o->items[1])->value), 5);
 
   EXPECT_EQ(vant_data_object_add_item_int32(o, 0x40002, 6), -1);
-  EXPECT_EQ(count("full data object:cnt=2,id=262146,type=2 \n"), 1);
+  EXPECT_EQ(log_.count("full data object:cnt=2,id=262146,type=2 \n"), 1);
   vant_data_destroy(VANT_DATA_KIND_OBJECT, o);
 
   // Without kinds every slot is free: elements fill them in order and type them 0.
@@ -73,7 +77,7 @@ TEST_F(DataModelTest, ParameterErrors)
   vant_data_object *o = vant_new_data_object(2, nullptr);
   vant_data_array *a = new_vant_data_array(VANT_DATA_KIND_OBJECT, 1);
   vant_data_ele *e = new_int32_ele(1, 1);
-  clear_log();
+  log_.clear();
   struct {
     const char *what;
     int rc;
@@ -94,7 +98,7 @@ TEST_F(DataModelTest, ParameterErrors)
   };
   for (const auto &c : cases)
     EXPECT_EQ(c.rc, c.want) << c.what;
-  EXPECT_EQ(count("invalid paramter \n"), 12);
+  EXPECT_EQ(log_.count("invalid paramter \n"), 12);
   // Nothing was placed anywhere.
   EXPECT_EQ(o->items[0], nullptr);
   EXPECT_EQ(o->items[1], nullptr);
@@ -111,14 +115,14 @@ TEST_F(DataModelTest, SetItemKeepsTheItemWithTheCallerOnFailure)
   vant_data_object *o = vant_new_data_object(2, kinds);
   vant_data_ele *e = new_int32_ele(1, 1);
   EXPECT_EQ(vant_data_object_set_item(o, 0, VANT_DATA_KIND_ELE, e), -1);
-  EXPECT_EQ(count("type inconsistent:1,0 \n"), 1);
+  EXPECT_EQ(log_.count("type inconsistent:1,0 \n"), 1);
 
   EXPECT_EQ(vant_data_object_set_item(o, 1, VANT_DATA_KIND_ELE, e), 0);
   vant_data_ele *other = new_int32_ele(2, 2);
   EXPECT_EQ(vant_data_object_set_item(o, 1, VANT_DATA_KIND_ELE, other), -1);
-  EXPECT_EQ(count("item already exist \n"), 1);
+  EXPECT_EQ(log_.count("item already exist \n"), 1);
   EXPECT_EQ(vant_data_object_set_item_int32(o, 1, 3, 3), -1);
-  EXPECT_EQ(count("item already exist \n"), 2);
+  EXPECT_EQ(log_.count("item already exist \n"), 2);
   EXPECT_EQ(o->items[1], e);
   // The object took e and not other: freeing both once each must be clean.
   vant_data_destroy(VANT_DATA_KIND_ELE, other);
@@ -131,15 +135,15 @@ TEST_F(DataModelTest, WholeItemsAndArrays)
   vant_data_array *a = new_vant_data_array(VANT_DATA_KIND_ELE, 2);
   EXPECT_EQ(vant_data_array_add_item_int16(a, 7, 300), 0);
   EXPECT_EQ(vant_data_array_set_item_str(a, 1, 8, "z"), 0);
-  clear_log();
+  log_.clear();
   vant_data_ele *spare = new_int32_ele(9, 9);
   EXPECT_EQ(vant_data_array_add_item(a, spare), -1);
-  EXPECT_TRUE(logged().empty());
+  EXPECT_TRUE(log_.entries().empty());
   EXPECT_EQ(vant_data_array_add_item_int8(a, 1, 1), -1);
   EXPECT_EQ(vant_data_array_set_item(a, 0, spare), -1);
-  EXPECT_EQ(count("already register \n"), 1);
+  EXPECT_EQ(log_.count("already register \n"), 1);
   EXPECT_EQ(vant_data_array_set_item_int32(a, 0, 1, 1), -1);
-  EXPECT_EQ(count("item already exist:0 \n"), 1);
+  EXPECT_EQ(log_.count("item already exist:0 \n"), 1);
 
   EXPECT_EQ(vant_data_object_add_item(o, VANT_DATA_KIND_ARRAY, a), 0);
   EXPECT_EQ(vant_data_object_add_item(o, VANT_DATA_KIND_ELE, spare), 0);
@@ -150,7 +154,7 @@ TEST_F(DataModelTest, WholeItemsAndArrays)
   EXPECT_EQ(o->kinds[2], VANT_DATA_KIND_ELE);
   vant_data_object *inner = vant_new_data_object(1, nullptr);
   EXPECT_EQ(vant_data_object_add_item(o, VANT_DATA_KIND_OBJECT, inner), -1);
-  EXPECT_EQ(count("full data object \n"), 1);
+  EXPECT_EQ(log_.count("full data object \n"), 1);
   vant_data_destroy(VANT_DATA_KIND_OBJECT, inner);
   vant_data_destroy(VANT_DATA_KIND_OBJECT, o);
 }
@@ -159,14 +163,14 @@ TEST_F(DataModelTest, DestroyingFreeSlotsLogsOncePerSlot)
 {
   vant_data_object *o = vant_new_data_object(3, nullptr);
   vant_data_object_add_item_int32(o, 1, 1);
-  clear_log();
+  log_.clear();
   vant_data_destroy(VANT_DATA_KIND_OBJECT, o);
-  EXPECT_EQ(count("invalid data type error:-1\n"), 2);
-  for (const VantLogLine &l : logged())
+  EXPECT_EQ(log_.count("invalid data type error:-1\n"), 2);
+  for (const vant_test_log_line &l : log_.entries())
     EXPECT_EQ(l.func, "vant_data_destroy");
   vant_data_destroy(VANT_DATA_KIND_OBJECT, nullptr);
   vant_data_destroy(5, nullptr);
-  EXPECT_EQ(count("invalid data type error:5\n"), 1);
+  EXPECT_EQ(log_.count("invalid data type error:5\n"), 1);
 }
 
 TEST_F(DataModelTest, CopiedArraysAndMissingEntries)

@@ -58,6 +58,23 @@ char *int_text(int v)
 
 int int_len(int v) { return snprintf(nullptr, 0, "%d", v); }
 
+// The count member texts text(i) joined by commas, in a malloc'ed buffer of size bytes (the
+// array's text length, its NUL included).
+template <typename Text>
+char *joined_text(int32_t count, int size, Text text)
+{
+  std::string joined;
+  for (int32_t i = 0; i < count; i++) {
+    if (i > 0)
+      joined += ',';
+    joined += text(i);
+  }
+  char *p = static_cast<char *>(malloc(size));
+  VANT_CHECK_ALLOC(p);
+  memcpy(p, joined.c_str(), joined.size() + 1);
+  return p;
+}
+
 }  // namespace
 
 void *vant_data_int8_from_string(const char *text) { return int_from_string<int8_t>(text); }
@@ -133,16 +150,7 @@ char *vant_data_str_array_to_string(const void *value)
   int size = vant_data_str_array_text_len(a);
   if (size == 0)
     return nullptr;
-  std::string joined;
-  for (int32_t i = 0; i < a->count; i++) {
-    if (i > 0)
-      joined += ',';
-    joined += a->strs[i];
-  }
-  char *p = static_cast<char *>(malloc(size));
-  VANT_CHECK_ALLOC(p);
-  memcpy(p, joined.c_str(), joined.size() + 1);
-  return p;
+  return joined_text(a->count, size, [a](int32_t i) { return std::string(a->strs[i]); });
 }
 
 char *vant_data_int32_array_to_string(const void *value)
@@ -153,16 +161,7 @@ char *vant_data_int32_array_to_string(const void *value)
   int size = vant_data_int32_array_text_len(a);
   if (size == 0)
     return nullptr;
-  std::string joined;
-  for (int32_t i = 0; i < a->count; i++) {
-    if (i > 0)
-      joined += ',';
-    joined += std::to_string(a->values[i]);
-  }
-  char *p = static_cast<char *>(malloc(size));
-  VANT_CHECK_ALLOC(p);
-  memcpy(p, joined.c_str(), joined.size() + 1);
-  return p;
+  return joined_text(a->count, size, [a](int32_t i) { return std::to_string(a->values[i]); });
 }
 
 // An empty number has the room of its "NULL dec int" text.

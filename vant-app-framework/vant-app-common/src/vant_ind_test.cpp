@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "vant_spine_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
-using spine::LogCapture;
 using spine::shared;
 
 struct Delivery {
@@ -153,7 +153,7 @@ TEST_F(IndTest, RefusalsOfRegistrationAndRaising)
   static ind_list_info twice = {heads, spine::SOURCE_ID, 1};
   static ind_list_info bad_id = {heads, 31, 1};
   {
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(vant_oem_register_ind(&twice), -1);
     EXPECT_TRUE(log.has("Module has been register, module ID: 20"));
   }
@@ -174,7 +174,7 @@ TEST_F(IndTest, RefusalsOfRegistrationAndRaising)
       {spine::SOURCE_ID, 0, 31, 3, "Invalid register module ID: 31"},
   };
   for (const RegCase &c : regs) {
-    LogCapture log;
+    vant_test_log log;
     vant_ind_cb_row row = {c.src, c.ind, nullptr};
     EXPECT_EQ(vant_oem_register_ind_cb(&row, c.listener), c.want) << c.log;
     EXPECT_TRUE(log.has(c.log)) << c.log;
@@ -193,7 +193,7 @@ TEST_F(IndTest, RefusalsOfRegistrationAndRaising)
       {spine::SOURCE_ID, 2, 0, "enter vant_oem_ind,p_ind_list=(nil)"},  // no listener
   };
   for (const RaiseCase &c : raises) {
-    LogCapture log;
+    vant_test_log log;
     ind_data ind = {c.src, c.ind, nullptr, 0};
     EXPECT_EQ(vant_oem_ind(&ind), c.want) << c.log;
     EXPECT_TRUE(log.has(c.log)) << c.log;
@@ -206,7 +206,7 @@ TEST_F(IndTest, RefusalsOfRegistrationAndRaising)
 
 TEST_F(IndTest, NotifyToAModuleWithoutThreadDropsTheCopy)
 {
-  LogCapture log;
+  vant_test_log log;
   char data[4] = "xyz";
   ind_data ind = {spine::SOURCE_ID, 1, data, 4};
   EXPECT_EQ(vant_oem_ind_notify(&ind, 17), 0);  // freed after the failed send (LeakSanitizer)
@@ -219,7 +219,7 @@ TEST(IndRelease, OnlyIndicationNodesAreReleased)
   vant_cmd_q_data cause = {};
   vant_cmd_q_data *act = vant_build_cmd_q_data(VANT_CMD_ACT, &req, 0, nullptr, &cause, 2);
   {
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(vant_free_cmd_indication_q_data(act), 0);
     EXPECT_TRUE(log.has("The CMD type 6 is not CMD_IND(5)"));
   }

@@ -10,12 +10,12 @@
 #include "vant_data_find.h"
 #include "vant_json_urc.h"
 #include "vant_spine_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
 using spine::AtMsg;
 using spine::DM_ID;
-using spine::LogCapture;
 using spine::shared;
 
 struct CbCall {
@@ -353,7 +353,7 @@ TEST_F(DataModeTest, NodesThatDoNotFitTheStateAreRefused)
   ASSERT_EQ(at.size(), 1u);
   EXPECT_EQ(at[0].client_fd, 31);  // the leave message still goes to the session's client
   EXPECT_EQ(spine::read_payload<vant_cmd_data_exit>(at[0]).code, 9);
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_module_send_data_to_at(17, 0, reinterpret_cast<const uint8_t *>("x"), 1), 3);
   EXPECT_EQ(vant_module_send_data_to_at(DM_ID, 0, nullptr, 1), 3);
   EXPECT_TRUE(log.has("invalid param"));
@@ -373,7 +373,7 @@ TEST_F(DataModeTest, TextUrcReachesTheAtModule)
   want.push_back(0);
   EXPECT_EQ(at[0].payload, want);
 
-  LogCapture log;
+  vant_test_log log;
   vant_module_send_at_urc(nullptr, 0);
   EXPECT_TRUE(log.has("null urc msg"));
 }
@@ -385,7 +385,7 @@ TEST_F(DataModeTest, JsonUrcWithoutReceiverIsReleased)
   ASSERT_EQ(vant_add_json_urc_data_ele_int32(msg, 0x90001, 7), 0);
   ASSERT_EQ(vant_add_json_urc_data_ele_str(msg, 0x90002, "on"), 0);
   {
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(vant_module_send_json_urc(msg), 0);
     EXPECT_TRUE(log.has("can not get dst module thread m_id: 3"));
   }
@@ -394,7 +394,7 @@ TEST_F(DataModeTest, JsonUrcWithoutReceiverIsReleased)
   EXPECT_EQ(v, 7);
   vant_free_json_urc_msg(msg);
 
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_module_send_json_urc(nullptr), 0);
   EXPECT_TRUE(log.has("null json_urc_msg_ptr"));
   EXPECT_EQ(vant_build_json_urc_msg(0), nullptr);

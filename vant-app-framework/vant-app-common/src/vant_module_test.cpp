@@ -10,13 +10,13 @@
 #include "vant_act.h"
 #include "vant_data_find.h"
 #include "vant_spine_test_util.h"
+#include "vant_test_log.h"
 #include "vant_tlv.h"
 
 namespace {
 
 using spine::ACTS_ID;
 using spine::Completion;
-using spine::LogCapture;
 using spine::shared;
 
 class ModuleTest : public ::testing::Test {
@@ -248,7 +248,7 @@ TEST_F(ModuleTest, ModuleThreadReleasesEveryCommandType)
     seen.waiter.update([&] { seen.results.emplace_back(node->type, rc); });
     return 0;
   };
-  LogCapture log;
+  vant_test_log log;
   for (uint32_t type = 0; type <= VANT_CMD_TYPE_MAX; type++) {
     if (type == VANT_CMD_ACT)
       continue;
@@ -333,14 +333,14 @@ TEST_F(ModuleTest, CreateRefusesBadArgumentsAndTakenIds)
   };
   vant_module *before = vant_module_get(ACTS_ID);
   for (const Case &c : cases) {
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(vant_module_create(c.id, c.name, c.stack, nullptr, 0, nullptr, 0), 3) << c.id;
     EXPECT_TRUE(log.has(c.log)) << c.log;
   }
   EXPECT_EQ(vant_module_get(ACTS_ID), before);
   EXPECT_STREQ(before->name, "acts");
   EXPECT_EQ(vant_module_get(17), nullptr);
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_module_get(31), nullptr);
   EXPECT_TRUE(log.has("invalid module id:31"));
 }

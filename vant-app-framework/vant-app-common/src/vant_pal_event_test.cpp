@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "vant_spine_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
-
-using spine::LogCapture;
 
 struct Call {
   int which;
@@ -66,7 +65,7 @@ TEST_F(PalEventTest, PostCallsEveryCallbackInOrderThenFreesTheData)
 
 TEST_F(PalEventTest, PostToAnEmptyListStillFreesTheData)
 {
-  LogCapture log;
+  vant_test_log log;
   vant_pal_post_event(&list_, 3, malloc(16), 16);
   EXPECT_TRUE(log.has("get list_node_link from event_list failed."));
   EXPECT_TRUE(g_calls.empty());

@@ -12,26 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "diag_lsm.h"
-#include "vant_log.h"
+#include "vant_test_log.h"
 
 namespace {
-
-std::vector<std::string> g_logged;
-
-void record(const diag_msg_const_type *, const char *text)
-{
-  g_logged.push_back(text);
-}
-
-// The diag line ends with the message as the unit wrote it.
-bool logged(const std::string &text)
-{
-  for (const std::string &t : g_logged)
-    if (t.size() >= text.size() && t.compare(t.size() - text.size(), text.size(), text) == 0)
-      return true;
-  return false;
-}
 
 EVP_PKEY *make_key(const char *type, size_t bits)
 {
@@ -105,22 +88,15 @@ class Rsa : public ::testing::Test {
   void SetUp() override
   {
     vant_rsa_set_key_paths((dir_ + "/prv.pem").c_str(), (dir_ + "/pub.pem").c_str());
-    vant_log_set_level(1);
-    vant_log_set_diag_mode(1);
-    g_logged.clear();
-    diag_set_sink(record);
   }
-  void TearDown() override
-  {
-    diag_set_sink(nullptr);
-    vant_rsa_set_key_paths(nullptr, nullptr);
-  }
+  void TearDown() override { vant_rsa_set_key_paths(nullptr, nullptr); }
 
   static std::string dir_;
   static EVP_PKEY *key_;
   static EVP_PKEY *other_;
   unsigned char out_buf_[VANT_RSA_OUT_SIZE];
   unsigned char *out_ = out_buf_;
+  vant_test_log log_;  // the diag line ends with the message as the unit wrote it
 };
 
 std::string Rsa::dir_;
@@ -151,17 +127,17 @@ TEST_F(Rsa, ChallengeRoundTrip)
     ASSERT_EQ(vant_rsa_prv_decrypt_c(out_buf_, &plain), static_cast<int>(text.size()));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(plain_buf)), text);
   }
-  EXPECT_TRUE(logged("RSA_size256\r\n"));
+  EXPECT_TRUE(log_.has_suffix("RSA_size256\r\n"));
 }
 
 TEST_F(Rsa, RefusesTextTooLongForOneBlock)
 {
   memset(out_buf_, 0xAA, sizeof out_buf_);
   EXPECT_EQ(vant_rsa_pub_encrypt_c(std::string(215, 'x').c_str(), &out_), 0);
-  EXPECT_TRUE(logged("ClearText is too long!\r\n"));
+  EXPECT_TRUE(log_.has_suffix("ClearText is too long!\r\n"));
   EXPECT_EQ(out_buf_[0], 0xAA);
   EXPECT_EQ(vant_rsa_pub_encrypt_c(nullptr, &out_), 0);
-  EXPECT_TRUE(logged("Input str is NULL.\r\n"));
+  EXPECT_TRUE(log_.has_suffix("Input str is NULL.\r\n"));
 }
 
 // Blocks made with another key, with the other padding or damaged on the way are refused.
@@ -176,12 +152,12 @@ TEST_F(Rsa, RefusesForeignCiphertexts)
       damaged,
   };
   for (const auto &block : cases) {
-    g_logged.clear();
+    log_.clear();
     memset(out_buf_, 0xAA, sizeof out_buf_);
     EXPECT_EQ(vant_rsa_prv_decrypt_c(block.data(), &out_), -1);
     EXPECT_EQ(vant_rsa_prv_decrypt_brase64(base64(block).c_str(), &out_), -1);
-    EXPECT_TRUE(logged("RSA_private_decrypt failed!\r\n"));
-    EXPECT_TRUE(logged("vant_rsa_prv_decrypt_c failed! Result::-1\r\n"));
+    EXPECT_TRUE(log_.has_suffix("RSA_private_decrypt failed!\r\n"));
+    EXPECT_TRUE(log_.has_suffix("vant_rsa_prv_decrypt_c failed! Result::-1\r\n"));
     EXPECT_EQ(out_buf_[0], 0xAA);
   }
   EXPECT_EQ(vant_rsa_prv_decrypt_c(nullptr, &out_), 0);
@@ -201,10 +177,10 @@ TEST_F(Rsa, RefusesBadBase64Text)
       {std::string(680, 'A'), "vant_rsa_prv_decrypt_c failed! Result::-1\r\n"},
   };
   for (const Case &c : cases) {
-    g_logged.clear();
+    log_.clear();
     memset(out_buf_, 0xAA, sizeof out_buf_);
     EXPECT_EQ(vant_rsa_prv_decrypt_brase64(c.text.c_str(), &out_), -1) << c.text.size();
-    EXPECT_TRUE(logged(c.log)) << c.text.size();
+    EXPECT_TRUE(log_.has_suffix(c.log)) << c.text.size();
     EXPECT_EQ(out_buf_[0], 0xAA);
   }
   EXPECT_EQ(vant_rsa_prv_decrypt_brase64(nullptr, &out_), -1);

@@ -22,10 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "diag_lsm.h"
 #include "vant_act.h"
 #include "vant_ind.h"
-#include "vant_log.h"
 #include "vant_module.h"
 #include "vant_module_data_mode.h"
 #include "vant_thread_cmd.h"
@@ -66,51 +64,6 @@ class Waiter {
  private:
   std::mutex mu_;
   std::condition_variable cv_;
-};
-
-// Collects log texts at debug level while alive.
-class LogCapture {
- public:
-  LogCapture()
-  {
-    std::lock_guard<std::mutex> lock(mu());
-    lines().clear();
-    saved_level_ = vant_log_get_level();
-    vant_log_set_level(0);
-    vant_log_set_diag_mode(1);
-    diag_set_sink(sink);
-  }
-  ~LogCapture()
-  {
-    diag_set_sink(nullptr);
-    vant_log_set_level(static_cast<unsigned>(saved_level_));
-  }
-  bool has(const std::string &text) const
-  {
-    std::lock_guard<std::mutex> lock(mu());
-    for (const std::string &l : lines())
-      if (l.find(text) != std::string::npos)
-        return true;
-    return false;
-  }
-
- private:
-  static std::mutex &mu()
-  {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string> &lines()
-  {
-    static std::vector<std::string> l;
-    return l;
-  }
-  static void sink(const diag_msg_const_type *, const char *text)
-  {
-    std::lock_guard<std::mutex> lock(mu());
-    lines().push_back(text);
-  }
-  int saved_level_ = 1;
 };
 
 // A node of type 10 to 15 as the AT stand-in received it.

@@ -9,10 +9,10 @@
 #include "vant_act.h"
 #include "vant_ind.h"
 #include "vant_spine_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
-using spine::LogCapture;
 using spine::Waiter;
 
 // A receiver without a thread: tests pop its queue themselves. Registered once, for good.
@@ -58,13 +58,13 @@ TEST(ThreadCmd, SendRefusalsLeaveTheNodeWithTheSender)
       {CMD_IND, 0, 100, "can not get dst module thread m_id: 0"},
   };
   for (const Case &c : cases) {
-    LogCapture log;
+    vant_test_log log;
     vant_cmd_q_data *node = bare_node(c.type, c.dest);
     EXPECT_EQ(vant_thread_send_cmd(node), c.want) << c.type << " to " << c.dest;
     EXPECT_TRUE(log.has(c.log)) << c.log;
     free(node);  // still ours: a queued node would now be a use after free
   }
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_thread_send_cmd(nullptr), 3);
   EXPECT_TRUE(log.has("Invalid CMD queue data"));
 }
@@ -78,7 +78,7 @@ TEST(ThreadCmd, RegistryKeepsTheFirstRegistration)
   second.info = {29, &second.wake, &second.queue};
   second.desc.info = &second.info;
   {
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(vant_thread_register_info(&second.desc), -1);
     EXPECT_TRUE(log.has("Module has been register, module ID: 29"));
   }
@@ -143,7 +143,7 @@ TEST(ThreadCmd, BuildCopiesClientWordsAndTakesTheActDestination)
   vant_free_cmd_q_data(node);
   EXPECT_EQ(req.m_id, 6u);  // the act request is the sender's
 
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_build_cmd_q_data(16, &req, 0, nullptr, &cause, 2), nullptr);
   EXPECT_TRUE(log.has("Invalid CMD ID: 16"));
 }
@@ -219,7 +219,7 @@ TEST(ThreadCmd, FreeReleasesEachTypeByItsOwnershipRule)
   for (uint32_t type = 0; type <= VANT_CMD_TYPE_MAX; type++) {
     if (type == VANT_CMD_ACT)
       continue;
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(vant_free_cmd_q_data(node_with_payload(type)), 0) << type;
     if (type >= 1 && type <= 3) {
       EXPECT_TRUE(log.has("Invalid CMD type: " + std::to_string(type)));
@@ -244,7 +244,7 @@ TEST(ThreadCmd, FreeReleasesEachTypeByItsOwnershipRule)
   EXPECT_EQ(req.req, nullptr);
   EXPECT_EQ(req.rsp, nullptr);
 
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_free_cmd_q_data(nullptr), 0);
   EXPECT_TRUE(log.has("vant_free_cmd_q_data invalid queue data"));
 }
@@ -293,7 +293,7 @@ TEST(ThreadCmd, CreatedThreadsGetTheDefaultStackAndBlockTimerSignals)
   EXPECT_EQ(probe.stack, static_cast<size_t>(0x20000));
   EXPECT_TRUE(probe.usr1_blocked);
 
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_thread_create(nullptr), 3);
   EXPECT_TRUE(log.has("Error, param pointer is NULL."));
 }

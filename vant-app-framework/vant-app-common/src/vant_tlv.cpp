@@ -71,6 +71,33 @@ vant_tlv_buf serialize_whole(const void *item, const char *what)
   return {buf, size};
 }
 
+// Parses count children laid one after another in the payload at in (room bytes readable), child
+// i of kind kind_of(i), into slots. False when one cannot be parsed or they do not fill the payload
+// exactly; the slots then hold what was parsed, for the caller to destroy.
+template <typename KindOf>
+bool parse_children(const uint8_t *in, uint32_t room, uint32_t count, uint32_t payload,
+                    KindOf kind_of, void **slots)
+{
+  bool ok = true;
+  uint32_t took = 0;
+  for (uint32_t i = 0; i < count; i++) {
+    uint32_t len = 0;
+    void *child = vant_data_deserialize(kind_of(i), in + took, room - took, &len);
+    if (!child) {
+      VANT_LOG(VANT_LOG_DEBUG, "deserialize error\n");
+      ok = false;
+      break;
+    }
+    slots[i] = child;
+    took += len;
+  }
+  if (took != payload) {
+    VANT_LOG(VANT_LOG_DEBUG, "parsed obj val len error:%u,%u\n", took, payload);
+    ok = false;
+  }
+  return ok;
+}
+
 }  // namespace
 
 vant_tlv_buf vant_serialize_data_object(const vant_data_object *object)
@@ -273,21 +300,8 @@ void *vant_data_object_deserialize(const uint8_t *in, uint32_t room, uint32_t *u
   }
   vant_data_object *object = vant_new_data_object(static_cast<int32_t>(n), kinds);
   VANT_CHECK_ALLOC(object);
-  uint32_t took = 0;
-  for (uint32_t i = 0; i < n; i++) {
-    uint32_t len = 0;
-    void *child = vant_data_deserialize(kinds[i], in + head + took, room - head - took, &len);
-    if (!child) {
-      VANT_LOG(VANT_LOG_DEBUG, "deserialize error\n");
-      vant_data_object_destroy(object);
-      object = nullptr;
-      break;
-    }
-    object->items[i] = child;
-    took += len;
-  }
-  if (took != payload) {
-    VANT_LOG(VANT_LOG_DEBUG, "parsed obj val len error:%u,%u\n", took, payload);
+  if (!parse_children(in + head, room - head, n, payload, [&](uint32_t i) { return kinds[i]; },
+                      object->items)) {
     vant_data_object_destroy(object);
     object = nullptr;
   }
@@ -330,21 +344,8 @@ void *vant_data_array_deserialize(const uint8_t *in, uint32_t room, uint32_t *us
   }
   vant_data_array *array = new_vant_data_array(kind, static_cast<int32_t>(count));
   VANT_CHECK_ALLOC(array);
-  uint32_t took = 0;
-  for (uint32_t i = 0; i < count; i++) {
-    uint32_t len = 0;
-    void *member = vant_data_deserialize(kind, in + kArrayHead + took, room - kArrayHead - took, &len);
-    if (!member) {
-      VANT_LOG(VANT_LOG_DEBUG, "deserialize error\n");
-      vant_data_array_destroy(array);
-      array = nullptr;
-      break;
-    }
-    array->members[i] = member;
-    took += len;
-  }
-  if (took != payload) {
-    VANT_LOG(VANT_LOG_DEBUG, "parsed obj val len error:%u,%u\n", took, payload);
+  if (!parse_children(in + kArrayHead, room - kArrayHead, count, payload,
+                      [&](uint32_t) { return kind; }, array->members)) {
     vant_data_array_destroy(array);
     array = nullptr;
   }

@@ -9,13 +9,17 @@
 
 #include "vant_data_find.h"
 #include "vant_data_ops.h"
-#include "vant_data_test_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TlvTest : public VantLogTest {};
+// Every level is logged while a test runs.
+class TlvTest : public ::testing::Test {
+ protected:
+  vant_test_log log_;
+};
 
 Bytes take(vant_tlv_buf b)
 {
@@ -187,19 +191,20 @@ TEST_F(TlvTest, AnObjectWithAFreeSlotCannotBeEncoded)
 {
   vant_data_object *o = vant_new_data_object(2, nullptr);
   vant_data_object_add_item_int32(o, 1, 1);
-  clear_log();
+  log_.clear();
   vant_tlv_buf b = vant_serialize_data_object(o);
   EXPECT_EQ(b.buf, nullptr);
   EXPECT_EQ(b.len, 0u);
-  EXPECT_EQ(texts(), (std::vector<std::string>{"invalid data type error:-1\n", "serialize error3\n",
-                                               "data object serialize err:3, 0\n"}));
+  EXPECT_EQ(log_.texts(), (std::vector<std::string>{"invalid data type error:-1\n",
+                                                    "serialize error3\n",
+                                                    "data object serialize err:3, 0\n"}));
   vant_data_destroy(VANT_DATA_KIND_OBJECT, o);
 
   // A typed but empty element slot fails in the element encoder.
   const int32_t kinds[] = {0};
   o = vant_new_data_object(1, kinds);
   EXPECT_EQ(vant_serialize_data_object(o).buf, nullptr);
-  EXPECT_EQ(count("serialize error-1\n"), 1);
+  EXPECT_EQ(log_.count("serialize error-1\n"), 1);
   vant_data_destroy(VANT_DATA_KIND_OBJECT, o);
 }
 
@@ -210,7 +215,7 @@ TEST_F(TlvTest, TrailingByteIsRefusedAndDumped)
   int32_t kind = 0;
   EXPECT_EQ(decode(b, &kind), nullptr);
   EXPECT_EQ(kind, VANT_DATA_KIND_OBJECT);
-  EXPECT_EQ(texts(), (std::vector<std::string>{
+  EXPECT_EQ(log_.texts(), (std::vector<std::string>{
                          "invalid parse len:21,22\n",
                          "data:aa 11 22 bb 01 00 00 00 00 0b 00 04 00 01 02 00 \n",
                          "data:04 00 00 00 05 00 \n",
@@ -251,9 +256,9 @@ TEST_F(TlvTest, MalformedBuffersAreRefused)
        "invalid data len:21,10 \n"},
   };
   for (const auto &c : cases) {
-    clear_log();
+    log_.clear();
     EXPECT_EQ(decode(c.bytes), nullptr) << c.what;
-    EXPECT_EQ(count(c.message), 1) << c.what;
+    EXPECT_EQ(log_.count(c.message), 1) << c.what;
   }
 }
 
@@ -294,12 +299,12 @@ TEST_F(TlvTest, StringArrayCountAndSizeMustAgree)
 
   const Bytes extra = {0, 0, 0, 0, 0, 3, 0, 1, 0};
   EXPECT_EQ(vant_data_ele_string_array_val_deserialize(extra.data(), 9, &used), nullptr);
-  EXPECT_EQ(count("parsed obj val len error:3,0\n"), 1);
+  EXPECT_EQ(log_.count("parsed obj val len error:3,0\n"), 1);
 
   // Two texts announced, one present.
   const Bytes short_by_one = {0, 2, 0, 0, 0, 6, 0, 2, 'a', 0, 0, 1};
   EXPECT_EQ(vant_data_ele_string_array_val_deserialize(short_by_one.data(), 12, &used), nullptr);
-  EXPECT_EQ(count("deserialize error\n"), 1);
+  EXPECT_EQ(log_.count("deserialize error\n"), 1);
 }
 
 TEST_F(TlvTest, EncodersRefuseWhatDoesNotFitTheirFields)

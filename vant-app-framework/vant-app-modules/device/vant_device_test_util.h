@@ -1,48 +1,26 @@
 // Helpers of the device module's tests: act calls with a request built from values, the answer's
-// elements, the simulated modem's state and files of the sandbox. The tests run only inside
-// tests/sandbox (ctest does it): the acts write under /tmp and /data and start reboot tools.
+// elements, the simulated modem's state and files of the sandbox (with the adapter's helpers).
+// The tests run only inside tests/sandbox (ctest does it): the acts write under /tmp and /data
+// and start reboot tools.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qmi_test_util.h"
 #include "vant_act.h"
 #include "vant_data_find.h"
 #include "vant_device_internal.h"
+#include "vant_device_pal_test_util.h"
 #include "vant_modem_sim.h"
 #include "vant_tlv.h"
 
 namespace device_test {
-
-inline bool exists(const char *path)
-{
-  struct stat st;
-  return lstat(path, &st) == 0;
-}
-
-inline const bool g_in_sandbox = [] {
-  if (!exists("/.sandbox/commands.log")) {
-    fprintf(stderr, "these tests run inside tests/sandbox only (ctest does it)\n");
-    _exit(2);
-  }
-  return true;
-}();
-
-inline std::string read_file(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Writes a file, making its folders.
 inline void write_file(const std::string &path, const std::string &text)
@@ -57,22 +35,6 @@ inline void write_file(const std::string &path, const std::string &text)
 inline void remove_file(const std::string &path)
 {
   unlink(path.c_str());
-}
-
-// Waits (bounded) until the file holds the text: background shell commands write a moment later.
-inline bool file_gets(const char *path, const std::string &text, int ms = 5000)
-{
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (read_file(path).find(text) != std::string::npos)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-inline void sim_set(const std::string &key, const std::string &json_value)
-{
-  sim_ctl(R"({"cmd":"set","key":")" + key + R"(","value":)" + json_value + "}");
 }
 
 // The next request of that message fails at the modem.

@@ -14,6 +14,7 @@
 
 #include "vant_app_dm.h"
 #include "vant_dm_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -195,10 +196,10 @@ TEST_F(DmFrontTest, WriteSkipsOnlyExactlyTheCurrentValue)
 {
   std::string out = in_child([] {
     vant_dm_handle h = fake_handle();
-    dm_test::capture_log();
+    vant_test_log log;
     std::ostringstream s;
     s << wr32(&h, 0x20005, 5) << " " << wr32(&h, 0x20005, 5);
-    s << " same:" << dm_test::logged("Try to write the same data\n");
+    s << " same:" << (log.count("Try to write the same data\n") > 0);
     s << " " << counts() << "\n";
     // The default while nothing is stored counts as the current value.
     s << "default " << wr(&h, 0x20004, "UTC+8") << " " << counts() << "\n";
@@ -267,11 +268,15 @@ TEST_F(DmFrontTest, AfterAFactoryCleanOnlyTheCacheChanges)
             "read 08000000 03000000 UTC+8 reads 1 writes 1\n");
 }
 
+// The log of the start start_and makes (a child process has one).
+const vant_test_log *g_start_log;
+
 // The real backend, across process restarts: each call is a start of the daemon.
 std::string start_and(const std::function<std::string(vant_dm_handle *)> &fn)
 {
   return in_child([&] {
-    dm_test::capture_log();
+    vant_test_log log;
+    g_start_log = &log;
     vant_dm_handle *h = vant_dm_ops_new(VANT_DM_KIND_SQLITE);
     vant_dm_reg_def_items(g_rows);
     return fn(h);
@@ -280,7 +285,7 @@ std::string start_and(const std::function<std::string(vant_dm_handle *)> &fn)
 
 std::string first_start(void)
 {
-  return dm_test::logged("database no ver_num\n") ? "first start " : "";
+  return g_start_log->count("database no ver_num\n") > 0 ? "first start " : "";
 }
 
 TEST_F(DmFrontTest, SettingsSurviveARestart)
@@ -303,7 +308,7 @@ TEST_F(DmFrontTest, SettingsSurviveARestart)
                 << rd(h, 0x20005);
               // Opening again in the same process finds the backend running.
               vant_dm_handle *again = vant_dm_ops_new(VANT_DM_KIND_SQLITE);
-              s << (dm_test::logged("sqlite_already reg\n") ? " already " : " ")
+              s << (g_start_log->count("sqlite_already reg\n") > 0 ? " already " : " ")
                 << rd(again, 0x20007);
               return s.str();
             }),

@@ -15,6 +15,7 @@
 
 #include "vant_app_dm.h"
 #include "vant_dm_test_util.h"
+#include "vant_log.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "vant_app_dm.h"
 #include "vant_dm_sync_mem.h"
 #include "vant_dm_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -39,10 +40,11 @@ TEST(DmCacheTest, ValuesReplaceAndDeliverWhatFits)
 
 TEST(DmCacheTest, MissesAndBadArguments)
 {
-  dm_test::capture_log();
-  EXPECT_EQ(cached(0x7f0101, 4), "<-1>");
-  EXPECT_TRUE(dm_test::logged("read_item:7f0101 from_mem fail!\n"));
-  dm_test::end_capture();
+  {
+    vant_test_log log;
+    EXPECT_EQ(cached(0x7f0101, 4), "<-1>");
+    EXPECT_TRUE(log.count("read_item:7f0101 from_mem fail!\n") > 0);
+  }
 
   char buf[4];
   EXPECT_EQ(vant_dm_cache_read(0x7f0101, buf, 0), -3);

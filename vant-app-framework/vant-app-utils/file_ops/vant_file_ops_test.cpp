@@ -10,50 +10,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "vant_log.h"
+#include "vant_test_log.h"
 
 namespace {
-
-// Every message logged while it lives, as the diag service gets it ("VANT-WA[..] func(): text").
-class LogCapture {
- public:
-  LogCapture()
-  {
-    std::lock_guard<std::mutex> lock(mutex());
-    lines().clear();
-    diag_set_sink(record);
-  }
-  ~LogCapture() { diag_set_sink(nullptr); }
-  bool has(const std::string &text) const
-  {
-    std::lock_guard<std::mutex> lock(mutex());
-    for (const std::string &l : lines())
-      if (l.size() >= text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0)
-        return true;
-    return false;
-  }
-
- private:
-  static std::mutex &mutex()
-  {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string> &lines()
-  {
-    static std::vector<std::string> v;
-    return v;
-  }
-  static void record(const diag_msg_const_type *, const char *text)
-  {
-    std::lock_guard<std::mutex> lock(mutex());
-    lines().push_back(text);
-  }
-};
 
 class FileOpsTest : public ::testing::Test {
  protected:
@@ -99,9 +60,9 @@ TEST_F(FileOpsTest, MissingPathIsAnOpenFailureAndCreatesNothing)
     EXPECT_EQ(rc, VANT_FILE_OPEN_FAILED);
   EXPECT_NE(access(path.c_str(), F_OK), 0);
 
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_read_file(path.c_str(), buf, sizeof buf), VANT_FILE_OPEN_FAILED);
-  EXPECT_TRUE(log.has(msg));
+  EXPECT_TRUE(log.has_suffix(msg));
   EXPECT_EQ(vant_read_file(nullptr, buf, sizeof buf), VANT_FILE_OPEN_FAILED);
 }
 
@@ -117,9 +78,9 @@ TEST_F(FileOpsTest, ReadIsOneReadWithoutTerminator)
   EXPECT_EQ(std::string(buf, sizeof buf), "xxxxxxxx");
 
   // Opening a directory read-only works; reading it does not.
-  LogCapture log;
+  vant_test_log log;
   EXPECT_EQ(vant_read_file(dir_.c_str(), buf, sizeof buf), VANT_FILE_READ_FAILED);
-  EXPECT_TRUE(log.has("read " + dir_ + " failed.\n"));
+  EXPECT_TRUE(log.has_suffix("read " + dir_ + " failed.\n"));
 }
 
 TEST_F(FileOpsTest, WritesOverwriteFromTheStartAndKeepTheTail)
@@ -140,9 +101,9 @@ TEST_F(FileOpsTest, WritesOverwriteFromTheStartAndKeepTheTail)
 TEST_F(FileOpsTest, FailedWriteIsReported)
 {
   for (WriteFn write_fn : kWriters) {
-    LogCapture log;
+    vant_test_log log;
     EXPECT_EQ(write_fn("/dev/full", "abc", 3), VANT_FILE_WRITE_FAILED);
-    EXPECT_TRUE(log.has("write /dev/full failed.\n"));
+    EXPECT_TRUE(log.has_suffix("write /dev/full failed.\n"));
   }
 }
 
@@ -154,10 +115,10 @@ TEST_F(FileOpsTest, IoctlPassesRequestAndArgument)
   EXPECT_EQ(avail, 5);
 
   // A terminal request on a plain file fails in the driver, whatever its errno.
-  LogCapture log;
+  vant_test_log log;
   termios tio;
   EXPECT_EQ(vant_ioctl_file(path.c_str(), TCGETS, &tio), -1);
-  EXPECT_TRUE(log.has("ioctl cmd " + std::to_string(TCGETS) + " failed.\n"));
+  EXPECT_TRUE(log.has_suffix("ioctl cmd " + std::to_string(TCGETS) + " failed.\n"));
 }
 
 // With standard input closed, the helpers' open gets descriptor 0: it must work like any other,

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
+#include "mtd_ctx.h"
 #include "mtd_dev.h"
 
 namespace {
@@ -74,21 +74,9 @@ int mtd_read_good_block(uint32_t part_size, uint32_t erase_size, int fd, void *d
 
 mtd_read_ctx *mtd_open_read_ctx(const mtd_part *part)
 {
-  if (!part || part->erase_size == 0)
-    return nullptr;
-  auto *ctx = new (std::nothrow) mtd_read_ctx{part, nullptr, part->erase_size, -1};
-  if (!ctx)
-    return nullptr;
-  ctx->buffer = new (std::nothrow) unsigned char[part->erase_size];
-  char path[64];
-  mtd_device_path(part, path, sizeof path);
-  if (ctx->buffer)
-    ctx->fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (ctx->fd < 0) {
-    delete[] ctx->buffer;
-    delete ctx;
-    return nullptr;
-  }
+  mtd_read_ctx *ctx = mtd_new_ctx<mtd_read_ctx>(part, O_RDONLY | O_CLOEXEC);
+  if (ctx)
+    ctx->consumed = part->erase_size;  // the buffer starts empty
   return ctx;
 }
 

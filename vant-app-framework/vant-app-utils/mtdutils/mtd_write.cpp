@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "mtd_ctx.h"
 #include "mtd_dev.h"
 
 namespace {
@@ -90,22 +91,7 @@ int mtd_write_good_block(mtd_write_ctx *ctx, const void *data)
 
 mtd_write_ctx *mtd_open_write_ctx(const mtd_part *part)
 {
-  if (!part || part->erase_size == 0)
-    return nullptr;
-  auto *ctx = new (std::nothrow) mtd_write_ctx{part, nullptr, 0, -1, {}};
-  if (!ctx)
-    return nullptr;
-  ctx->buffer = new (std::nothrow) unsigned char[part->erase_size];
-  char path[64];
-  mtd_device_path(part, path, sizeof path);
-  if (ctx->buffer)
-    ctx->fd = open(path, O_RDWR | O_CLOEXEC);
-  if (ctx->fd < 0) {
-    delete[] ctx->buffer;
-    delete ctx;
-    return nullptr;
-  }
-  return ctx;
+  return mtd_new_ctx<mtd_write_ctx>(part, O_RDWR | O_CLOEXEC);
 }
 
 ssize_t mtd_write_blocks(mtd_write_ctx *ctx, const void *data, ssize_t length)

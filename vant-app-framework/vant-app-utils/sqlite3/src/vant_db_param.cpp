@@ -31,6 +31,16 @@ void close_handle(sqlite3 **db)
   *db = nullptr;
 }
 
+// Logs a statement that failed, with the database's and the call's error texts; frees error.
+void log_failed_sql(sqlite3 *db, const char *sql, char *error)
+{
+  VANT_LOG(VANT_LOG_ERR, "Error, sqlite3_get_table run faild, sql_cmd:[%s], db err:[%s].\n", sql,
+           sqlite3_errmsg(db));
+  if (error)
+    VANT_LOG(VANT_LOG_ERR, "Error, sql_cmd err info:[%s].\n", error);
+  sqlite3_free(error);
+}
+
 const char *path_of(int which)
 {
   return which == VANT_DB_FACTORY ? kFactoryPath : kUserPath;
@@ -250,11 +260,7 @@ int update_item_to_db(const char *sql)
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
   VANT_LOG(VANT_LOG_DEBUG, "sqlite3_exec sql_cmd:[%s].\n", sql);
   if (rc != SQLITE_OK) {
-    VANT_LOG(VANT_LOG_ERR, "Error, sqlite3_get_table run faild, sql_cmd:[%s], db err:[%s].\n",
-             sql, sqlite3_errmsg(db));
-    if (error)
-      VANT_LOG(VANT_LOG_ERR, "Error, sql_cmd err info:[%s].\n", error);
-    sqlite3_free(error);
+    log_failed_sql(db, sql, error);
     return 1;
   }
   close_handle(&g_user);
@@ -273,11 +279,7 @@ int vant_db_exec_cmd(const char *sql, vant_db_row_cb cb, void *arg, int which)
   VANT_LOG(VANT_LOG_DEBUG, "executeCommand sql_cmd:%s!!\n", sql);
   char *error = nullptr;
   if (sqlite3_exec(db, sql, cb, arg, &error) != SQLITE_OK) {
-    VANT_LOG(VANT_LOG_ERR, "Error, sqlite3_get_table run faild, sql_cmd:[%s], db err:[%s].\n",
-             sql, sqlite3_errmsg(db));
-    if (error)
-      VANT_LOG(VANT_LOG_ERR, "Error, sql_cmd err info:[%s].\n", error);
-    sqlite3_free(error);
+    log_failed_sql(db, sql, error);
     return 1;
   }
   close_handle(&g_user);
@@ -296,11 +298,7 @@ char **search_by_table(const char *sql, int *nrow, int *ncol, int which)
   char **result = nullptr;
   char *error = nullptr;
   if (sqlite3_get_table(db, sql, &result, nrow, ncol, &error) != SQLITE_OK) {
-    VANT_LOG(VANT_LOG_ERR, "Error, sqlite3_get_table run faild, sql_cmd:[%s], db err:[%s].\n",
-             sql, sqlite3_errmsg(db));
-    if (error)
-      VANT_LOG(VANT_LOG_ERR, "Error, sql_cmd err info:[%s].\n", error);
-    sqlite3_free(error);
+    log_failed_sql(db, sql, error);
     sqlite3_free_table(result);
     *nrow = *ncol = 0;
     return nullptr;

@@ -8,6 +8,7 @@
 
 #include "vant_db_param.h"
 #include "vant_dm_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -54,7 +55,6 @@ class DbParamTest : public ::testing::Test {
   void TearDown() override
   {
     vant_db_close_user_db();
-    dm_test::end_capture();
   }
   Rows user(const char *columns)
   {
@@ -147,9 +147,9 @@ TEST_F(DbParamTest, ReloadBringsBackTheFactoryValues)
   EXPECT_EQ(__vant_db_reload_value(&tbl, 5), 0);
   EXPECT_EQ(user("empty"), Rows{{"NULL"}});
 
-  dm_test::capture_log();
+  vant_test_log log;
   EXPECT_EQ(__vant_db_reload_value(&tbl, 99), 1);
-  EXPECT_TRUE(dm_test::logged("Error, PARAM TYPE SETING ERROR.\n"));
+  EXPECT_TRUE(log.count("Error, PARAM TYPE SETING ERROR.\n") > 0);
   EXPECT_EQ(user("mtu"), Rows{{"-1500"}});
 
   // A table whose first row has no key.

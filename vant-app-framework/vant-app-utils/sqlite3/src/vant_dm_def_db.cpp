@@ -1,14 +1,13 @@
 #include "vant_dm_def_db.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string>
 
 #include "vant_dm_conn.h"
 #include "vant_dm_db.h"
 #include "vant_dm_pal.h"
+#include "vant_dm_row.h"
 #include "vant_dm_sqlite.h"
 #include "vant_log.h"
 
@@ -23,29 +22,7 @@ const char kCreate[] =
     "create table if not exists %s (key text not null,type integer not null,len integer not "
     "null,value blob)";
 
-std::string sql(const char *format, const char *table)
-{
-  char text[512];
-  snprintf(text, sizeof text, format, table);
-  return text;
-}
-
-// Prepares text; a table of an older schema gets its missing columns and one more try.
-bool prepare_upgrading(sqlite3 *db, dm_db_stmt &st, const std::string &text, const char *table,
-                       const char *key)
-{
-  if (st.prepare(db, text.c_str()))
-    return true;
-  VANT_LOG(VANT_LOG_ERR, "[%d] sqlite3_prepare error, %d\n", __LINE__, st.rc);
-  if (alter_table_add_column(db, table, key) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "alter_table_add_column failed\n");
-    return false;
-  }
-  if (st.prepare(db, text.c_str()))
-    return true;
-  VANT_LOG(VANT_LOG_ERR, "[%d] sqlite3_prepare error, %d\n", __LINE__, st.rc);
-  return false;
-}
+const char kSelectRow[] = "select value,type from %s where key=?1 limit 1";
 
 }  // namespace
 
@@ -60,30 +37,13 @@ int dm_read_def_db(const char *table, const char *key, int32_t *type, void *buff
     VANT_LOG(VANT_LOG_ERR, "%s NULL\n", __func__);
     return DM_DB_NO_ROW;
   }
-  dm_db_conn conn(g_def_db_path);
-  if (!conn.ok()) {
-    VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", conn.errmsg());
-    return DM_DB_CANNOT_OPEN;
-  }
-  dm_db_stmt st(conn.db, sql("select value,type from %s where key=?1 limit 1", table).c_str());
-  if (!st.ok()) {
-    VANT_LOG(VANT_LOG_ERR, "[%d] sqlite3_prepare error, %d\n", __LINE__, st.rc);
-    return DM_DB_NO_TABLE;
-  }
-  sqlite3_bind_text(st.st, 1, key, -1, SQLITE_STATIC);
-  int rc = sqlite3_step(st.st);
-  if (rc != SQLITE_ROW) {
-    VANT_LOG(VANT_LOG_ERR, "sqlite3_step error %d\n", rc);
-    return rc == SQLITE_DONE ? DM_DB_NO_ROW : DM_DB_CANNOT_OPEN;
-  }
-  const void *value = sqlite3_column_blob(st.st, 0);
-  int length = sqlite3_column_bytes(st.st, 0);
-  if (!value || length <= 0)
-    return DM_DB_NO_ROW;
-  int n = length < size ? length : size;
-  memcpy(buffer, value, static_cast<size_t>(n));
-  *type = sqlite3_column_int(st.st, 1);
-  return n;
+  return dm_row_read(__func__, g_def_db_path, table, key, kSelectRow,
+                     [&](const unsigned char *value, int length, int32_t stored_type) {
+                       int n = length < size ? length : size;
+                       memcpy(buffer, value, static_cast<size_t>(n));
+                       *type = stored_type;
+                       return n;
+                     });
 }
 
 int dm_write_def_db(const char *table, const char *key, int32_t type, const void *data,
@@ -99,39 +59,23 @@ int dm_write_def_db(const char *table, const char *key, int32_t type, const void
     return DM_DB_CANNOT_OPEN;
   }
   dm_db_txn txn(conn.db);
-  if (!txn.open ||
-      sqlite3_exec(conn.db, sql(kCreate, table).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (!txn.open || sqlite3_exec(conn.db, dm_row_sql(kCreate, table).c_str(), nullptr, nullptr,
+                               nullptr) != SQLITE_OK) {
     VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
     return -1;
   }
-  // Update the key's row in place; insert it when there is none.
-  for (const char *form : {"update %s set type=?2, len=?3, value=?4 where key=?1",
-                           "insert into %s (key, type, len, value) values(?1, ?2, ?3, ?4)"}) {
-    dm_db_stmt st;
-    if (!prepare_upgrading(conn.db, st, sql(form, table), table, key))
-      return -1;
-    sqlite3_bind_text(st.st, 1, key, -1, SQLITE_STATIC);
-    sqlite3_bind_int(st.st, 2, type);
-    sqlite3_bind_int(st.st, 3, length);
+  static const dm_row_form forms[2] = {
+      {"update %s set type=?2, len=?3, value=?4 where key=?1", "[%d] sqlite3_prepare error, %d\n",
+       "[%d] bind_blob error, %d\n"},
+      {"insert into %s (key, type, len, value) values(?1, ?2, ?3, ?4)",
+       "[%d] sqlite3_prepare error, %d\n", "[%d] bind_blob error, %d\n"},
+  };
+  return dm_row_upsert(conn.db, txn, table, key, forms, [&](sqlite3_stmt *st) {
+    sqlite3_bind_int(st, 2, type);
+    sqlite3_bind_int(st, 3, length);
     // A zero-length default is an empty blob, not NULL.
-    int rc = sqlite3_bind_blob(st.st, 4, data ? data : "", length, SQLITE_STATIC);
-    if (rc != SQLITE_OK) {
-      VANT_LOG(VANT_LOG_ERR, "[%d] bind_blob error, %d\n", __LINE__, rc);
-      return -1;
-    }
-    rc = sqlite3_step(st.st);
-    if (rc != SQLITE_DONE) {
-      VANT_LOG(VANT_LOG_ERR, "%d step failed rc: %d\n", __LINE__, rc);
-      return -1;
-    }
-    if (sqlite3_changes(conn.db) > 0)
-      break;
-  }
-  if (!txn.commit()) {
-    VANT_LOG(VANT_LOG_ERR, "%d step failed rc: %d\n", __LINE__, sqlite3_errcode(conn.db));
-    return -1;
-  }
-  return 0;
+    return sqlite3_bind_blob(st, 4, data ? data : "", length, SQLITE_STATIC);
+  });
 }
 
 int dm_sqlite_def_write(vant_dm_item_id, vant_dm_item_locator *loc,

@@ -11,6 +11,7 @@
 #include "vant_dm_pal.h"
 #include "vant_dm_sqlite.h"
 #include "vant_dm_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ class DmDefDbTest : public ::testing::Test {
     dm_sqlite_set_db_path("/data/", "/data/");
     dm_test::clear_data();
   }
-  void TearDown() override { dm_test::end_capture(); }
 };
 
 TEST_F(DmDefDbTest, DefaultRowsByType)
@@ -110,11 +110,11 @@ TEST_F(DmDefDbTest, VersionsMatchOnlyWhenBothAreTheSchemaVersion)
     if (c.defaults) {
       ASSERT_EQ(dm_write_def_db("SQL_VER_TAB", "SQL_VER_KEY", 3, c.defaults, 4), 0);
     }
-    dm_test::capture_log();
+    vant_test_log log;
     uint8_t match = 7;
     sqlite_chk_db_ver_match(&match);
     EXPECT_EQ(match, c.want) << c.name;
-    EXPECT_TRUE(dm_test::logged(c.log)) << c.name;
+    EXPECT_TRUE(log.count(c.log) > 0) << c.name;
   }
   // Asking has created the default database, empty.
   EXPECT_TRUE(exists(kDefDb));

@@ -16,6 +16,7 @@
 #include "vant_dm_pal.h"
 #include "vant_dm_sqlite.h"
 #include "vant_dm_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -34,18 +35,17 @@ class DmSqliteTest : public ::testing::Test {
     dm_sqlite_set_db_path("/data/", "/data/");
     dm_test::clear_data();
   }
-  void TearDown() override { dm_test::end_capture(); }
 };
 
 // Starts the backend in a fresh process; gives the start-up's log lines that say what it found.
 std::string start_backend(void)
 {
   return dm_test::in_child([] {
-    dm_test::capture_log();
+    vant_test_log log;
     vant_dm_ops ops{};
     sqlite_reg(&ops);
     std::string out;
-    for (const std::string &l : dm_test::log_lines())
+    for (const std::string &l : log.texts())
       if (l.rfind("database", 0) == 0 || l.rfind("sqlite_ver", 0) == 0 ||
           l.rfind("dm_sqlite_check_database", 0) == 0)
         out += l;
@@ -80,13 +80,13 @@ TEST_F(DmSqliteTest, SecondRegistrationOnlyFillsTheTable)
     vant_dm_ops first{}, second{};
     sqlite_reg(&first);
     dm_test::clear_data();
-    dm_test::capture_log();
+    vant_test_log log;
     sqlite_reg(&second);
     bool filled = second.write && second.read && second.clean && second.def_write &&
                   second.def_read && second.ver_read && second.def_ver_read &&
                   memcmp(&first, &second, sizeof first) == 0;
     return std::string(filled ? "filled " : "empty ") +
-           (dm_test::logged("sqlite_already reg\n") ? "already " : "") +
+           (log.count("sqlite_already reg\n") > 0 ? "already " : "") +
            (exists(kPrimary) || exists(kBackup) || exists(kState) ? "touched" : "untouched");
   });
   EXPECT_EQ(out, "filled already untouched");
@@ -284,11 +284,11 @@ TEST_F(DmCleanTest, NothingIsRemovedWhenTheCopyFails)
 TEST_F(DmCleanTest, AFileThatCannotBeRemovedStopsTheClean)
 {
   unlink(kBackup);
-  dm_test::capture_log();
+  vant_test_log log;
   EXPECT_EQ(dm_sqlite_clean(0), -1);
   EXPECT_FALSE(exists(kPrimary));
   EXPECT_TRUE(exists(kState));
-  EXPECT_TRUE(dm_test::logged("unlink bak error: No such file or directory\n"));
+  EXPECT_TRUE(log.count("unlink bak error: No such file or directory\n") > 0);
 }
 
 }  // namespace

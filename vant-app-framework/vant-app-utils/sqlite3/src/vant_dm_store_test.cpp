@@ -14,10 +14,13 @@
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
 #include "vant_dm_pal.h"
+#include "vant_dm_test_util.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using dm_test::exists;
+using dm_test::query;
+using dm_test::Rows;
 
 const char kPrimary[] = "/data/config.db";
 const char kBackup[] = "/data/configbak.db";
@@ -28,28 +31,6 @@ const char kItemDdl[] =
 const char kStateDdl[] =
     "CREATE TABLE state (key text not null,item_table text not null,id integer not null,"
     "item_key text not null,type integer,len integer,state integer)";
-
-Rows query(const char *path, const std::string &sql)
-{
-  Rows rows;
-  sqlite3 *db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK) << path;
-  char *err = nullptr;
-  int rc = sqlite3_exec(
-      db, sql.c_str(),
-      [](void *out, int n, char **values, char **) {
-        std::vector<std::string> row;
-        for (int i = 0; i < n; i++)
-          row.emplace_back(values[i] ? values[i] : "NULL");
-        static_cast<Rows *>(out)->push_back(row);
-        return 0;
-      },
-      &rows, &err);
-  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
-  sqlite3_free(err);
-  sqlite3_close(db);
-  return rows;
-}
 
 // The item as a read delivers it, or its negative result in angle brackets.
 std::string read_item(const char *table, const char *key, int size = 64)
@@ -69,12 +50,6 @@ std::vector<std::string> journal()
 {
   Rows rows = query(kState, "select item_table,id,item_key,type,len,state from state");
   return rows.size() == 1 ? rows[0] : std::vector<std::string>{};
-}
-
-bool exists(const char *path)
-{
-  struct stat st;
-  return stat(path, &st) == 0;
 }
 
 class DmStoreTest : public ::testing::Test {

@@ -1,5 +1,5 @@
-// Test helpers of the data-manager tests: SQL on the files, fresh processes, log capture. The
-// tests run inside the sandbox, where /data and /mnt/vendor are empty folders of their own.
+// Test helpers of the data-manager tests: SQL on the files, fresh processes. The tests run inside
+// the sandbox, where /data and /mnt/vendor are empty folders of their own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +9,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "vant_log.h"
 
 namespace dm_test {
 
@@ -65,42 +62,6 @@ inline void clear_data(void)
   for (const char *f : {"config.db", "configbak.db", "state.db", "DefItems.db", "ExportCSV.csv",
                         "config.db-journal", "configbak.db-journal", "state.db-journal"})
     unlink((std::string("/data/") + f).c_str());
-}
-
-// Every log message while capture() is on: the text as formatted by the caller.
-inline std::vector<std::string> &log_lines()
-{
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-inline void log_sink(const diag_msg_const_type *, const char *text)
-{
-  const char *body = strstr(text, "(): ");
-  log_lines().push_back(body ? body + 4 : text);
-}
-
-inline void capture_log(void)
-{
-  log_lines().clear();
-  vant_log_set_level(0);
-  vant_log_set_diag_mode(1);
-  diag_set_sink(log_sink);
-}
-
-inline void end_capture(void)
-{
-  diag_set_sink(nullptr);
-  vant_log_set_level(1);
-  log_lines().clear();
-}
-
-inline bool logged(const std::string &text)
-{
-  for (const std::string &l : log_lines())
-    if (l == text)
-      return true;
-  return false;
 }
 
 // Runs fn in a child process, which starts without the process-wide state this process may have

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "vant_log.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -30,24 +30,6 @@ struct probe {
   std::vector<clock_type::time_point> when;
   std::function<void(char)> hook;  // runs on the timer thread, outside the lock
 } g_probe;
-
-std::mutex g_log_mutex;
-std::vector<std::string> g_log;
-
-void log_sink(const diag_msg_const_type *, const char *text)
-{
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  g_log.push_back(text);
-}
-
-bool logged(const std::string &part)
-{
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  for (const std::string &line : g_log)
-    if (line.find(part) != std::string::npos)
-      return true;
-  return false;
-}
 
 // Handler argument: the letter to record.
 void record(void *arg)
@@ -98,11 +80,6 @@ class TimerTest : public ::testing::Test {
       g_probe.when.clear();
       g_probe.hook = nullptr;
     }
-    {
-      std::lock_guard<std::mutex> lock(g_log_mutex);
-      g_log.clear();
-    }
-    diag_set_sink(log_sink);
     for (int i = 0; i < 4; i++) {
       std::memset(&g_timers[i], 0, sizeof g_timers[i]);
       g_timers[i].cb.handler = record;
@@ -118,7 +95,6 @@ class TimerTest : public ::testing::Test {
       std::lock_guard<std::mutex> lock(g_probe.mutex);
       g_probe.hook = nullptr;
     }
-    diag_set_sink(nullptr);
   }
 
   // Creates timer i with the given timing, in milliseconds.
@@ -128,6 +104,8 @@ class TimerTest : public ::testing::Test {
     g_timers[i].it_interval = ms(interval_ms);
     ASSERT_EQ(vant_timer_create(&g_timers[i]), 0);
   }
+
+  vant_test_log log_;
 };
 
 TEST_F(TimerTest, StatesAndRefusals)
@@ -156,10 +134,7 @@ TEST_F(TimerTest, StatesAndRefusals)
   int n = 0;
   for (const Step &s : steps) {
     SCOPED_TRACE("step " + std::to_string(n++));
-    {
-      std::lock_guard<std::mutex> lock(g_log_mutex);
-      g_log.clear();
-    }
+    log_.clear();
     int rc = -99;
     switch (s.what) {
       case CREATE: rc = vant_timer_create(&t); break;
@@ -172,7 +147,7 @@ TEST_F(TimerTest, StatesAndRefusals)
     EXPECT_EQ(t.state, s.state);
     EXPECT_EQ(vant_timer_is_already_start(&t), s.state == 2 ? 1 : 0);
     if (s.msg) {
-      EXPECT_TRUE(logged(s.msg)) << s.msg;
+      EXPECT_TRUE(log_.has(s.msg)) << s.msg;
     }
   }
   EXPECT_EQ(t.magic, static_cast<uint32_t>(VANT_TIMER_MAGIC));
@@ -185,18 +160,18 @@ TEST_F(TimerTest, BadRecordsAreRefused)
   EXPECT_EQ(vant_timer_start(nullptr), -1);
   EXPECT_EQ(vant_timer_settime(nullptr), -1);
   EXPECT_EQ(vant_timer_delete(nullptr), -1);
-  EXPECT_TRUE(logged("invalid info "));
+  EXPECT_TRUE(log_.has("invalid info "));
   EXPECT_EQ(vant_timer_stop(nullptr), -1);
-  EXPECT_TRUE(logged("info is null\n"));
+  EXPECT_TRUE(log_.has("info is null\n"));
   EXPECT_EQ(vant_timer_is_already_start(nullptr), 0);
-  EXPECT_TRUE(logged("NULL time handler\n"));
+  EXPECT_TRUE(log_.has("NULL time handler\n"));
   EXPECT_EQ(vant_timer_gettime(nullptr), -1);
 
   // No handler: refused before anything is written.
   vant_timer &t = g_timers[0];
   t.cb.handler = nullptr;
   EXPECT_EQ(vant_timer_create(&t), -1);
-  EXPECT_TRUE(logged("handler is NULL!!"));
+  EXPECT_TRUE(log_.has("handler is NULL!!"));
   EXPECT_EQ(t.state, 0);
   EXPECT_EQ(t.magic, 0u);
 
@@ -207,7 +182,7 @@ TEST_F(TimerTest, BadRecordsAreRefused)
   make(1, 0, 0);
   g_timers[1].it_value = {1, 2000000000};
   EXPECT_EQ(vant_timer_start(&g_timers[1]), -1);
-  EXPECT_TRUE(logged("failed to set time, rc=-1\n"));
+  EXPECT_TRUE(log_.has("failed to set time, rc=-1\n"));
   EXPECT_EQ(g_timers[1].state, 1);
 }
 
@@ -339,9 +314,9 @@ TEST_F(TimerTest, DamagedRecordsAreDroppedAtExpiry)
     g_timers[i].magic = c.magic;
     ASSERT_EQ(vant_timer_start(&g_timers[i]), 0);
     auto limit = clock_type::now() + 5s;
-    while (!logged(c.msg) && clock_type::now() < limit)
+    while (!log_.has(c.msg) && clock_type::now() < limit)
       std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(logged(c.msg)) << c.msg;
+    EXPECT_TRUE(log_.has(c.msg)) << c.msg;
     i++;
   }
   EXPECT_EQ(seq_now(), "");

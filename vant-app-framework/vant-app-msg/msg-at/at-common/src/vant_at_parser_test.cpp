@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "diag_lsm.h"
 #include "vant_act_registry.h"
 #include "vant_at_info.h"
 #include "vant_at_parser.h"
 #include "vant_at_parser_internal.h"
 #include "vant_at_test_util.h"
-#include "vant_log.h"
+#include "vant_test_log.h"
 
 using at_test::Parsed;
 using at_test::Request;
@@ -353,17 +352,11 @@ TEST(AtLogMask, SecretParametersAreHidden)
   }
 }
 
-std::vector<std::string> g_logged;
-void keep_log(const diag_msg_const_type *, const char *text) { g_logged.emplace_back(text); }
-
 // Every level is logged while a secret command goes through parser and formatter, and while
 // malformed or unknown secret lines are refused: no PIN reaches the log.
 TEST_F(AtParser, SecretsNeverReachTheLog)
 {
-  g_logged.clear();
-  vant_log_set_level(0);
-  vant_log_set_diag_mode(1);
-  diag_set_sink(keep_log);
+  vant_test_log log;
   {
     Parsed pin("at+cpin=\"1357\",\"2468\"\r");
     ASSERT_NE(nullptr, pin.ctx());
@@ -381,10 +374,9 @@ TEST_F(AtParser, SecretsNeverReachTheLog)
     Parsed p(line);
     EXPECT_EQ(nullptr, p.ctx()) << line;
   }
-  diag_set_sink(nullptr);
-  vant_log_set_level(1);
-  ASSERT_GT(g_logged.size(), 10u);
-  for (const std::string &l : g_logged) {
+  const std::vector<std::string> logged = log.lines();
+  ASSERT_GT(logged.size(), 10u);
+  for (const std::string &l : logged) {
     EXPECT_EQ(std::string::npos, l.find("1357")) << l;
     EXPECT_EQ(std::string::npos, l.find("2468")) << l;
   }

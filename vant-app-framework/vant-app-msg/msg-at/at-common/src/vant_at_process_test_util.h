@@ -26,7 +26,7 @@
 #include "vant_at_info.h"
 #include "vant_at_process.h"
 #include "vant_at_process_internal.h"
-#include "vant_client.h"
+#include "vant_client_test_util.h"
 #include "vant_ipc_server.h"
 #include "vant_module.h"
 #include "vant_module_data_mode.h"
@@ -197,80 +197,8 @@ bool wait_until(P &&pred)
 }
 
 // A client process's view: commands and their answers, and every other frame kept in order.
-class Client {
- public:
-  Client() { EXPECT_EQ(0, c_.connect_to(kSocket, kLimitMs)); }
-
-  uint32_t send_line(const std::string &line)
-  {
-    uint32_t v = next_++;
-    EXPECT_EQ(0, c_.send_command(line, v));
-    return v;
-  }
-  // The answer (result frame) of line; frames of other types are kept.
-  vant_client_frame command(const std::string &line)
-  {
-    uint32_t v = send_line(line);
-    vant_client_frame f;
-    EXPECT_EQ(1, c_.wait_result(v, &f, kLimitMs, keep, this)) << line;
-    return f;
-  }
-  // Sends a raw frame in one message.
-  void send(uint16_t type, uint32_t value, const std::string &payload)
-  {
-    EXPECT_EQ(0, c_.send_message(vant_client_frame_encode(type, value, payload), VANT_IPC_MSG_AT_REQ,
-                                 next_, next_));
-    next_++;
-  }
-  // The next frame of that type (kept ones first); frames of other types are kept. False when
-  // none comes within limit_ms.
-  bool wait_type(uint16_t type, vant_client_frame *out, int limit_ms = kLimitMs)
-  {
-    for (auto it = others_.begin(); it != others_.end(); ++it) {
-      if (it->type == type) {
-        *out = *it;
-        others_.erase(it);
-        return true;
-      }
-    }
-    for (;;) {
-      vant_client_frame f;
-      if (c_.recv_frame(&f, limit_ms) != 1)
-        return false;
-      if (f.type == type) {
-        *out = f;
-        return true;
-      }
-      others_.push_back(f);
-    }
-  }
-  std::vector<vant_client_frame> &others() { return others_; }
-  vant_client &raw() { return c_; }
-
- private:
-  static void keep(const vant_client_frame &f, void *self)
-  {
-    static_cast<Client *>(self)->others_.push_back(f);
-  }
-  vant_client c_;
-  uint32_t next_ = 1;
-  std::vector<vant_client_frame> others_;
+struct Client : vant_test_client {
+  Client() : vant_test_client(kSocket, kLimitMs) {}
 };
-
-inline std::string u32le(uint32_t v)
-{
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; i++)
-    s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-inline uint32_t u32_at(const std::string &s, size_t off)
-{
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--)
-    v = v << 8 | static_cast<uint8_t>(s[off + i]);
-  return v;
-}
 
 }  // namespace atm

@@ -2,63 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "qmi_test_util.h"
-#include "vant_log.h"
 #include "vant_m2m_v01.h"
+#include "vant_test_log.h"
 
 namespace {
-
-struct logged_line {
-  int level;
-  std::string text;
-};
-
-std::mutex g_log_mu;
-std::vector<logged_line> g_log;
-
-void record(const diag_msg_const_type *desc, const char *text)
-{
-  int level = -1;
-  for (int l = 0; l <= 4; l++)
-    if (desc->ss_mask == (1u << l))
-      level = l;
-  std::lock_guard<std::mutex> lock(g_log_mu);
-  g_log.push_back({level, text});
-}
 
 class QmiCommon : public ::testing::Test {
 protected:
   void SetUp() override
   {
     sim_ctl(R"({"cmd":"reset"})");
-    {
-      std::lock_guard<std::mutex> lock(g_log_mu);
-      g_log.clear();
-    }
-    vant_log_set_level(0);
-    vant_log_set_diag_mode(1);
-    diag_set_sink(record);
+    log_.clear();
   }
   void TearDown() override
   {
-    diag_set_sink(nullptr);
-    vant_log_set_level(1);
     vant_qmi_unregister(&info);
     sim_ctl(R"({"cmd":"service","service":"m2m","present":true})");
-  }
-  // Level of the first line holding text, or -2 when none does.
-  static int level_of(const std::string &text)
-  {
-    std::lock_guard<std::mutex> lock(g_log_mu);
-    for (const logged_line &l : g_log)
-      if (l.text.find(text) != std::string::npos)
-        return l.level;
-    return -2;
   }
   // A request the m2m service answers when the client works.
   static int ask_model(qmi_client_type client)
@@ -69,6 +32,7 @@ protected:
   }
 
   vant_qmi_info info{vant_m2m_get_service_object_v01(), nullptr, nullptr, nullptr, 0};
+  vant_test_log log_;
 };
 
 TEST_F(QmiCommon, CheckResponseNamesTheTransportResult)
@@ -92,18 +56,16 @@ TEST_F(QmiCommon, CheckResponseNamesTheTransportResult)
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.rc);
-    {
-      std::lock_guard<std::mutex> lock(g_log_mu);
-      g_log.clear();
-    }
+    log_.clear();
     EXPECT_EQ(vantQmi_CheckResponse("QMI_TEST_REQ_V01", r.rc, {r.result, r.error}), r.expect);
     if (!r.line) {
-      EXPECT_EQ(level_of("QMI_TEST_REQ_V01 sent to Modem\n"), VANT_LOG_DEBUG);
-      EXPECT_EQ(level_of("failed"), -2);
+      EXPECT_EQ(log_.level_of("QMI_TEST_REQ_V01 sent to Modem\n"), VANT_LOG_DEBUG);
+      EXPECT_EQ(log_.level_of("failed"), -2);
       continue;
     }
-    EXPECT_EQ(level_of(std::string("Sending QMI_TEST_REQ_V01 failed: ") + r.line), VANT_LOG_CRIT);
-    EXPECT_EQ(level_of("Modem is running an incompatible version of client library!\n"),
+    EXPECT_EQ(log_.level_of(std::string("Sending QMI_TEST_REQ_V01 failed: ") + r.line),
+              VANT_LOG_CRIT);
+    EXPECT_EQ(log_.level_of("Modem is running an incompatible version of client library!\n"),
               r.incompatible ? VANT_LOG_CRIT : -2);
   }
 }
@@ -114,7 +76,7 @@ TEST_F(QmiCommon, RegisterRefusesARecordWithoutService)
   vant_qmi_info empty{};
   EXPECT_EQ(vant_qmi_register(&empty, 0), -1);
   EXPECT_EQ(empty.client, nullptr);
-  EXPECT_EQ(level_of("Error, param pointer is NULL.!\r\n"), VANT_LOG_DEBUG);
+  EXPECT_EQ(log_.level_of("Error, param pointer is NULL.!\r\n"), VANT_LOG_DEBUG);
 }
 
 TEST_F(QmiCommon, RegisterUsesAServiceThatIsUp)
@@ -122,7 +84,7 @@ TEST_F(QmiCommon, RegisterUsesAServiceThatIsUp)
   ASSERT_EQ(vant_qmi_register(&info, 1), 0);
   ASSERT_NE(info.client, nullptr);
   EXPECT_EQ(ask_model(info.client), QMI_NO_ERR);
-  EXPECT_EQ(level_of("time limit exceeded"), -2);
+  EXPECT_EQ(log_.level_of("time limit exceeded"), -2);
 }
 
 TEST_F(QmiCommon, RegisterGivesUpAfterItsTries)
@@ -130,7 +92,7 @@ TEST_F(QmiCommon, RegisterGivesUpAfterItsTries)
   sim_ctl(R"({"cmd":"service","service":"m2m","present":false})");
   EXPECT_EQ(vant_qmi_register(&info, 1), -6);
   EXPECT_EQ(info.client, nullptr);
-  EXPECT_EQ(level_of("qmi_client_get_service_list time limit exceeded\n"), VANT_LOG_ERR);
+  EXPECT_EQ(log_.level_of("qmi_client_get_service_list time limit exceeded\n"), VANT_LOG_ERR);
 }
 
 TEST_F(QmiCommon, RegisterWithoutLimitWaitsForALateService)

@@ -1,5 +1,6 @@
-// Helpers of the device adapter's tests. They run against the simulated modem, inside the sandbox
-// only: the adapter writes under /tmp, /data and /sys and starts reboot tools.
+// Helpers of the device adapter's tests, which the device module's tests share. They run against
+// the simulated modem, inside the sandbox only: the adapter writes under /tmp, /data and /sys and
+// starts reboot tools.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 #include "vant_device_pal.h"
 #include "vant_modem_sim.h"
 
-inline std::string read_file(const char *path)
+inline std::string read_file(const std::string &path)
 {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -38,19 +39,8 @@ inline const bool g_in_sandbox = [] {
   return true;
 }();
 
-// A state key of the simulated modem, as text.
-inline std::string sim_get(const std::string &key)
-{
-  ctl_reply r(vant_modem_sim_control(R"({"cmd":"get","key":")" + key + "\"}"));
-  return r.str("value");
-}
-
-inline void sim_set(const std::string &key, const std::string &json_value)
-{
-  sim_ctl(R"({"cmd":"set","key":")" + key + R"(","value":)" + json_value + "}");
-}
-
-// Waits (bounded) until the file holds the text; for logs the sandbox fills a moment later.
+// Waits (bounded) until the file holds the text: logs and background shell commands are written
+// a moment later.
 inline bool file_gets(const char *path, const std::string &text, int ms = 5000)
 {
   for (int waited = 0; waited < ms; waited += 10) {

@@ -2,14 +2,13 @@
 #include "vant_device_pcie_pal.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "vant_device_pal_test_util.h"
 
 namespace {
 
@@ -18,15 +17,6 @@ namespace fs = std::filesystem;
 const char kLoopbackNode[] = "/sys/devices/platform/80000.qcom,pcie/debug/pcie_loopback_function";
 const char kRootComplex[] = "/sys/devices/platform/1c00000.qcom,pcie";
 const char kClockNode[] = "/sys/devices/platform/1c00000.qcom,pcie/ft_pcie_clk_test";
-
-const bool g_in_sandbox = [] {
-  struct stat st;
-  if (stat("/.sandbox/commands.log", &st) != 0) {
-    fprintf(stderr, "these tests run inside tests/sandbox only (ctest does it)\n");
-    _exit(2);
-  }
-  return true;
-}();
 
 // Writes the node (nullptr: removes it).
 void node(const char *path, const char *content)

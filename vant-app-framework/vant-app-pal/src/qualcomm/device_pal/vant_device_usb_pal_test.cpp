@@ -4,19 +4,17 @@
 #include "vant_device_usb_pal.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "vant_device_pal_test_util.h"
 #include "vant_timer.h"
 
 namespace {
@@ -25,21 +23,6 @@ const char kCommands[] = "/.sandbox/commands.log";
 const char kStop[] = "systemctl stop vant-at-client.service";
 const char kCompose[] = "usb_composition vantrel n y y y";
 const char kStart[] = "systemctl start vant-at-client.service";
-
-const bool g_in_sandbox = [] {
-  struct stat st;
-  if (stat(kCommands, &st) != 0) {
-    fprintf(stderr, "these tests run inside tests/sandbox only (ctest does it)\n");
-    _exit(2);
-  }
-  return true;
-}();
-
-std::string read_file(const char *path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_file(const char *path, const std::string &text)
 {

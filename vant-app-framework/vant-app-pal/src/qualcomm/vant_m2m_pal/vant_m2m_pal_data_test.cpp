@@ -59,7 +59,7 @@ TEST_F(M2mData, AddressesAndTheirTexts)
   sim_ctl(R"({"cmd":"set","key":"dns_secondary","value":""})");
   secondary[0] = '\0';
   EXPECT_EQ(vant_m2m_pal_get_dnscfg(primary, nullptr, secondary), -1);
-  EXPECT_TRUE(logged("dns is empty\n"));
+  EXPECT_TRUE(log_.has("dns is empty\n"));
 }
 
 TEST_F(M2mData, ConnectAndDisconnect)
@@ -67,7 +67,7 @@ TEST_F(M2mData, ConnectAndDisconnect)
   sim_ctl(R"({"cmd":"set","key":"profile_report_ms","value":50})");
   EXPECT_EQ(vant_m2m_rmnet_action(1, 1, 0, 1, 2), -1);
   EXPECT_EQ(vant_m2m_rmnet_action(1, 1, 43, 1, 2), -1);
-  EXPECT_TRUE(logged("profileIndex is invalid !\n"));
+  EXPECT_TRUE(log_.has("profileIndex is invalid !\n"));
   EXPECT_FALSE(was_sent(QMI_VANT_M2M_RMNET_ACTION_REQ_V01));
 
   // Profile 257 is profile 1 (its low byte); PDP type 7 is IP type 3.
@@ -79,7 +79,7 @@ TEST_F(M2mData, ConnectAndDisconnect)
   EXPECT_EQ(last_request(QMI_VANT_M2M_RMNET_ACTION_REQ_V01),
             (std::vector<uint8_t>{0, 1, 1, 1, 1, 2, 1, 2}));
   EXPECT_EQ(vant_m2m_pal_disconnect(1, 1), -1);
-  EXPECT_TRUE(logged("Alreay data disconnect\n"));
+  EXPECT_TRUE(log_.has("Alreay data disconnect\n"));
 
   EXPECT_EQ(vant_m2m_pal_create_wds_profile(2, 5), 0);
   EXPECT_EQ(last_request(QMI_VANT_M2M_WDS_CREATE_PROFILE_REQ_V01), (std::vector<uint8_t>{2, 5}));

@@ -30,7 +30,7 @@ TEST_F(M2mIdentity, ImeiReadFillsOnlyWhatIsThere)
   EXPECT_STREQ(imei, "356938110042174");
   EXPECT_EQ(std::string(imei2, sizeof imei2), std::string(32, '.'));
   EXPECT_EQ(vant_m2m_pal_read_imei(imei, nullptr), -1);
-  EXPECT_EQ(level_of("Input param error!.\n"), VANT_LOG_ERR);
+  EXPECT_EQ(log_.level_of("Input param error!.\n"), VANT_LOG_ERR);
 }
 
 TEST_F(M2mIdentity, ImeiWrite)
@@ -145,7 +145,7 @@ TEST_F(M2mIdentity, DeviceTexts)
   EXPECT_EQ(vant_m2m_pal_get_model(nullptr, 8), -1);
   sim_ctl(R"({"cmd":"fail","service":"m2m","msg_id":33,"transport":-1})");
   EXPECT_EQ(vant_m2m_pal_get_manufacturer(mfr), -1);
-  EXPECT_TRUE(logged("Error, m2mms get manufacturer\r\n"));
+  EXPECT_TRUE(log_.has("Error, m2mms get manufacturer\r\n"));
 }
 
 TEST_F(M2mIdentity, RenameAndMaintenanceRequests)
@@ -158,7 +158,7 @@ TEST_F(M2mIdentity, RenameAndMaintenanceRequests)
   EXPECT_EQ(vant_m2m_pal_efs_rename("/policyman/absent.xml", "/policyman/c.xml"), -1);
   sim_ctl(R"({"cmd":"fail","service":"m2m","msg_id":41,"transport":-3})");
   EXPECT_EQ(vant_m2m_pal_efs_rename("/policyman/b.xml", "/policyman/a.xml"), -3);
-  EXPECT_TRUE(logged("EFS file rename failed! qmi_err:-3\n"));
+  EXPECT_TRUE(log_.has("EFS file rename failed! qmi_err:-3\n"));
   // A path that does not fit its field is refused before anything is sent.
   sim_ctl(R"({"cmd":"reset"})");
   EXPECT_EQ(vant_m2m_pal_efs_rename(("/" + std::string(127, 'r')).c_str(), "/x"), -1);

@@ -79,7 +79,7 @@ TEST_F(M2mNv, PathLimitAndBadArgumentsComeBeforeTheClient)
   EXPECT_EQ(vant_m2m_pal_read_nv_by_path(nullptr, buf, &len, 0), -1);
   EXPECT_EQ(vant_m2m_pal_write_nv_by_path(kItem, nullptr, 0), -1);
   EXPECT_EQ(vant_m2m_pal_write_nv_by_path(kItem, buf, VANT_M2M_NV_DATA_MAX_V01 + 1), -1);
-  EXPECT_EQ(level_of("Parameter is error!\n"), VANT_LOG_ERR);
+  EXPECT_EQ(log_.level_of("Parameter is error!\n"), VANT_LOG_ERR);
   EXPECT_EQ(vant_m2m_client_ready(), nullptr);
 
   // 128 characters fill the path field exactly.
@@ -121,10 +121,10 @@ TEST_F(M2mNv, ContentsStayOutOfTheLog)
   uint32_t len = sizeof buf;
   ASSERT_EQ(vant_m2m_pal_read_nv_by_path(kItem, buf, &len, 0), 0);
   ASSERT_EQ(vant_m2m_pal_write_nv_by_nvid(1, 4703, secret, sizeof secret - 1), 0);
-  EXPECT_TRUE(logged(std::string("item_file_path: ") + kItem));
-  EXPECT_TRUE(logged("content len = 13"));
-  EXPECT_FALSE(logged("SECRETNVVALUE"));
-  EXPECT_FALSE(logged(hex_of(secret, sizeof secret - 1)));
+  EXPECT_TRUE(log_.has(std::string("item_file_path: ") + kItem));
+  EXPECT_TRUE(log_.has("content len = 13"));
+  EXPECT_FALSE(log_.has("SECRETNVVALUE"));
+  EXPECT_FALSE(log_.has(hex_of(secret, sizeof secret - 1)));
 }
 
 TEST_F(M2mNv, FailedRequestsFail)
@@ -134,10 +134,10 @@ TEST_F(M2mNv, FailedRequestsFail)
   EXPECT_EQ(vant_m2m_pal_read_nv_by_path("/nv/item_files/odm/absent", buf, &len, 0), -1);
   sim_ctl(R"({"cmd":"fail","service":"m2m","msg_id":20,"transport":-3})");
   EXPECT_EQ(vant_m2m_pal_write_nv_by_path(kItem, buf, 1), -1);
-  EXPECT_TRUE(logged("Sending QMI_VANT_M2M_WRITE_NV_ITEM_REQ_V01 failed: rc=-3 (Timeout)"));
+  EXPECT_TRUE(log_.has("Sending QMI_VANT_M2M_WRITE_NV_ITEM_REQ_V01 failed: rc=-3 (Timeout)"));
   sim_ctl(R"({"cmd":"fail","service":"m2m","msg_id":28,"result":1,"error":3})");
   EXPECT_EQ(vant_m2m_pal_read_nv_by_nvid(0, 71, buf), -1);
-  EXPECT_EQ(level_of("send qmi failed.\n"), VANT_LOG_ERR);
+  EXPECT_EQ(log_.level_of("send qmi failed.\n"), VANT_LOG_ERR);
 }
 
 TEST_F(M2mNv, ReadByNumber)
@@ -214,7 +214,7 @@ TEST_F(M2mNv, WriteByNumber)
   sim_ctl(R"({"cmd":"reset"})");
   uint8_t big[VANT_M2M_NVRW_DATA_MAX_V01 + 1] = {0};
   EXPECT_EQ(vant_m2m_pal_write_nv_by_nvid(1, 5280, data, 0), -1);
-  EXPECT_EQ(level_of("Invalid input\n"), VANT_LOG_ERR);
+  EXPECT_EQ(log_.level_of("Invalid input\n"), VANT_LOG_ERR);
   EXPECT_EQ(vant_m2m_pal_write_nv_by_nvid(1, 5280, big, sizeof big), -1);
   EXPECT_EQ(vant_m2m_pal_write_nv_by_nvid(1, 5280, nullptr, 1), -1);
   EXPECT_FALSE(was_sent(QMI_VANT_M2M_NVRW_REQ_V01));

@@ -17,7 +17,7 @@ TEST_F(M2mRadio, UeMode)
   EXPECT_EQ(mode, 3);
   // The modem refusing a mode is an error, not a success.
   EXPECT_EQ(vant_m2m_pal_set_ue_mode(5), -1);
-  EXPECT_TRUE(logged("set mode of EPS refused!"));
+  EXPECT_TRUE(log_.has("set mode of EPS refused!"));
 
   // A mode outside 0 to 3 leaves the caller's value.
   sim_ctl(R"({"cmd":"set","key":"ue_mode","value":5})");
@@ -28,7 +28,7 @@ TEST_F(M2mRadio, UeMode)
   sim_ctl(R"({"cmd":"fail","service":"m2m","msg_id":10,"transport":-3})");
   EXPECT_EQ(vant_m2m_pal_get_ue_mode(&mode), -3);
   EXPECT_EQ(mode, 0);
-  EXPECT_TRUE(logged("get mode of EPS failed! qmi_err:-3\n"));
+  EXPECT_TRUE(log_.has("get mode of EPS failed! qmi_err:-3\n"));
 }
 
 TEST_F(M2mRadio, AccessTechnologyAndCarrierAggregation)
@@ -145,7 +145,7 @@ TEST_F(M2mRadio, SmsAcknowledgementCarriesTheRecord)
   memcpy(&sent, req.data(), sizeof sent);
   EXPECT_EQ(sent.user_data_len, 300);
   EXPECT_EQ(sent.user_data[0], 0);
-  EXPECT_TRUE(logged("QMI_VANT_M2M_SMS_PDU_ACK_REQ_V01 failed:0, result: 1"));
+  EXPECT_TRUE(log_.has("QMI_VANT_M2M_SMS_PDU_ACK_REQ_V01 failed:0, result: 1"));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(M2mClient, InitRunsOnceAndEarlyInitKeepsAReadyClient)
   EXPECT_EQ(vant_m2m_pal_early_init(), 0);
   EXPECT_FALSE(was_sent(QMI_VANT_M2M_SET_EVENT_REPORT_REQ_V01));
   EXPECT_FALSE(was_sent(QMI_VANT_M2M_W_DISABLE_REQ_V01));
-  EXPECT_EQ(level_of("vant m2m qmi already init.\n"), VANT_LOG_ERR);
+  EXPECT_EQ(log_.level_of("vant m2m qmi already init.\n"), VANT_LOG_ERR);
 }
 
 TEST_F(M2mClient, ALateServiceIsWaitedForThenUsed)
@@ -210,8 +210,8 @@ TEST_F(M2mClient, NvConfigurationReportPostsTheWholeRecord)
   ASSERT_EQ(items[1].data.size(), sizeof(vant_m2m_nv_cfg_report));
   EXPECT_EQ(empty->num_entries, 0);
   EXPECT_EQ(empty->change_type, 1);
-  EXPECT_TRUE(logged("nv path is /nv/item_files/odm/a len is 20.\n"));
-  EXPECT_FALSE(logged("SECRETNVDATA"));
+  EXPECT_TRUE(log_.has("nv path is /nv/item_files/odm/a len is 20.\n"));
+  EXPECT_FALSE(log_.has("SECRETNVDATA"));
 }
 
 // Counts and lengths from the modem are held to the record's fields.
@@ -248,7 +248,7 @@ TEST_F(M2mClient, CfunTextStartsTheRestart)
   sim_ctl(R"({"cmd":"indicate","service":"m2m","msg":"event_report","status":1})");
   ASSERT_TRUE(m2m_events().wait(1));
   EXPECT_EQ(g_operating_mode_calls, 0);
-  EXPECT_FALSE(logged("CFUN has been detected"));
+  EXPECT_FALSE(log_.has("CFUN has been detected"));
 
   sim_ctl(R"({"cmd":"indicate","service":"m2m","msg":"event_report","unsol_at":"+cfun=1,1"})");
   EXPECT_TRUE(file_holds("/dev/rebooterdev", "SYS-REBOOT\n"));

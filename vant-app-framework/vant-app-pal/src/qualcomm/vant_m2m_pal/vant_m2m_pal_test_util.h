@@ -1,6 +1,6 @@
-// Helpers of the m2m adapter's tests: a fixture with a ready client over the simulated modem,
-// the log lines of the test with their levels, the simulator's record of requests and a
-// listener that keeps the events it gets.
+// Helpers of the m2m adapter's tests: a fixture with a ready client over the simulated modem and
+// the log of the test, the simulator's record of requests and a listener that keeps the events
+// it gets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,36 +14,9 @@
 #include <vector>
 
 #include "qmi_test_util.h"
-#include "vant_log.h"
 #include "vant_m2m_pal.h"
 #include "vant_m2m_pal_internal.h"
-
-struct m2m_log_line {
-  int level;
-  std::string text;
-};
-
-inline std::mutex &m2m_log_mu()
-{
-  static std::mutex mu;
-  return mu;
-}
-
-inline std::vector<m2m_log_line> &m2m_log_lines()
-{
-  static std::vector<m2m_log_line> lines;
-  return lines;
-}
-
-inline void m2m_log_sink(const diag_msg_const_type *desc, const char *text)
-{
-  int level = -1;
-  for (int l = 0; l <= 4; l++)
-    if (desc->ss_mask == (1u << l))
-      level = l;
-  std::lock_guard<std::mutex> lock(m2m_log_mu());
-  m2m_log_lines().push_back({level, text});
-}
+#include "vant_test_log.h"
 
 // Bytes of the last request of a message as the adapter sent it; empty when none was recorded.
 inline std::vector<uint8_t> last_request(unsigned msg_id)
@@ -58,13 +31,6 @@ inline bool was_sent(unsigned msg_id)
 {
   uint8_t b;
   return vant_modem_sim_last_request("m2m", msg_id, &b, 1) >= 0;
-}
-
-// Value of a simulator state key, as the JSON text of the reply.
-inline std::string sim_get(const std::string &key)
-{
-  ctl_reply r(vant_modem_sim_control(R"({"cmd":"get","key":")" + key + R"("})"));
-  return r.get("value") ? json_object_get_string(r.get("value")) : "";
 }
 
 inline std::string hex_of(const void *data, size_t len)
@@ -143,17 +109,9 @@ protected:
       listening() = true;
     }
     sim_ctl(R"({"cmd":"reset"})");  // forget the requests of the creation
-    clear_log();
-    vant_log_set_level(0);
-    vant_log_set_diag_mode(1);
-    diag_set_sink(m2m_log_sink);
+    log_.clear();
     std::lock_guard<std::mutex> lock(m2m_events().mu);
     m2m_events().items.clear();
-  }
-  void TearDown() override
-  {
-    diag_set_sink(nullptr);
-    vant_log_set_level(1);
   }
 
   static constexpr int32_t kUser = 77;
@@ -170,19 +128,5 @@ protected:
     return rc;
   }
 
-  static void clear_log()
-  {
-    std::lock_guard<std::mutex> lock(m2m_log_mu());
-    m2m_log_lines().clear();
-  }
-  // Level of the first line holding text; -2 when none does.
-  static int level_of(const std::string &text)
-  {
-    std::lock_guard<std::mutex> lock(m2m_log_mu());
-    for (const m2m_log_line &l : m2m_log_lines())
-      if (l.text.find(text) != std::string::npos)
-        return l.level;
-    return -2;
-  }
-  static bool logged(const std::string &text) { return level_of(text) != -2; }
+  vant_test_log log_;
 };

@@ -1,0 +1,97 @@
+// Test helper over vant_client, as the AT tests speak to the daemon: commands with their answers,
+// every other frame kept in arrival order; and the little-endian words inside frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vant_client.h"
+
+class vant_test_client {
+ public:
+  // limit_ms bounds every wait; it only keeps a broken test from hanging.
+  vant_test_client(const char *socket_name, int limit_ms) : limit_ms_(limit_ms)
+  {
+    EXPECT_EQ(0, c_.connect_to(socket_name, limit_ms));
+  }
+
+  uint32_t send_line(const std::string &line)
+  {
+    uint32_t v = next_++;
+    EXPECT_EQ(0, c_.send_command(line, v));
+    return v;
+  }
+  // The answer (result frame) of line; frames of other types are kept.
+  vant_client_frame command(const std::string &line)
+  {
+    uint32_t v = send_line(line);
+    vant_client_frame f;
+    EXPECT_EQ(1, c_.wait_result(v, &f, limit_ms_, keep, this)) << line;
+    return f;
+  }
+  std::string text(const std::string &line) { return vant_client_frame_text(command(line)); }
+  // A frame of any type in one message.
+  void send(uint16_t type, uint32_t value, const std::string &payload)
+  {
+    send_raw(vant_client_frame_encode(type, value, payload));
+  }
+  void send_raw(const std::string &message)
+  {
+    EXPECT_EQ(0, c_.send_message(message, VANT_IPC_MSG_AT_REQ, next_, next_));
+    next_++;
+  }
+  // The next frame of that type (kept ones first); frames of other types are kept. False when
+  // none comes within limit_ms.
+  bool wait_type(uint16_t type, vant_client_frame *out) { return wait_type(type, out, limit_ms_); }
+  bool wait_type(uint16_t type, vant_client_frame *out, int limit_ms)
+  {
+    for (auto it = others_.begin(); it != others_.end(); ++it) {
+      if (it->type == type) {
+        *out = *it;
+        others_.erase(it);
+        return true;
+      }
+    }
+    for (;;) {
+      vant_client_frame f;
+      if (c_.recv_frame(&f, limit_ms) != 1)
+        return false;
+      if (f.type == type) {
+        *out = f;
+        return true;
+      }
+      others_.push_back(f);
+    }
+  }
+  std::vector<vant_client_frame> &others() { return others_; }
+  vant_client &raw() { return c_; }
+
+ private:
+  static void keep(const vant_client_frame &f, void *self)
+  {
+    static_cast<vant_test_client *>(self)->others_.push_back(f);
+  }
+  vant_client c_;
+  int limit_ms_;
+  uint32_t next_ = 1;
+  std::vector<vant_client_frame> others_;
+};
+
+inline std::string u32le(uint32_t v)
+{
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; i++)
+    s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+inline uint32_t u32_at(const std::string &s, size_t off)
+{
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; i--)
+    v = v << 8 | static_cast<uint8_t>(s[off + i]);
+  return v;
+}
