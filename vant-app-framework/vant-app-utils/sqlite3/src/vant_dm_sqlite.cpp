@@ -1,12 +1,16 @@
 #include "vant_dm_sqlite.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "vant_dm_clean.h"
 #include "vant_dm_db.h"
 #include "vant_dm_def_db.h"
+#include "vant_dm_file_copy.h"
 #include "vant_dm_journal.h"
 #include "vant_dm_pal.h"
 #include "vant_log.h"
@@ -16,6 +20,55 @@ namespace {
 std::atomic<bool> g_registered{false};
 
 vant_dm_item_locator g_ver_locator = {DM_SQLITE_VER_TABLE, DM_SQLITE_VER_KEY, 0};
+
+// A copy that exists but is no longer a sound database.
+bool damaged(const char *path)
+{
+  struct stat st;
+  if (stat(path, &st) != 0)
+    return false;  // missing copies are made on the next write
+  bool sound = false;
+  sqlite3 *db = nullptr;
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt *st_check = nullptr;
+    if (sqlite3_prepare_v2(db, "pragma quick_check", -1, &st_check, nullptr) == SQLITE_OK &&
+        sqlite3_step(st_check) == SQLITE_ROW) {
+      const unsigned char *result = sqlite3_column_text(st_check, 0);
+      sound = result && strcmp(reinterpret_cast<const char *>(result), "ok") == 0;
+    }
+    sqlite3_finalize(st_check);
+  }
+  sqlite3_close(db);
+  return !sound;
+}
+
+// A copy that is not a database any more (a stray write, a torn page) would fail every later
+// write of every item, so that no setting could be changed again: at start it is replaced by the
+// other copy when that one is sound. With both damaged nothing is touched.
+void repair_damaged_copy(void)
+{
+  const char *primary = dm_sqlite_primary_path();
+  const char *backup = dm_sqlite_backup_path();
+  bool primary_bad = damaged(primary);
+  bool backup_bad = damaged(backup);
+  const char *from = nullptr, *to = nullptr;
+  if (primary_bad && !backup_bad && access(backup, F_OK) == 0) {
+    from = backup;
+    to = primary;
+  } else if (backup_bad && !primary_bad && access(primary, F_OK) == 0) {
+    from = primary;
+    to = backup;
+  }
+  if (!from) {
+    if (primary_bad || backup_bad)
+      VANT_LOG(VANT_LOG_ERR, "database damaged, no sound copy to restore from\n");
+    return;
+  }
+  if (dm_copy_file(from, to))
+    VANT_LOG(VANT_LOG_ERR, "database %s damaged, restored from %s\n", to, from);
+  else
+    VANT_LOG(VANT_LOG_ERR, "database %s damaged, restore from %s failed\n", to, from);
+}
 
 // Start of the backend, under the mutex: the version row decides what the files need.
 void check_store(void)
@@ -85,6 +138,7 @@ void sqlite_reg(vant_dm_ops *ops)
     return;
   }
   std::lock_guard<std::mutex> lock(dm_sqlite_mutex());
+  repair_damaged_copy();
   check_store();
 }
 

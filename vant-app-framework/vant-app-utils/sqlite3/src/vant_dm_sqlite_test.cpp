@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -160,6 +161,37 @@ TEST_F(DmSqliteTest, StartLeavesFilesItCannotTrust)
   ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
   query(kPrimary, "update SQL_VER_TAB set crc=7");
   EXPECT_EQ(start_backend().rfind("sqlite_ver & database_ver is same\n", 0), 0u);
+}
+
+// A copy that is no database any more is replaced by the sound one at start, so writes work again.
+TEST_F(DmSqliteTest, StartRestoresACopyThatIsNoDatabase)
+{
+  const uint32_t version = DM_SQLITE_VERSION;
+  for (bool primary : {true, false}) {
+    SetUp();
+    ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+    ASSERT_EQ(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC-8", 5), 0);
+    const char *bad = primary ? kPrimary : kBackup;
+    std::ofstream(bad, std::ios::trunc) << std::string(8192, 'g');
+    // One start repairs and then writes.
+    EXPECT_EQ(dm_test::in_child([] {
+                vant_dm_ops ops{};
+                sqlite_reg(&ops);
+                return std::to_string(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC+1", 5));
+              }),
+              "0")
+        << (primary ? "primary" : "backup");
+    for (const char *path : {kPrimary, kBackup}) {
+      EXPECT_EQ(query(path, "pragma integrity_check"), Rows{{"ok"}}) << path;
+      EXPECT_EQ(query(path, "select value from DEVICE"), Rows{{"UTC+1"}}) << path;
+    }
+  }
+  // Both damaged: nothing is touched.
+  SetUp();
+  std::ofstream(kPrimary, std::ios::trunc) << std::string(8192, 'g');
+  std::ofstream(kBackup, std::ios::trunc) << std::string(8192, 'h');
+  start_backend();
+  EXPECT_EQ(dm_test::read_file(kPrimary), std::string(8192, 'g'));
 }
 
 // The clean keeps its numbered copies in the backup directory.
