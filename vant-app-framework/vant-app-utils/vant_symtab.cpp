@@ -360,6 +360,7 @@ void symModuleInit(void)
 
 void symModuleDone(void)
 {
+  std::unique_lock<std::shared_mutex> lock(g_slots_lock);
   if (g_open_count > 0)
     g_open_count--;
 }

@@ -31,9 +31,11 @@ using BioPtr = std::unique_ptr<BIO, BioFree>;
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using CtxPtr = std::unique_ptr<EVP_PKEY_CTX, CtxFree>;
 
+// The daemon ends with exit() while a module thread may still answer a challenge, so the paths
+// are never destroyed.
 std::mutex g_paths_lock;
-std::string g_private_path = VANT_RSA_DEFAULT_PRIVATE_KEY_PATH;
-std::string g_public_path = VANT_RSA_DEFAULT_PUBLIC_KEY_PATH;
+std::string &g_private_path = *new std::string(VANT_RSA_DEFAULT_PRIVATE_KEY_PATH);
+std::string &g_public_path = *new std::string(VANT_RSA_DEFAULT_PUBLIC_KEY_PATH);
 
 constexpr long kMaxKeyFile = 64 * 1024;
 

@@ -6,12 +6,15 @@
 #include <openssl/rsa.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "vant_log.h"
 #include "vant_test_log.h"
 
 namespace {
@@ -274,6 +277,29 @@ TEST(RsaBase64, Blocks)
   EXPECT_EQ(vant_base64_encode_block(nullptr, 1, &text), -1);
   EXPECT_EQ(vant_base64_decode_block(nullptr, 4, &bytes), -1);
   EXPECT_EQ(vant_base64_decode_block("Zg=!", 4, &bytes), -1);
+}
+
+TEST(RsaKeyPaths, OutliveExitWhileAChallengeRuns)
+{
+  // The daemon ends with exit() while a module thread may be answering a challenge.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        vant_log_set_level(4);
+        std::atomic<bool> running{false};
+        std::thread([&running] {
+          unsigned char block[VANT_RSA_OUT_SIZE];
+          unsigned char *out = block;
+          for (;;) {
+            vant_rsa_pub_encrypt_c("123456", &out);
+            running = true;
+          }
+        }).detach();
+        while (!running)
+          std::this_thread::yield();
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -99,8 +99,10 @@ class lwm2m_peer {
       EXPECT_EQ(send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL),
                 static_cast<ssize_t>(reply_.size()));
     }
-    if (hold_)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    if (hold_) {  // silent until the test is done with it (or long past any time-out)
+      pollfd stop = {stop_[0], POLLIN, 0};
+      poll(&stop, 1, 30000);
+    }
     close(fd);
   }
 
@@ -269,7 +271,7 @@ TEST_F(Lwm2m, UnreachableShortOrSilentClientFails)
     act_call call(vant_device_act_lwm2m_config, {num(E_DEVICE_LWM2M_METHOD, 12)});
     auto spent = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(call.result, 3);
-    EXPECT_LT(spent, std::chrono::milliseconds(2400));  // well before the peer lets go
+    EXPECT_LT(spent, std::chrono::seconds(10));  // the peer itself would hold on for 30 s
   }
 }
 

@@ -15,6 +15,7 @@
 #include "vant_device_internal.h"
 #include "vant_device_time.h"
 #include "vant_log.h"
+#include "vant_shell.h"
 
 namespace {
 
@@ -102,15 +103,11 @@ int vant_device_partition_state(const char *pattern, uint32_t *used, uint32_t *t
 {
   char cmd[128];
   snprintf(cmd, sizeof cmd, "df| grep '%s'", pattern);
-  FILE *p = popen(cmd, "re");
-  if (!p) {
+  char out[130];
+  if (vant_popen_call(cmd, out, sizeof out) != 0) {
     VANT_LOG(VANT_LOG_ERR, "popon cmd:\"%s\" failed\n", cmd);
     return -1;
   }
-  char out[129] = {};
-  size_t got = fread(out, 1, sizeof out - 1, p);
-  out[got] = 0;
-  pclose(p);
   int parsed = sscanf(out, "%*s %u %u %*s", total, used);
   VANT_LOG(VANT_LOG_DEBUG, "%s:%s, ret:%d\n", cmd, out, parsed);
   VANT_LOG(VANT_LOG_DEBUG, "space_total: %u, space_used: %u\n", *total, *used);

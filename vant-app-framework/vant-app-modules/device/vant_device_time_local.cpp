@@ -34,15 +34,11 @@ int vant_device_get_local_time(vant_device_local_time *out)
   if (!out)
     return -1;
   memset(out, 0, sizeof *out);
-  FILE *f = popen("date \"+%Y-%m-%d %H:%M:%S %z\"", "re");
-  if (!f) {
+  char text[64];
+  if (vant_popen_call("date \"+%Y-%m-%d %H:%M:%S %z\"", text, sizeof text) != 0) {
     VANT_LOG(VANT_LOG_ERR, "system command failed: (%d) %s\n", errno, strerror(errno));
     return -1;
   }
-  char text[64] = {};
-  size_t n = fread(text, 1, sizeof text - 1, f);
-  text[n] = '\0';
-  pclose(f);
   VANT_LOG(VANT_LOG_DEBUG, "-----------------Get time:%s---------------\n", text);
   vant_device_parse_date_text(text, out);
   VANT_LOG(VANT_LOG_DEBUG, "Time translated: %d-%02d-%02d %02d:%02d:%02d %s\n", out->year,

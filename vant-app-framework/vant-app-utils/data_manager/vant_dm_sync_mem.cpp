@@ -18,9 +18,12 @@ struct vant_dm_mem_node {
   int32_t length;  // always > 0
 };
 
-// Entries are never removed, so a node found under the index lock stays valid after it.
-std::shared_mutex g_index_lock;
-std::unordered_map<int32_t, std::unique_ptr<vant_dm_mem_node>> g_index;
+// Entries are never removed, so a node found under the index lock stays valid after it. The
+// daemon ends with exit() while module threads still use the cache, so the index and its lock are
+// never destroyed.
+std::shared_mutex &g_index_lock = *new std::shared_mutex;
+std::unordered_map<int32_t, std::unique_ptr<vant_dm_mem_node>> &g_index =
+    *new std::unordered_map<int32_t, std::unique_ptr<vant_dm_mem_node>>;
 
 vant_dm_mem_node *find_node(int32_t id)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,31 @@ TEST(DmCacheTest, ConcurrentWritersLeaveOneWholeValue)
   for (std::thread &t : threads)
     t.join();
   EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(DmCacheTest, ExitLeavesTheCacheToThreadsStillUsingIt)
+{
+  // The daemon ends with exit() while module threads still read and write items: the cache must
+  // not be torn down under them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (int32_t id = 0; id < 20000; id++)
+          vant_dm_cache_write(0x7f1000 + id, &id, sizeof id);
+        std::atomic<bool> running{false};
+        std::thread([&running] {
+          for (int32_t i = 0;; i = (i + 7919) % 20000) {
+            char buf[8];
+            vant_dm_cache_read(0x7f1000 + i, buf, sizeof buf);
+            vant_dm_cache_write(0x7f1000 + i, &i, sizeof i);
+            running = true;
+          }
+        }).detach();
+        while (!running)
+          std::this_thread::yield();
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ int dm_export_by_table(sqlite3 *db, const char *table, FILE *file)
 
 int dm_sqlite_db2csv_cb(void *db, int count, char **values, char **names)
 {
-  export_file out("a+");
+  export_file out("a+e");
   if (!out.f)
     return kFileFailed;
   for (int i = 0; i < count; i++) {
@@ -105,7 +105,7 @@ int dm_read_all_tabs_from_db(const char *path)
   }
   unlink(kExportPath);
   {
-    export_file out("a+");
+    export_file out("a+e");
     if (!out.f) {
       sqlite3_close(db);
       return kFileFailed;

@@ -3,7 +3,6 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +10,7 @@
 #include "vant_abort.h"
 #include "vant_act.h"
 #include "vant_at_parser.h"
+#include "vant_at_parser_internal.h"
 #include "vant_at_process_internal.h"
 #include "vant_log.h"
 #include "vant_module_data_mode.h"
@@ -18,31 +18,6 @@
 namespace {
 
 constexpr int32_t kNotHandled = VANT_AT_ERR_NOT_HANDLED;
-
-// The text of an answer whose formatting failed with r: a CME error line when CMEE asks for one
-// and a code is known, else the plain error text.
-std::string failure_text(vant_module_act_data *ctx, int32_t r)
-{
-  uint32_t cmee = vant_at_get_cmee_mode();
-  const std::string plain = vant_at_error_text(vant_at_get_verbose_mode());
-  if (cmee == 0)
-    return plain;
-  if (ctx->cme_code == -1)
-    ctx->cme_code = vant_get_cme_code_by_index(r);
-  if (ctx->cme_code == -1)
-    return plain;
-  const char *text = vant_get_cme_string(ctx->cme_code);
-  if (!text) {
-    VANT_LOG(VANT_LOG_ERR, "invalid cmd_code=%d\n", ctx->cme_code);
-    return plain;
-  }
-  char line[128];
-  if (cmee == 1)
-    snprintf(line, sizeof line, "\r\n+CME ERROR: %d\r\n", ctx->cme_code);
-  else
-    snprintf(line, sizeof line, "\r\n+CME ERROR: %s\r\n", text);
-  return line;
-}
 
 // Frame 2: {u32 module, u32 time-out, prompt, NUL}.
 void send_prompt(uint32_t m_id, int32_t timeout, const char *prompt, uint32_t value,
@@ -78,7 +53,8 @@ int answer(vant_module_act_data *ctx, const vant_cmd_q_data *client, bool with_a
     free(prompt);
   } else if (r != 0) {
     int16_t code = static_cast<int16_t>(with_acts && error == kNotHandled ? kNotHandled : r);
-    std::string text = failure_text(ctx, r);
+    std::string text = vant_at_error_answer(ctx->cme_code, r, vant_at_get_verbose_mode(),
+                                            vant_at_get_cmee_mode());
     vant_at_cmd_sent_rsp(VANT_AT_FRAME_RESULT, code, value, text.c_str(),
                          static_cast<int32_t>(text.size() + 1), client);
   } else {

@@ -17,7 +17,8 @@
 
 namespace {
 
-std::shared_mutex g_lock;
+// Never destroyed, like the records: the AT thread may still parse while the process exits.
+std::shared_mutex &g_lock = *new std::shared_mutex;
 int g_cmd_symtab = -1;                    // key -> vant_at_cmd_reg *
 // Every record, for the checks (no global iteration); never destroyed, like the records.
 std::vector<vant_at_cmd_reg *> &g_records = *new std::vector<vant_at_cmd_reg *>;

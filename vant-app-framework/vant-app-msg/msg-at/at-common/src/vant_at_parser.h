@@ -142,10 +142,11 @@ const char *vant_get_cme_string(int32_t code);
 // 0 for 0; else the code of the row whose internal error equals the value, -1 when none.
 int32_t vant_get_cme_code_by_index(int32_t internal_error);
 
-// Log masking. Lines of commands that carry PINs, PUKs, passwords or the factory-access answer
-// (+CPIN, +CPWD, +CLCK, +CPINR, +GTFTIDAUTH, +GTSN) must never reach the log with their
-// parameters. Returns text when it names none of them (case and blanks ignored), else a copy in
-// buf with everything after the command name replaced by "***" (a bare "?", "=" or "=?" stays).
+// Log masking. Lines of commands that carry PINs, PUKs, passwords, the factory-access answer or
+// LwM2M server credentials (+CPIN, +CPWD, +CLCK, +CPINR, +GTFTIDAUTH, +GTSN, +GTLWMCONF) must
+// never reach the log with their parameters. Returns text when it names none of them (case and
+// blanks ignored), else a copy in buf with everything after the command name replaced by "***"
+// (a bare "?", "=" or "=?" stays).
 // Every log line that shows a command line, name or key goes through it.
 const char *vant_at_log_mask(const char *text, char *buf, size_t size);
 // 1 when text names one of those commands.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "vant_abort.h"
@@ -205,34 +206,6 @@ int32_t write_lines(vant_at_rsp *rsp, const vant_at_cmd *cmd, const vant_at_cmd_
   return 0;
 }
 
-void error_answer(vant_module_act_data *ctx, int32_t result, vant_at_rsp *rsp, const Modes &modes)
-{
-  const char *plain = vant_at_error_text(modes.verbose);
-  if (modes.cmee == 0) {
-    vant_at_rsp_add_final(rsp, plain);
-    return;
-  }
-  int32_t code = ctx->cme_code;
-  if (code == -1)
-    code = vant_get_cme_code_by_index(result);
-  if (code == -1) {
-    vant_at_rsp_add_final(rsp, plain);
-    return;
-  }
-  const char *text = vant_get_cme_string(code);
-  if (!text) {
-    VANT_LOG(VANT_LOG_ERR, "invalid cmd_code=%d\n", static_cast<int>(code));
-    vant_at_rsp_add_final(rsp, plain);
-    return;
-  }
-  char line[128];
-  if (modes.cmee == 2)
-    snprintf(line, sizeof line, "\r\n+CME ERROR: %s\r\n", text);
-  else
-    snprintf(line, sizeof line, "\r\n+CME ERROR: %d\r\n", static_cast<int>(code));
-  vant_at_rsp_add_final(rsp, line);
-}
-
 // The decoded responses of the acts, as items of one object; none when no act answered.
 // -1 when the object cannot be made.
 int32_t combine(vant_module_act_data *ctx, vant_data_object **out)
@@ -271,6 +244,27 @@ int32_t combine(vant_module_act_data *ctx, vant_data_object **out)
 }
 
 }  // namespace
+
+std::string vant_at_error_answer(int32_t cme_code, int32_t result, uint32_t verbose, uint32_t cmee)
+{
+  const char *plain = vant_at_error_text(verbose);
+  if (cmee == 0)
+    return plain;
+  int32_t code = cme_code != -1 ? cme_code : vant_get_cme_code_by_index(result);
+  if (code == -1)
+    return plain;
+  const char *text = vant_get_cme_string(code);
+  if (!text) {
+    VANT_LOG(VANT_LOG_ERR, "invalid cmd_code=%d\n", static_cast<int>(code));
+    return plain;
+  }
+  char line[128];
+  if (cmee == 2)
+    snprintf(line, sizeof line, "\r\n+CME ERROR: %s\r\n", text);
+  else
+    snprintf(line, sizeof line, "\r\n+CME ERROR: %d\r\n", static_cast<int>(code));
+  return line;
+}
 
 int32_t vant_at_format_answer(vant_module_act_data *ctx, vant_at_rsp *rsp, char **prompt_out,
                               int32_t *timeout_out, uint32_t verbose, uint32_t cmee)
@@ -311,7 +305,8 @@ int32_t vant_at_format_answer(vant_module_act_data *ctx, vant_at_rsp *rsp, char 
                            ? vant_data_object_get_item_str_byid(combined, VANT_AT_ELE_PROMPT)
                            : nullptr;
   if (result != 0) {
-    error_answer(ctx, result, rsp, modes);
+    std::string text = vant_at_error_answer(ctx->cme_code, result, modes.verbose, modes.cmee);
+    vant_at_rsp_add_final(rsp, text.c_str());
   } else if (prompt) {
     *prompt_out = strdup(prompt);
     VANT_CHECK_ALLOC(*prompt_out);

@@ -1,6 +1,8 @@
 // Steps of the parser that its own files share (and the tests drive).
 #pragma once
 
+#include <string>
+
 #include "vant_at_parser.h"
 
 // Log form of a line, name or key (vant_at_log_mask on a stack buffer). The text it shows may be
@@ -25,6 +27,10 @@ vant_at_parse_result vant_at_parse_line(const char *text, uint32_t value, uint32
 // vant_at_cmd_rsp_format with the verbose and CMEE modes given.
 int32_t vant_at_format_answer(vant_module_act_data *ctx, vant_at_rsp *rsp, char **prompt_out,
                               int32_t *timeout_out, uint32_t verbose, uint32_t cmee);
+
+// The error answer of a failed command: a "+CME ERROR" line in the CMEE mode's form when CMEE is
+// on and a code is known (cme_code, else the code of result), otherwise the plain error text.
+std::string vant_at_error_answer(int32_t cme_code, int32_t result, uint32_t verbose, uint32_t cmee);
 
 // The AT frame of a response buffer: header, text and NUL; *len its size. The caller frees it.
 uint8_t *vant_at_rsp_frame(uint16_t type, int16_t code, uint32_t value, const vant_at_rsp *rsp,

@@ -26,43 +26,6 @@ struct dms_msg_node {
 };
 safe_list g_dms_msg_list;
 
-// Registration as the shared helper does it, waiting for DMS without limit.
-int dms_qmi_register(vant_qmi_info *info)
-{
-  if (!info || !info->service_object) {
-    VANT_LOG(VANT_LOG_ERR, "Error, param pointer is NULL\r\n");
-    return -1;
-  }
-  qmi_client_os_params os{};
-  qmi_client_type notifier = nullptr;
-  int rc = qmi_client_notifier_init(info->service_object, &os, &notifier);
-  if (rc != QMI_NO_ERR) {
-    VANT_LOG(VANT_LOG_ERR, "Error, client notifier qmi\r\n");
-    return rc;
-  }
-  unsigned num_services = 0, num_entries = 0;
-  for (unsigned tries = 0;; tries++) {
-    if (tries % 2 == 0)
-      qmi_cci_os_signal_clear(&os);
-    if (qmi_client_get_service_list(info->service_object, nullptr, nullptr, &num_services) ==
-        QMI_NO_ERR)
-      break;
-    qmi_cci_os_signal_wait(&os, 0);
-  }
-  qmi_service_info list[8];
-  num_entries = num_services < 8 ? num_services : 8;
-  rc = qmi_client_get_service_list(info->service_object, list, &num_entries, &num_services);
-  if (rc != QMI_NO_ERR) {
-    VANT_LOG(VANT_LOG_ERR, "Error, client get service list.!\r\n");
-    qmi_client_release(notifier);
-    return rc;
-  }
-  rc = qmi_client_init(&list[0], info->service_object, info->ind_cb, info->ind_cb_data, &os,
-                       &info->client);
-  qmi_client_release(notifier);
-  return rc;
-}
-
 // Operating-mode reports only. A refusal is logged; the client stays usable.
 void set_event_report(qmi_client_type client)
 {
@@ -112,7 +75,8 @@ int init_locked()
     VANT_LOG(VANT_LOG_ERR, "Error, get dms serivce object failed\n");
     return -1;
   }
-  if (dms_qmi_register(g_dms) != QMI_NO_ERR) {
+  // Waits for DMS without limit.
+  if (vant_qmi_register(g_dms, 0) != QMI_NO_ERR) {
     VANT_LOG(VANT_LOG_ERR, "Error, register dms qmi client failed\n");
     return -1;
   }

@@ -92,6 +92,22 @@ TEST_F(EventTest, InitAgainDeliversEachReportOnce)
   EXPECT_EQ(seen[1].mode, 0);
 }
 
+// A client made while DMS is not up yet waits for it, then works and gets the reports.
+TEST_F(EventTest, ClientMadeBeforeTheServiceIsUpWaitsForIt)
+{
+  vant_device_pal_deinit();
+  sim_ctl(R"({"cmd":"service","service":"dms","present":false})");
+  sim_ctl(R"({"cmd":"service","service":"dms","present":true,"after_ms":300})");
+  ASSERT_EQ(vant_device_pal_init(), 0);
+  ASSERT_EQ(vant_device_pal_event_register(record_event, 7), 0);
+  int32_t mode = -1;
+  EXPECT_EQ(vant_device_pal_get_operating_mode(&mode), 0);
+  sim_ctl(R"({"cmd":"indicate","service":"dms","msg":"event_report","operating_mode":4})");
+  auto seen = wait_events(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].mode, 4);
+}
+
 TEST_F(EventTest, RegisterAndUnregisterArguments)
 {
   EXPECT_EQ(vant_device_pal_event_register(nullptr, 0), -1);

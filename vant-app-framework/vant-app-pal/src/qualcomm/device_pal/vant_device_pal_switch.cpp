@@ -14,6 +14,7 @@
 #include "vant_device_pal.h"
 #include "vant_file_ops.h"
 #include "vant_log.h"
+#include "vant_shell.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ const dl_mode_row k_dl_modes[] = {
 // Shell commands whose outcome nobody waits for: a failure is only logged.
 void run(const char *cmd)
 {
-  int rc = system(cmd);
+  int rc = vant_shell_run(cmd);
   if (rc != 0)
     VANT_LOG(VANT_LOG_DEBUG, "\"%s\" ended with %d\n", cmd, rc);
 }

@@ -1,11 +1,14 @@
 // Switches and reboots. The reboot tools are the sandbox's recording stubs: what they were asked
 // to do lands in /.sandbox/commands.log.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "qmi_dms_v01.h"
 #include "vant_device_pal_test_util.h"
@@ -68,6 +71,35 @@ TEST_F(SwitchTest, DumpAndAdbSwitches)
   EXPECT_TRUE(exists("/data/adbdlock"));
   EXPECT_EQ(vant_device_set_adben(0), 0);
   EXPECT_FALSE(exists("/data/adbdlock"));
+}
+
+volatile sig_atomic_t g_sigints = 0;
+
+// A stop request (SIGINT) that comes while a switch runs its shell command still reaches the
+// daemon's handler: the command must not be run the way system() runs it, which ignores SIGINT
+// in the caller meanwhile.
+TEST_F(SwitchTest, StopRequestDuringAShellCommandIsNotLost)
+{
+  const std::string bin = "/tmp/switch-test-bin";
+  ASSERT_EQ(system(("mkdir -p " + bin).c_str()), 0);
+  std::ofstream(bin + "/touch") << "#!/bin/sh\nkill -INT " << getpid() << "\n";
+  ASSERT_EQ(chmod((bin + "/touch").c_str(), 0755), 0);
+  std::string path = getenv("PATH");
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  g_sigints = 0;
+  struct sigaction count = {}, old = {};
+  count.sa_handler = [](int) { g_sigints = g_sigints + 1; };
+  sigaction(SIGINT, &count, &old);
+
+  EXPECT_EQ(vant_device_set_adben(1), 0);
+  // Another thread of this process may take the signal a moment later.
+  for (int i = 0; i < 200 && g_sigints == 0; i++)
+    usleep(10000);
+
+  sigaction(SIGINT, &old, nullptr);
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_EQ(system(("rm -rf " + bin).c_str()), 0);
+  EXPECT_EQ(g_sigints, 1);
 }
 
 // The reader is another process; without one the switch fails at once instead of waiting.
