@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +22,14 @@
 #include "vant_log.h"
 
 namespace {
+
+// Descriptors of ended connections, kept open (shut down) for a while: answers are addressed by
+// descriptor number, and an answer still on its way to a client that has gone must not reach a
+// new client the kernel would give the same number.
+struct resting_fd {
+  int fd;
+  std::chrono::steady_clock::time_point since;
+};
 
 struct server_state {
   std::atomic<int> sock_listener_fd{-1};
@@ -30,6 +40,7 @@ struct server_state {
   vant_ipc_clients clients = {};
   vant_thread_desc rx_desc = {};
   vant_thread_desc tx_desc = {};
+  std::deque<resting_fd> resting;  // receive thread only
 };
 
 server_state g_server;
@@ -149,9 +160,30 @@ bool serve_client(vant_ipc_client *c)
   return false;
 }
 
+void rest_descriptor(int fd)
+{
+  shutdown(fd, SHUT_RDWR);
+  g_server.resting.push_back({fd, std::chrono::steady_clock::now()});
+  // A client that reconnects again and again must not use up the descriptors.
+  while (g_server.resting.size() > VANT_IPC_MAX_RESTING_FDS) {
+    close(g_server.resting.front().fd);
+    g_server.resting.pop_front();
+  }
+}
+
+void close_rested_descriptors()
+{
+  auto now = std::chrono::steady_clock::now();
+  while (!g_server.resting.empty() &&
+         now - g_server.resting.front().since >= std::chrono::seconds(VANT_IPC_FD_REST_SECONDS)) {
+    close(g_server.resting.front().fd);
+    g_server.resting.pop_front();
+  }
+}
+
 void free_client(vant_ipc_client *c)
 {
-  close(c->fd);
+  rest_descriptor(c->fd);
   vant_ipc_joiner_release(&c->joiner);
   free(c->out_buf);
   pthread_mutex_destroy(&c->out_lock);
@@ -313,7 +345,8 @@ void server_recv_msg(std::vector<pollfd> &pfds, std::vector<vant_ipc_client *> &
   }
   pthread_rwlock_unlock(&cs->lock);
 
-  int rc = poll(pfds.data(), pfds.size(), -1);
+  int rc = poll(pfds.data(), pfds.size(), g_server.resting.empty() ? -1 : 1000);
+  close_rested_descriptors();
   if (rc < 0) {
     if (errno == EINTR)
       return;

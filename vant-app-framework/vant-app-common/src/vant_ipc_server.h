@@ -27,6 +27,11 @@ enum {
   VANT_IPC_NOTIFY_FAILED = 201,
   // Answer bytes a client may leave unread before it is disconnected.
   VANT_IPC_MAX_PENDING_OUTPUT = 8 << 20,
+  // A gone client's descriptor number is not handed to a new client for this long (longer than
+  // any act takes), so that late answers to the old one are dropped rather than misdelivered;
+  // at most this many wait at once.
+  VANT_IPC_FD_REST_SECONDS = 60,
+  VANT_IPC_MAX_RESTING_FDS = 64,
 };
 
 enum vant_client_state {

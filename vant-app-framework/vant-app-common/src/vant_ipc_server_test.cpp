@@ -424,6 +424,28 @@ TEST_F(IpcServerTest, AnswersOutliveOtherClientsFaults)
   EXPECT_EQ(m.hdr.value, 22u);
 }
 
+// The answer to a client that has gone never reaches the next client, even though answers are
+// addressed by descriptor number and the kernel hands out the lowest free one.
+TEST_F(IpcServerTest, LateAnswerToAGoneClientReachesNobodyElse)
+{
+  {
+    Client gone;
+    ASSERT_TRUE(gone.send_msg("hold", 31, 32));
+    ASSERT_TRUE(seen().waiter.wait([] { return !seen().held.empty(); }));
+  }
+  for (int i = 0; i < kLimitMs / 10 && client_count() > 0; i++)
+    usleep(10000);
+  Client &next = client();
+  round_trip(next, "hello");
+  vant_cmd_q_data held;
+  {
+    std::lock_guard<std::mutex> lock(seen().waiter.mutex());
+    held = seen().held[0];
+  }
+  ASSERT_EQ(vant_send_rsp_to_sock(0, "late answer", 11, &held), 0);
+  round_trip(next, "after");  // answered in order: anything misdelivered would come first
+}
+
 TEST_F(IpcServerTest, TwentyFirstClientIsClosedAndTheOthersStay)
 {
   std::vector<Client *> twenty;
