@@ -7,12 +7,22 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "vant_app_dm.h"
 #include "vant_dm_crc.h"
 #include "vant_log.h"
 
 namespace {
+
+// It deletes and writes the daemon's files under /data: never on the host, only in the sandbox.
+[[maybe_unused]] const bool g_in_sandbox = [] {
+  if (access("/.sandbox", F_OK) == 0)
+    return true;
+  fprintf(stderr, "run inside tests/sandbox: this benchmark rewrites /data\n");
+  exit(2);
+}();
 
 vant_dm_def_item g_rows[] = {
     {0x20007, {"DEVICE", "LOG_LVL", 0}, 1, VANT_DM_TYPE_INT32, 4},

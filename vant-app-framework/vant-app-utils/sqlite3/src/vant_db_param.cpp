@@ -195,6 +195,9 @@ bool missing_table(const vant_db_param_tbl *tbl)
 bool copy_factory_to_user(void)
 {
   close_handle(&g_user);
+  // A journal left by a write the old file was killed in holds that file's pages: played into the
+  // copy at its next open, it would break it.
+  unlink((std::string(kUserPath) + "-journal").c_str());
   if (dm_copy_file(kFactoryPath, kUserPath))
     return true;
   VANT_LOG(VANT_LOG_ERR, "Error, copy %s to %s failed:%s.\n", kFactoryPath, kUserPath,

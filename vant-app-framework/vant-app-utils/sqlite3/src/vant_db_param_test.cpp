@@ -216,6 +216,19 @@ TEST_F(DbParamTest, RestoreReplacesTheUserDatabase)
   EXPECT_EQ(vant_db_get_value("net", "mtu", &mtu, VANT_DB_PARAM_INT, 0), 0);
   EXPECT_EQ(mtu, -1500);
   EXPECT_EQ(user("mtu"), Rows{{"-1500"}});
+
+  // The journal of a write the old file was killed in belongs to its pages, not to the copy's.
+  vant_db_close_user_db();
+  query(vant_db_user_path(),
+        "create table pad (v blob); "
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<200) "
+        "insert into pad select zeroblob(900) from n");
+  dm_test::kill_inside_transaction(vant_db_user_path(),
+                                   "create table pad2 (x); update pad set v=randomblob(900)");
+  ASSERT_TRUE(dm_test::exists(std::string(vant_db_user_path()) + "-journal"));
+  EXPECT_EQ(vant_db_restore_user_db(), 1);
+  EXPECT_EQ(query(vant_db_user_path(), "pragma integrity_check"), Rows{{"ok"}});
+  EXPECT_EQ(user("mtu"), Rows{{"-1500"}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "vant_dm_clean.h"
 #include "vant_dm_db.h"
@@ -29,7 +30,9 @@ bool damaged(const char *path)
     return false;  // missing copies are made on the next write
   bool sound = false;
   sqlite3 *db = nullptr;
-  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  // Read-write: a copy left by a crash inside a write is rolled back from its own hot journal,
+  // as any later open would do; read-only it would fail its check and be taken for damaged.
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
     sqlite3_stmt *st_check = nullptr;
     if (sqlite3_prepare_v2(db, "pragma quick_check", -1, &st_check, nullptr) == SQLITE_OK &&
         sqlite3_step(st_check) == SQLITE_ROW) {
@@ -64,6 +67,9 @@ void repair_damaged_copy(void)
       VANT_LOG(VANT_LOG_ERR, "database damaged, no sound copy to restore from\n");
     return;
   }
+  // A journal beside the damaged copy holds pages of the old file: played into the new one at its
+  // next open, it would break it.
+  unlink((std::string(to) + "-journal").c_str());
   if (dm_copy_file(from, to))
     VANT_LOG(VANT_LOG_ERR, "database %s damaged, restored from %s\n", to, from);
   else

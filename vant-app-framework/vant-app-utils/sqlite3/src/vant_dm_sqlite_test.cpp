@@ -194,6 +194,34 @@ TEST_F(DmSqliteTest, StartRestoresACopyThatIsNoDatabase)
   EXPECT_EQ(dm_test::read_file(kPrimary), std::string(8192, 'g'));
 }
 
+// A crash inside a write is no damage: the copy's own journal puts it back. It is neither replaced
+// by the other copy nor left with a journal that belongs to other pages.
+TEST_F(DmSqliteTest, StartRecoversACopyFromItsHotJournal)
+{
+  const uint32_t version = DM_SQLITE_VERSION;
+  for (bool primary : {true, false}) {
+    SetUp();
+    ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+    ASSERT_EQ(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC-8", 5), 0);
+    // The copies' pages differ: only this one has a further table.
+    const char *cut = primary ? kPrimary : kBackup;
+    query(cut, "create table PAD (v blob); "
+               "with recursive n(i) as (select 1 union all select i+1 from n where i<200) "
+               "insert into PAD select zeroblob(900) from n");
+    // The schema change puts the copy's first page into its journal.
+    dm_test::kill_inside_transaction(cut,
+                                     "create table PAD2 (x); update PAD set v=randomblob(900)");
+    ASSERT_TRUE(exists(std::string(cut) + "-journal"));
+
+    start_backend();
+    for (const char *path : {kPrimary, kBackup}) {
+      EXPECT_EQ(query(path, "pragma integrity_check"), Rows{{"ok"}}) << path;
+      EXPECT_EQ(query(path, "select value from DEVICE"), Rows{{"UTC-8"}}) << path;
+    }
+    EXPECT_EQ(query(cut, "select count(*) from PAD where v=zeroblob(900)"), Rows{{"200"}}) << cut;
+  }
+}
+
 // The clean keeps its numbered copies in the backup directory.
 class DmCleanTest : public DmSqliteTest {
  protected:

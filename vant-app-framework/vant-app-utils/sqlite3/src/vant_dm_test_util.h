@@ -64,6 +64,25 @@ inline void clear_data(void)
     unlink((std::string("/data/") + f).c_str());
 }
 
+// Leaves path as a process killed inside a write transaction leaves it: pages of the transaction
+// already in the file, their old contents in the hot journal beside it. A schema change in sql
+// puts the first page into the journal.
+inline void kill_inside_transaction(const std::string &path, const char *sql)
+{
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "pragma cache_size=1; begin immediate", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);  // spills changed pages into the file
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
 // Runs fn in a child process, which starts without the process-wide state this process may have
 // built (backend started, cache, registry, factory-clean flag), and gives back the text fn
 // returned. A child that does not end normally gives "<child died N>" and what it wrote.
