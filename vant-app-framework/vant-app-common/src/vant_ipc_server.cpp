@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "vant_abort.h"
@@ -40,8 +40,15 @@ struct server_state {
   vant_ipc_clients clients = {};
   vant_thread_desc rx_desc = {};
   vant_thread_desc tx_desc = {};
-  std::deque<resting_fd> resting;  // receive thread only
+  // Receive thread only: oldest first, a ring of resting_count entries from resting_head.
+  resting_fd resting[VANT_IPC_MAX_RESTING_FDS] = {};
+  size_t resting_head = 0;
+  size_t resting_count = 0;
 };
+
+// The daemon ends with exit() while the receive thread still runs: nothing here may be torn
+// down by a destructor under it.
+static_assert(std::is_trivially_destructible<server_state>::value, "server state outlives exit");
 
 server_state g_server;
 
@@ -160,25 +167,30 @@ bool serve_client(vant_ipc_client *c)
   return false;
 }
 
+void close_oldest_resting()
+{
+  close(g_server.resting[g_server.resting_head].fd);
+  g_server.resting_head = (g_server.resting_head + 1) % VANT_IPC_MAX_RESTING_FDS;
+  g_server.resting_count--;
+}
+
 void rest_descriptor(int fd)
 {
   shutdown(fd, SHUT_RDWR);
-  g_server.resting.push_back({fd, std::chrono::steady_clock::now()});
   // A client that reconnects again and again must not use up the descriptors.
-  while (g_server.resting.size() > VANT_IPC_MAX_RESTING_FDS) {
-    close(g_server.resting.front().fd);
-    g_server.resting.pop_front();
-  }
+  if (g_server.resting_count == VANT_IPC_MAX_RESTING_FDS)
+    close_oldest_resting();
+  size_t slot = (g_server.resting_head + g_server.resting_count) % VANT_IPC_MAX_RESTING_FDS;
+  g_server.resting[slot] = {fd, std::chrono::steady_clock::now()};
+  g_server.resting_count++;
 }
 
 void close_rested_descriptors()
 {
   auto now = std::chrono::steady_clock::now();
-  while (!g_server.resting.empty() &&
-         now - g_server.resting.front().since >= std::chrono::seconds(VANT_IPC_FD_REST_SECONDS)) {
-    close(g_server.resting.front().fd);
-    g_server.resting.pop_front();
-  }
+  while (g_server.resting_count > 0 &&
+         now - g_server.resting[g_server.resting_head].since >= std::chrono::seconds(VANT_IPC_FD_REST_SECONDS))
+    close_oldest_resting();
 }
 
 void free_client(vant_ipc_client *c)
@@ -345,7 +357,7 @@ void server_recv_msg(std::vector<pollfd> &pfds, std::vector<vant_ipc_client *> &
   }
   pthread_rwlock_unlock(&cs->lock);
 
-  int rc = poll(pfds.data(), pfds.size(), g_server.resting.empty() ? -1 : 1000);
+  int rc = poll(pfds.data(), pfds.size(), g_server.resting_count == 0 ? -1 : 1000);
   close_rested_descriptors();
   if (rc < 0) {
     if (errno == EINTR)

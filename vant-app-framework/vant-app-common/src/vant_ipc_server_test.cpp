@@ -10,11 +10,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vant_ipc_package.h"
 #include "vant_ipc_server.h"
 #include "vant_ipc_server_internal.h"
+#include "vant_log.h"
 #include "vant_spine_test_util.h"
 
 namespace {
@@ -93,13 +95,13 @@ struct Message {
 // A client as another process would be one: packages over the abstract socket.
 class Client {
  public:
-  Client()
+  explicit Client(const char *name = kName)
   {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path + 1, kName, strlen(kName));
-    socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + strlen(kName));
+    memcpy(addr.sun_path + 1, name, strlen(name));
+    socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + strlen(name));
     EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr *>(&addr), len), 0) << strerror(errno);
     vant_ipc_joiner_init(&joiner_, 64u << 20);
   }
@@ -444,6 +446,32 @@ TEST_F(IpcServerTest, LateAnswerToAGoneClientReachesNobodyElse)
   }
   ASSERT_EQ(vant_send_rsp_to_sock(0, "late answer", 11, &held), 0);
   round_trip(next, "after");  // answered in order: anything misdelivered would come first
+}
+
+// The daemon ends with exit() while the receive thread is busy with a client and still holds the
+// descriptor of a gone one. The server runs in the child only, under a name of its own.
+TEST(IpcServerExit, RestingDescriptorsOutliveExit)
+{
+  auto busy_exit = [] {
+    static const char name[] = "/vant/ipc-server-exit-test";
+    vant_log_set_level(4);
+    spine::setup_modules();
+    vant_ipc_start_sock_server(name);
+    { Client gone(name); }
+    for (int i = 0; i < kLimitMs / 10 && client_count() > 0; i++)
+      usleep(10000);
+    // Messages that are never delivered keep the receive thread waking up.
+    auto *busy = new Client(name);
+    std::string spam = Client::packages("x", VANT_IPC_MSG_TYPE1_HELLO, 0, 0);
+    std::thread([busy, spam] {
+      for (;;)
+        busy->send_raw(spam.data(), spam.size());
+    }).detach();
+    usleep(50000);
+    exit(0);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(busy_exit(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(IpcServerTest, TwentyFirstClientIsClosedAndTheOthersStay)
