@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,6 +63,52 @@ bool make_parent(const char *path)
   return dir_make_path(parent.c_str(), 0777) == 0;
 }
 
+// A new file next to path, named ".<name>.<pid>-<n>", opened for writing with mode (the umask
+// applies, as for any new file); missing parent directories are made. The name is in *tmp.
+bool open_temp_beside(const char *path, mode_t mode, int *fd, std::string *tmp)
+{
+  static std::atomic<unsigned> serial{0};
+  std::string p(path);
+  size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  bool made_parent = false;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string t = dir + "/." + name + "." + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    int f = open_retry(AT_FDCWD, t.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (f >= 0) {
+      *fd = f;
+      *tmp = t;
+      return true;
+    }
+    if (errno == ENOENT && !made_parent) {
+      made_parent = true;
+      if (!make_parent(path))
+        return false;
+      continue;
+    }
+    if (errno != EEXIST)
+      return false;
+  }
+  return false;
+}
+
+// Everything from in to out, then flushed to storage.
+bool copy_and_sync(int in, int out)
+{
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n == 0)
+      break;
+    if (n < 0 || !write_all(out, buf, static_cast<size_t>(n)))
+      return false;
+  }
+  return fsync(out) == 0;
+}
+
 // rm -rf of one entry of parent, never following a link: a link is removed, not its target.
 bool remove_tree(int parent, const char *name)
 {
@@ -110,30 +158,22 @@ int vant_nv_copy_file(const char *src, const char *dst)
     VANT_LOG(VANT_LOG_ERR, "copy %s to %s failed: not a regular file\n", src, dst);
     return -1;
   }
-  int flags = O_WRONLY | O_CREAT | O_TRUNC;
-  Fd out(open_retry(AT_FDCWD, dst, flags, st.st_mode & 0777));
-  if (out.fd < 0 && errno == ENOENT && make_parent(dst))
-    out.fd = open_retry(AT_FDCWD, dst, flags, st.st_mode & 0777);
-  if (out.fd < 0) {
+  // The copy is written beside dst and renamed over it once complete, so that a full disk or a
+  // crash half-way never leaves the backup cut short: dst is the old copy or the new one.
+  Fd out(-1);
+  std::string tmp;
+  if (!open_temp_beside(dst, st.st_mode & 0777, &out.fd, &tmp) ||
+      !copy_and_sync(in.fd, out.fd)) {
     VANT_LOG(VANT_LOG_ERR, "copy %s to %s failed: %s\n", src, dst, strerror(errno));
+    if (!tmp.empty())
+      unlink(tmp.c_str());
     return -1;
-  }
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(in.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n == 0)
-      break;
-    if (n < 0 || !write_all(out.fd, buf, static_cast<size_t>(n))) {
-      VANT_LOG(VANT_LOG_ERR, "copy %s to %s failed: %s\n", src, dst, strerror(errno));
-      return -1;
-    }
   }
   int rc = close(out.fd);
   out.fd = -1;
-  if (rc != 0) {
+  if (rc != 0 || rename(tmp.c_str(), dst) != 0) {
     VANT_LOG(VANT_LOG_ERR, "copy %s to %s failed: %s\n", src, dst, strerror(errno));
+    unlink(tmp.c_str());
     return -1;
   }
   return 0;

@@ -2,9 +2,11 @@
 // shell ever sees them.
 #pragma once
 
-// Copies the regular file src over dst as "cp src dst" does: a new dst gets src's permission
-// bits, an existing one is truncated and rewritten. Missing parent directories of dst are made
-// first. Anything but a regular file (a FIFO, a device) is not copied. 0, or -1 (logged).
+// Copies the regular file src over dst as "cp src dst" does, but whole or not at all: the copy is
+// written to a new file beside dst, flushed and renamed over dst, so that a failure leaves the
+// old dst as it was. dst gets src's permission bits (less the umask). Missing parent directories
+// of dst are made first. Anything but a regular file (a FIFO, a device) is not copied. 0, or -1
+// (logged).
 int vant_nv_copy_file(const char *src, const char *dst);
 
 // Removes path, which must lie below root. recursive: a directory with everything in it, as

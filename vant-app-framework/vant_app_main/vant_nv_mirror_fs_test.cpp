@@ -2,11 +2,15 @@
 // never reach outside the backup root.
 #include "vant_nv_mirror_fs.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -65,6 +69,37 @@ TEST_F(NvMirrorFsTest, CopyMakesParentsAndRewritesWholeFile)
   put(src, "short");
   ASSERT_EQ(vant_nv_copy_file(src.c_str(), dst.c_str()), 0);
   EXPECT_EQ(get(dst), "short");
+}
+
+// A copy that cannot be finished (here: the file size limit stops the writes) leaves the old
+// backup whole and no partial file behind. The copy runs in a child of its own, at a path the
+// child (which runs this test again from the start) shares with this process.
+TEST_F(NvMirrorFsTest, FailedCopyKeepsTheOldCopy)
+{
+  const std::string dir = "/tmp/nv_fs_failed_copy";
+  std::system(("rm -rf " + dir).c_str());
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  std::string src = dir + "/src", dst = dir + "/bak/f";
+  ASSERT_EQ(mkdir((dir + "/bak").c_str(), 0755), 0);
+  put(src, std::string(64 * 1024, 'n'));
+  put(dst, "old copy");
+  auto copy_under_limit = [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    return vant_nv_copy_file(src.c_str(), dst.c_str());
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(copy_under_limit() == -1 ? 0 : 1), testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(get(dst) == "old copy") << get(dst).size() << " bytes";
+  int entries = 0;  // besides . and ..
+  if (DIR *d = opendir((dir + "/bak").c_str())) {
+    while (dirent *e = readdir(d))
+      entries += strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+    closedir(d);
+  }
+  EXPECT_EQ(entries, 1);
+  std::system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(NvMirrorFsTest, CopyTakesOnlyRegularFiles)
