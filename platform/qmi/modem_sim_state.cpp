@@ -122,8 +122,12 @@ bool json_to_u64(json_object *v, uint64_t &out)
     const char *s = json_object_get_string(v);
     char *end = nullptr;
     errno = 0;
-    out = strtoull(s, &end, 0);
-    return !errno && end != s && !*end && *s != '-';
+    unsigned long long n = strtoull(s, &end, 0);
+    // A rejected text leaves the value as it was.
+    if (errno || end == s || *end || *s == '-')
+      return false;
+    out = n;
+    return true;
   }
   return false;
 }

@@ -105,9 +105,12 @@ TEST_F(Scenario, BadFilesFallBackToDefaultsWithALogLine)
 TEST_F(Scenario, ABadKeyKeepsItsDefaultAndTheRestApplies)
 {
   write(R"({"imei":"1234567890123456789012345678901234","model":"ZR501-X","no_such_key":1,
-            "nv":[{"id":5,"hex":"ABC"}]})");
+            "nv":[{"id":5,"hex":"ABC"}],"band_capability":"0x10zz","lte_band_capability":"-5"})");
   ASSERT_EQ(vant_modem_sim_load_scenario(path.c_str()), 0);
-  EXPECT_EQ(sim_get("imei"), vant_modem_state_defaults().imei);
+  const vant_modem_state defaults = vant_modem_state_defaults();
+  EXPECT_EQ(sim_get("imei"), defaults.imei);
+  EXPECT_EQ(sim_get("band_capability"), std::to_string(defaults.band_capability));
+  EXPECT_EQ(sim_get("lte_band_capability"), std::to_string(defaults.lte_band_capability));
   EXPECT_EQ(sim_get("model"), "ZR501-X");
   EXPECT_TRUE(log_.has("key imei"));
   EXPECT_TRUE(log_.has("key no_such_key"));

@@ -6,6 +6,7 @@
 #include "qmi_dms_v01.h"
 #include "vant_device_pal.h"
 #include "vant_device_pal_internal.h"
+#include "vant_pal_tmp_file.h"
 #include "vant_log.h"
 
 namespace {
@@ -87,7 +88,7 @@ int vant_device_pal_get_revid(char *buf, int size)
     return -1;
   }
   if (size > 0 && buf[0] != '\0')
-    vant_device_pal_write_tmp_file("/tmp/revid", buf, static_cast<size_t>(size));
+    vant_pal_write_tmp_file("/tmp/revid", buf, static_cast<size_t>(size));
   return 0;
 }
 
@@ -162,7 +163,7 @@ int vant_device_pal_get_fsn(char *buf, int size)
                       static_cast<size_t>(size - 1));
   memcpy(buf, resp.factory_sn, n);
   if (buf[0] != '\0')
-    vant_device_pal_write_tmp_file("/tmp/cfsn", buf, static_cast<size_t>(size));
+    vant_pal_write_tmp_file("/tmp/cfsn", buf, static_cast<size_t>(size));
   return 0;
 }
 

@@ -180,6 +180,20 @@ TEST_F(IdentityTest, TmpFilesDoNotFollowLinks)
   unlink("/tmp/victim");
 }
 
+// A rewrite replaces a file whole: a reader that has it open keeps the complete old content.
+TEST_F(IdentityTest, TmpFilesAreReplacedWhole)
+{
+  std::ofstream("/tmp/revid") << "old revision";
+  std::ifstream reader("/tmp/revid", std::ios::binary);
+  char rev[33] = {0};
+  EXPECT_EQ(vant_device_pal_get_revid(rev, 33), 0);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old revision");
+  EXPECT_EQ(read_file("/tmp/revid"), std::string(rev, 33));
+  struct stat st;
+  ASSERT_EQ(stat("/tmp/revid", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST_F(IdentityTest, SetFactorySerialNumber)
 {
   EXPECT_EQ(vant_device_pal_set_fsn("ZR501GL2599000042", 17), 0);

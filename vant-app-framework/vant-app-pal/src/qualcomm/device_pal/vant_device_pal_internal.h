@@ -19,6 +19,3 @@ int vant_dms_send(unsigned msg_id, const void *req, unsigned req_len, void *resp
 void vant_qmi_dms_ind_handler(qmi_client_type handle, unsigned int msg_id, void *ind_buf,
                               unsigned int ind_len, void *cb_data);
 
-// Rewrites a file that other processes read (created 0644 when absent). A symlink at the path is
-// refused, never followed. 0; -1 when it cannot be opened or written.
-int vant_device_pal_write_tmp_file(const char *path, const void *data, size_t len);

@@ -8,6 +8,7 @@
 #include "vant_device_data.h"
 #include "vant_device_pal.h"
 #include "vant_device_pal_internal.h"
+#include "vant_pal_tmp_file.h"
 #include "vant_log.h"
 
 namespace {
@@ -72,8 +73,8 @@ int vant_device_pal_get_dev_ser_num(vant_device_ser_num *sn)
   memcpy(sn->imei, new_imei, sizeof sn->imei);
   memcpy(sn->svn, new_svn, sizeof sn->svn);
   if (sn->imei[0] != '\0')
-    vant_device_pal_write_tmp_file("/tmp/imei", sn->imei, sizeof sn->imei);
+    vant_pal_write_tmp_file("/tmp/imei", sn->imei, sizeof sn->imei);
   if (sn->svn[0] != '\0')
-    vant_device_pal_write_tmp_file("/tmp/imei_svn", sn->svn, sizeof sn->svn);
+    vant_pal_write_tmp_file("/tmp/imei_svn", sn->svn, sizeof sn->svn);
   return 0;
 }

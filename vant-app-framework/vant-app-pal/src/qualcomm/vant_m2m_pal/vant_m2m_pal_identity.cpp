@@ -8,6 +8,7 @@
 #include "vant_log.h"
 #include "vant_m2m_pal.h"
 #include "vant_m2m_pal_internal.h"
+#include "vant_pal_tmp_file.h"
 
 namespace {
 
@@ -20,22 +21,6 @@ void copy_field_text(const char (&field)[N], char *out, size_t size)
   size_t n = std::min(strnlen(field, N), size - 1);
   memcpy(out, field, n);
   out[n] = '\0';
-}
-
-// The value followed by the rest of the caller's buffer. Never through a link planted there.
-void write_fsn_cache(const char *buf, uint32_t size)
-{
-  int fd = open(kFsnCache, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0)
-    return;
-  uint32_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, buf + done, size - done);
-    if (n <= 0)
-      break;
-    done += static_cast<uint32_t>(n);
-  }
-  close(fd);
 }
 
 }  // namespace
@@ -215,7 +200,8 @@ int vant_m2m_pal_get_fsn(char *buf, uint32_t size)
   uint32_t n = std::min<uint32_t>({size, resp.text_len, uint32_t(sizeof resp.text)});
   memcpy(buf, resp.text, n);
   if (size > 0 && buf[0] != '\0')
-    write_fsn_cache(buf, size);
+    // The value followed by the rest of the caller's buffer.
+    vant_pal_write_tmp_file(kFsnCache, buf, size);
   return 0;
 }
 

@@ -65,11 +65,15 @@ TEST_F(M2mIdentity, FactorySerialNumberAndItsCache)
   EXPECT_STREQ(buf, "FSN0123456");
   EXPECT_EQ(read_file("/tmp/cfsn"), std::string("FSN0123456") + std::string(22, '\0'));
 
-  // A size below the value's length bounds the copy.
+  // A size below the value's length bounds the copy. The cache is replaced whole, never in
+  // place: a reader that has it open keeps the complete old content.
+  std::ifstream reader("/tmp/cfsn", std::ios::binary);
   char small[4];
   memset(small, '.', sizeof small);
   ASSERT_EQ(vant_m2m_pal_get_fsn(small, 3), 0);
   EXPECT_EQ(std::string(small, 4), "FSN.");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}),
+            std::string("FSN0123456") + std::string(22, '\0'));
 
   // An empty value leaves the cache as it was.
   sim_ctl(R"({"cmd":"set","key":"fsn","value":""})");
