@@ -28,6 +28,8 @@ Rows query(const char *path, const char *sql)
     sqlite3_close(db);
     return rows;
   }
+  // The daemon's services may be writing at the same moment: wait for their lock to go.
+  sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
     while (sqlite3_step(st) == SQLITE_ROW) {
