@@ -1,12 +1,14 @@
 // The IPC server in this process, with a stand-in AT module (module 2) that echoes what it gets.
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -95,9 +97,12 @@ struct Message {
 // A client as another process would be one: packages over the abstract socket.
 class Client {
  public:
-  explicit Client(const char *name = kName)
+  // before_connect runs between socket() and connect().
+  explicit Client(const char *name = kName, const std::function<void()> &before_connect = nullptr)
   {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (before_connect)
+      before_connect();
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     memcpy(addr.sun_path + 1, name, strlen(name));
@@ -446,6 +451,23 @@ TEST_F(IpcServerTest, LateAnswerToAGoneClientReachesNobodyElse)
   }
   ASSERT_EQ(vant_send_rsp_to_sock(0, "late answer", 11, &held), 0);
   round_trip(next, "after");  // answered in order: anything misdelivered would come first
+}
+
+// An indication is addressed to no client, not even to one whose descriptor is 0 (a daemon
+// started without standard input).
+TEST_F(IpcServerTest, IndicationsReachNoClient)
+{
+  int saved_stdin = dup(0);
+  ASSERT_GE(saved_stdin, 0);
+  // The client's own socket is made while 0 is taken, so the server's accepted one gets 0.
+  clients_.push_back(std::make_unique<Client>(kName, [] { close(0); }));
+  Client &c = *clients_.back();
+  round_trip(c, "hello");
+  struct stat st;
+  ASSERT_TRUE(fstat(0, &st) == 0 && S_ISSOCK(st.st_mode)) << "descriptor 0 is not the server's";
+  ASSERT_EQ(vant_send_ind_to_sock("indication", 10, 2), 0);
+  round_trip(c, "after");  // answered in order: a delivered indication would come first
+  close(saved_stdin);
 }
 
 // The daemon ends with exit() while the receive thread is busy with a client and still holds the

@@ -301,6 +301,9 @@ int vant_send_ind_to_sock(const void *buf, uint32_t len, int type)
   }
   vant_ipc_tx_node *tx = copy_node(buf, len);
   VANT_CHECK_ALLOC(tx);
+  // Addressed to no client. Descriptor 0 would be the one a client gets when the daemon was
+  // started without standard input, and that client would receive every indication.
+  tx->fd = -1;
   if (type == 2) {
     tx->msg_type = VANT_IPC_MSG_IND;
   } else {
