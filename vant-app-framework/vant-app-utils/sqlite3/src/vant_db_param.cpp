@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "vant_dm_conn.h"
 #include "vant_dm_file_copy.h"
 #include "vant_log.h"
 
@@ -247,6 +248,7 @@ sqlite3 *open_sqlite_db(int which)
     close_handle(kept);
     return nullptr;
   }
+  sqlite3_busy_timeout(*kept, kDmBusyWaitMs);
   return *kept;
 }
 

@@ -3,12 +3,21 @@
 
 #include <sqlite3.h>
 
+// How long a statement waits for a lock another process holds on the file (a tool reading
+// the settings) before it fails.
+constexpr int kDmBusyWaitMs = 2000;
+
 // An open database file; closed when it goes out of scope.
 struct dm_db_conn {
   sqlite3 *db = nullptr;
   int rc = SQLITE_ERROR;
 
-  explicit dm_db_conn(const char *path) { rc = sqlite3_open(path, &db); }
+  explicit dm_db_conn(const char *path)
+  {
+    rc = sqlite3_open(path, &db);
+    if (rc == SQLITE_OK)
+      sqlite3_busy_timeout(db, kDmBusyWaitMs);
+  }
   ~dm_db_conn() { sqlite3_close(db); }
   dm_db_conn(const dm_db_conn &) = delete;
   dm_db_conn &operator=(const dm_db_conn &) = delete;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vant_dm_clean.h"
+#include "vant_dm_conn.h"
 #include "vant_dm_db.h"
 #include "vant_dm_def_db.h"
 #include "vant_dm_file_copy.h"
@@ -33,6 +34,7 @@ bool damaged(const char *path)
   // Read-write: a copy left by a crash inside a write is rolled back from its own hot journal,
   // as any later open would do; read-only it would fail its check and be taken for damaged.
   if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kDmBusyWaitMs);
     sqlite3_stmt *st_check = nullptr;
     if (sqlite3_prepare_v2(db, "pragma quick_check", -1, &st_check, nullptr) == SQLITE_OK &&
         sqlite3_step(st_check) == SQLITE_ROW) {

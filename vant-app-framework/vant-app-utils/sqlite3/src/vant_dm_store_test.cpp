@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vant_dm_db.h"
@@ -87,6 +88,28 @@ TEST_F(DmStoreTest, WriteLandsInBothCopiesWithTheStoredLayout)
   EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "abc");
 }
 
+// Another process reading a copy holds its lock for a moment: the write waits for it instead of
+// failing and leaving the journal half-way.
+TEST_F(DmStoreTest, WriteWaitsForAReaderOfACopy)
+{
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "old"), 0);
+  for (const char *path : {kPrimary, kBackup, kState}) {
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path, &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread done([reader] {
+      usleep(200000);
+      sqlite3_exec(reader, "commit", nullptr, nullptr, nullptr);
+      sqlite3_close(reader);
+    });
+    EXPECT_EQ(write_item("DEVICE", "TIMEZONE", path), 0) << path;
+    done.join();
+    EXPECT_EQ(journal().back(), "102") << path;
+    for (const char *copy : {kPrimary, kBackup})
+      EXPECT_EQ(query(copy, "select value from DEVICE"), Rows{{path}}) << copy;
+  }
+}
 
 // Makes the primary copy unusable in one way.
 using Damage = void (*)();
