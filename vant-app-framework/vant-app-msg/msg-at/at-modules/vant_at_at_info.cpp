@@ -7,6 +7,7 @@
 #include "vant_abort.h"
 #include "vant_at_info.h"
 #include "vant_at_process.h"
+#include "vant_at_table_reg.h"
 #include "vant_log.h"
 #include "vant_module_data_mode.h"
 
@@ -71,12 +72,6 @@ const vant_at_param_build_row k_input_builders[] = {
     {VANT_AT_ELE_VERBOSE, param_atv_mode_build},
 };
 
-template <size_t N, typename T>
-constexpr int32_t count_of(const T (&)[N])
-{
-  return static_cast<int32_t>(N);
-}
-
 void *mode_from_key(const char *key, const char *one)
 {
   VANT_LOG(VANT_LOG_DEBUG, "param_ate_mode_build:%s.\n", key ? key : "");
@@ -102,20 +97,14 @@ void *param_atv_mode_build(vant_data_object *, int32_t, const char *key, int32_t
 
 void vant_at_at_info_init(void)
 {
-  int32_t rc = vant_at_cmd_reg_cmd(k_cmds, count_of(k_cmds));
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "vant_at_cmd_reg_cmd failed:ret=%d.\n", rc);
-  rc = vant_at_cmd_reg_input_param(k_inputs, count_of(k_inputs));
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "vant_at_cmd_reg_input_param failed:ret=%d.\n", rc);
-  rc = vant_at_cmd_reg_act_info(k_acts, count_of(k_acts));
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "vant_at_cmd_reg_act_info failed:ret=%d.\n", rc);
-  rc = vant_at_cmd_reg_param_cmp_table(VANT_AT_DIR_OUTPUT, M, k_output_cmp, count_of(k_output_cmp));
+  vant_at_reg_cmd_tables(k_cmds, vant_at_count_of(k_cmds), k_inputs, vant_at_count_of(k_inputs), k_acts,
+                         vant_at_count_of(k_acts));
+  int32_t rc =
+      vant_at_cmd_reg_param_cmp_table(VANT_AT_DIR_OUTPUT, M, k_output_cmp, vant_at_count_of(k_output_cmp));
   if (rc != 0)
     VANT_LOG(VANT_LOG_DEBUG, "reg_param_cmp_table err: %d", rc);
   rc = vant_at_reg_param_build_funcs(VANT_AT_DIR_INPUT, M, k_input_builders,
-                                     count_of(k_input_builders));
+                                     vant_at_count_of(k_input_builders));
   if (rc != 0)
     VANT_LOG(VANT_LOG_DEBUG, "reg_param_build_func err: %d", rc);
 }

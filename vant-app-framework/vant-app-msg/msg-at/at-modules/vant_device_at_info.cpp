@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "vant_at_info.h"
+#include "vant_at_table_reg.h"
 #include "vant_device_ids.h"
 #include "vant_log.h"
 
@@ -255,26 +256,13 @@ const uint32_t k_unquoted[] = {E_DEVICE_USB_MODE_LIST, E_DEVICE_MANUFACTURER, E_
                                E_DEVICE_ATI,           E_DEVICE_MODEL_NAME,   E_DEVICE_SW_VERSION,
                                E_DEVICE_SAP_VERSION};
 
-template <typename T, size_t N>
-constexpr int32_t count_of(const T (&)[N])
-{
-  return static_cast<int32_t>(N);
-}
-
 }  // namespace
 
 void vant_device_at_info_init(void)
 {
-  int32_t rc = vant_at_cmd_reg_cmd(k_cmds, count_of(k_cmds));
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "vant_at_cmd_reg_cmd failed:ret=%d.\n", rc);
-  rc = vant_at_cmd_reg_input_param(k_inputs, count_of(k_inputs));
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "vant_at_cmd_reg_input_param failed:ret=%d.\n", rc);
-  rc = vant_at_cmd_reg_act_info(k_acts, count_of(k_acts));
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "vant_at_cmd_reg_act_info failed:ret=%d.\n", rc);
-  rc = vant_at_cmd_reg_output_build_func(k_outputs, count_of(k_outputs));
+  vant_at_reg_cmd_tables(k_cmds, vant_at_count_of(k_cmds), k_inputs, vant_at_count_of(k_inputs), k_acts,
+                         vant_at_count_of(k_acts));
+  int32_t rc = vant_at_cmd_reg_output_build_func(k_outputs, vant_at_count_of(k_outputs));
   if (rc != 0)
     VANT_LOG(VANT_LOG_ERR, "reg_output_build_func err: %d", rc);
   for (uint32_t element : k_unquoted) {
