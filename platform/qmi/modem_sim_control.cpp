@@ -153,9 +153,7 @@ bool vant_sim_core::cmd_nv(const std::string &cmd, json_object *req, json_object
     err = "no such NV item";
     return false;
   }
-  json_object_object_add(reply, "len", json_object_new_int(int(data->size())));
-  json_object_object_add(reply, "hex",
-                         json_object_new_string(vant_modem_hex_encode(data->data(), data->size()).c_str()));
+  vant_sim_json_add_bytes(reply, *data);
   return true;
 }
 
@@ -310,10 +308,7 @@ bool vant_sim_core::cmd_last_request(json_object *req, json_object *reply, std::
     err = "no request recorded";
     return false;
   }
-  json_object_object_add(reply, "len", json_object_new_int(int(it->second.size())));
-  json_object_object_add(
-      reply, "hex",
-      json_object_new_string(vant_modem_hex_encode(it->second.data(), it->second.size()).c_str()));
+  vant_sim_json_add_bytes(reply, it->second);
   return true;
 }
 

@@ -68,6 +68,13 @@ bool vant_sim_json_uint(json_object *v, unsigned long long max, unsigned long lo
   return out <= max;
 }
 
+void vant_sim_json_add_bytes(json_object *reply, const std::vector<uint8_t> &data)
+{
+  json_object_object_add(reply, "len", json_object_new_int(int(data.size())));
+  json_object_object_add(reply, "hex",
+                         json_object_new_string(vant_modem_hex_encode(data.data(), data.size()).c_str()));
+}
+
 json_object *vant_sim_json_parse(const std::string &text, std::string &err)
 {
   if (text.find('\0') != std::string::npos) {

@@ -229,4 +229,6 @@ std::vector<uint8_t> vant_sim_encode(unsigned msg_id, qmi_idl_type_of_message_ty
 // after it but white space; NULL with err otherwise. vant_sim_json_uint: a number or a number text
 // ("0x1F") from 0 to max.
 json_object *vant_sim_json_parse(const std::string &text, std::string &err);
+// Adds "len" and "hex" (upper-case) of the bytes to a reply.
+void vant_sim_json_add_bytes(json_object *reply, const std::vector<uint8_t> &data);
 bool vant_sim_json_uint(json_object *v, unsigned long long max, unsigned long long &out);

@@ -352,6 +352,13 @@ uint32_t uim_report_mask(unsigned msg_id)
   return 0;
 }
 
+template <typename Rec>
+void record_bytes(const Rec &ind, std::vector<uint8_t> &record)
+{
+  const uint8_t *p = reinterpret_cast<const uint8_t *>(&ind);
+  record.assign(p, p + sizeof ind);
+}
+
 // {"msg":"card_status"} or {"msg":"slot_status"}: the card as it is now.
 bool uim_build_indication(json_object *req, const vant_modem_state &st, uint16_t &msg_id,
                           std::vector<uint8_t> &record, std::string &err)
@@ -364,16 +371,14 @@ bool uim_build_indication(json_object *req, const vant_modem_state &st, uint16_t
     ind.card_status_valid = 1;
     fill_card_status(st.sim, clock_type::now(), ind.card_status);
     msg_id = QMI_UIM_STATUS_CHANGE_IND_V01;
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(&ind);
-    record.assign(p, p + sizeof ind);
+    record_bytes(ind, record);
     return true;
   }
   if (strcmp(name, "slot_status") == 0) {
     uim_slot_status_change_ind_msg_v01 ind{};
     fill_slots(st.sim, ind);
     msg_id = QMI_UIM_SLOT_STATUS_CHANGE_IND_V01;
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(&ind);
-    record.assign(p, p + sizeof ind);
+    record_bytes(ind, record);
     return true;
   }
   err = "uim indications: card_status, slot_status";

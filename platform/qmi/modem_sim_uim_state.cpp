@@ -420,9 +420,6 @@ bool vant_sim_card_ef_cmd(vant_sim_card &c, const std::string &cmd, json_object 
     c.ef.erase(it);
     return true;
   }
-  json_object_object_add(reply, "len", json_object_new_int(int(it->second.size())));
-  json_object_object_add(
-      reply, "hex",
-      json_object_new_string(vant_modem_hex_encode(it->second.data(), it->second.size()).c_str()));
+  vant_sim_json_add_bytes(reply, it->second);
   return true;
 }

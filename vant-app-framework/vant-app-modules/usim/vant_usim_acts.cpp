@@ -46,6 +46,14 @@ const char *slot_iccid()
   return card().slot.slots[slot].iccid;
 }
 
+// Logs the card the identity acts answer for; false when there is none.
+bool card_there()
+{
+  VANT_LOG(VANT_LOG_INFO, "USIM app_state [%d] actvice_slot[%d] ccid[%s]\n", card().card_state,
+           card().slot.active_slot, slot_iccid());
+  return card().card_state != VANT_USIM_STATE_ABSENT;
+}
+
 }  // namespace
 
 int vant_usim_act_get_card_status(vant_act_ctx *ctx)
@@ -87,9 +95,7 @@ int vant_usim_act_get_imsi(vant_act_ctx *ctx)
 
 int vant_usim_act_get_ccid(vant_act_ctx *ctx)
 {
-  VANT_LOG(VANT_LOG_INFO, "USIM app_state [%d] actvice_slot[%d] ccid[%s]\n", card().card_state,
-           card().slot.active_slot, slot_iccid());
-  if (card().card_state == VANT_USIM_STATE_ABSENT)
+  if (!card_there())
     return -1;
   char iccid[VANT_USIM_ICCID_TEXT_SIZE + 1] = {0};
   if (slot_iccid()[0] != '\0') {
@@ -109,9 +115,7 @@ int vant_usim_act_get_ccid(vant_act_ctx *ctx)
 
 int vant_usim_act_get_sim_type(vant_act_ctx *ctx)
 {
-  VANT_LOG(VANT_LOG_INFO, "USIM app_state [%d] actvice_slot[%d] ccid[%s]\n", card().card_state,
-           card().slot.active_slot, slot_iccid());
-  if (card().card_state == VANT_USIM_STATE_ABSENT)
+  if (!card_there())
     return -1;
   int rc = answer_int32(ctx, E_USIM_PARAM_SIM_TYPE, card().card_type == UIM_APP_TYPE_USIM_V01 ? 1 : 0);
   if (rc != 0)

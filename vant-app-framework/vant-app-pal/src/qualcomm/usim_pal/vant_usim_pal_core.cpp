@@ -58,6 +58,25 @@ void post(int32_t event, void *payload, int32_t len)
   vant_pal_post_event(&g_event_list, event, payload, len);
 }
 
+// Decodes an indication whose part is valid (the flag the record names); logs and gives false
+// otherwise.
+template <typename Msg>
+bool decode(qmi_client_type handle, unsigned msg_id, void *ind, unsigned ind_len, Msg &msg,
+            uint8_t Msg::*valid, const char *invalid, const char *what)
+{
+  int rc = qmi_client_message_decode(handle, QMI_IDL_INDICATION, msg_id, ind, ind_len, &msg, sizeof msg);
+  if (rc != QMI_NO_ERR) {
+    VANT_LOG(VANT_LOG_ERR, "UIM status change ind decode failed err :%d\n", rc);
+    return false;
+  }
+  if (msg.*valid != 1) {
+    VANT_LOG(VANT_LOG_ERR, "%s", invalid);
+    VANT_LOG(VANT_LOG_ERR, "%s", what);
+    return false;
+  }
+  return true;
+}
+
 void on_card_status(qmi_client_type handle, unsigned msg_id, void *ind, unsigned ind_len)
 {
   auto *payload = static_cast<int32_t *>(malloc(sizeof(int32_t)));
@@ -66,15 +85,8 @@ void on_card_status(qmi_client_type handle, unsigned msg_id, void *ind, unsigned
     return;
   }
   uim_status_change_ind_msg_v01 msg{};
-  int rc = qmi_client_message_decode(handle, QMI_IDL_INDICATION, msg_id, ind, ind_len, &msg, sizeof msg);
-  if (rc != QMI_NO_ERR) {
-    VANT_LOG(VANT_LOG_ERR, "UIM status change ind decode failed err :%d\n", rc);
-    free(payload);
-    return;
-  }
-  if (msg.card_status_valid != 1) {
-    VANT_LOG(VANT_LOG_ERR, "Card status invalid.\n");
-    VANT_LOG(VANT_LOG_ERR, "Error, decode card status change ind message.\n");
+  if (!decode(handle, msg_id, ind, ind_len, msg, &uim_status_change_ind_msg_v01::card_status_valid,
+              "Card status invalid.\n", "Error, decode card status change ind message.\n")) {
     free(payload);
     return;
   }
@@ -93,15 +105,8 @@ void on_slot_status(qmi_client_type handle, unsigned msg_id, void *ind, unsigned
     return;
   }
   uim_slot_status_change_ind_msg_v01 msg{};
-  int rc = qmi_client_message_decode(handle, QMI_IDL_INDICATION, msg_id, ind, ind_len, &msg, sizeof msg);
-  if (rc != QMI_NO_ERR) {
-    VANT_LOG(VANT_LOG_ERR, "UIM status change ind decode failed err :%d\n", rc);
-    free(payload);
-    return;
-  }
-  if (msg.physical_slot_status_valid != 1) {
-    VANT_LOG(VANT_LOG_ERR, "Slot status invalid.\n");
-    VANT_LOG(VANT_LOG_ERR, "Error, decode slot status change ind message.\n");
+  if (!decode(handle, msg_id, ind, ind_len, msg, &uim_slot_status_change_ind_msg_v01::physical_slot_status_valid,
+              "Slot status invalid.\n", "Error, decode slot status change ind message.\n")) {
     free(payload);
     return;
   }
@@ -109,7 +114,7 @@ void on_slot_status(qmi_client_type handle, unsigned msg_id, void *ind, unsigned
   uint32_t count = msg.physical_slot_status_len;
   if (count > QMI_UIM_PHYSICAL_SLOTS_MAX_V01)
     count = QMI_UIM_PHYSICAL_SLOTS_MAX_V01;
-  rc = vant_usim_proc_slot_info(msg.physical_slot_status, &info, static_cast<int>(count));
+  int rc = vant_usim_proc_slot_info(msg.physical_slot_status, &info, static_cast<int>(count));
   if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "UIM proc slot status failed, error: %d.\n", rc);
     VANT_LOG(VANT_LOG_ERR, "Error, decode slot status change ind message.\n");
