@@ -15,6 +15,7 @@
 #include "vant_app_dm.h"
 #include "vant_app_usim.h"
 #include "vant_module.h"
+#include "vant_thread_cmd.h"
 #include "vant_usim_internal.h"
 
 namespace {
@@ -172,6 +173,65 @@ TEST_F(UsimModule, HandlersRefuseWhatIsNotTheirs)
   EXPECT_EQ(3, vant_usim_msg_handle(&wrong_id));
   EXPECT_EQ(3, vant_usim_slot_change_handle(nullptr));
   EXPECT_EQ(3, vant_usim_msg_process(9, nullptr, 0, 0));
+}
+
+// Completion of acts sent to the module thread.
+struct done_box {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  int32_t result = 0;
+};
+
+int on_done(vant_cmd_q_data *node, int32_t result, const char *, int32_t)
+{
+  auto *box = reinterpret_cast<done_box *>(node->context);
+  std::lock_guard<std::mutex> lock(box->mu);
+  box->done = true;
+  box->result = result;
+  box->cv.notify_all();
+  return 0;
+}
+
+// Sends one act without request through module 5's thread; its result (the response is freed).
+int32_t run_on_thread(uint32_t act_id)
+{
+  vant_act_req req = {VANT_USIM_MODULE_ID, act_id, nullptr, 0, nullptr, 0, 0};
+  done_box box;
+  vant_cmd_q_data cause = {};
+  vant_cmd_q_data *node =
+      vant_build_cmd_q_data(VANT_CMD_ACT, &req, reinterpret_cast<uintptr_t>(&box), on_done, &cause, -1);
+  EXPECT_NE(node, nullptr);
+  EXPECT_EQ(vant_thread_send_cmd(node), 0);
+  std::unique_lock<std::mutex> lock(box.mu);
+  EXPECT_TRUE(box.cv.wait_for(lock, std::chrono::seconds(20), [&] { return box.done; }));
+  free(req.rsp);
+  return box.result;
+}
+
+TEST_F(UsimModule, SelfInitAndActsOnTheModuleThread)
+{
+  sim_set("sim_card", "\"absent\"");
+  vant_app_usim_init();  // self-init on the module thread: first query, URC decision
+  EXPECT_EQ(0, run_on_thread(USIM_ACT_GET_USIM_STATUS));  // queued behind it
+  EXPECT_EQ(0, old_usim_app_state);
+  EXPECT_EQ("", record());  // no Removed at start-up ...
+  EXPECT_EQ("1", sim_get("operating_mode"));  // ... but low power all the same
+  for (uint32_t slot : {1, 2, 9, 10, 11})
+    EXPECT_EQ(102, run_on_thread(VANT_USIM_ID(slot))) << slot;
+  EXPECT_EQ(3, run_on_thread(USIM_ACT_COMMON_ERROR));
+  EXPECT_EQ(-1, run_on_thread(USIM_ACT_GET_CCID));  // no card
+  EXPECT_EQ(-1, run_on_thread(USIM_ACT_UNLOCK_PIN));
+
+  // The card comes back: the adapter's event reaches the module as (5, 1).
+  sim_set("sim_detect_ms", "0");  // ready at once: no "+SIM: Inserted" on the way
+  sim_set("sim_card", "\"present\"");
+  int32_t app = 7;
+  EXPECT_EQ(0, vant_usim_msg_process(E_VANT_USIM_EVENT_CARD_STATUS_IND, &app, sizeof app, 0));
+  EXPECT_EQ(0, run_on_thread(USIM_ACT_GET_SIM_TYPE));
+  EXPECT_EQ(7, cached_int(USIM_CACHE_CARD_STATE));
+  EXPECT_EQ("0", sim_get("operating_mode"));
+  EXPECT_EQ("+SIM READY\n", record());
 }
 
 }  // namespace
