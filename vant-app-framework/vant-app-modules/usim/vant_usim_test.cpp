@@ -15,7 +15,7 @@
 #include "vant_app_dm.h"
 #include "vant_app_usim.h"
 #include "vant_module.h"
-#include "vant_thread_cmd.h"
+#include "vant_act_test_util.h"
 #include "vant_usim_internal.h"
 
 namespace {
@@ -175,38 +175,13 @@ TEST_F(UsimModule, HandlersRefuseWhatIsNotTheirs)
   EXPECT_EQ(3, vant_usim_msg_process(9, nullptr, 0, 0));
 }
 
-// Completion of acts sent to the module thread.
-struct done_box {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
-  int32_t result = 0;
-};
-
-int on_done(vant_cmd_q_data *node, int32_t result, const char *, int32_t)
-{
-  auto *box = reinterpret_cast<done_box *>(node->context);
-  std::lock_guard<std::mutex> lock(box->mu);
-  box->done = true;
-  box->result = result;
-  box->cv.notify_all();
-  return 0;
-}
-
 // Sends one act without request through module 5's thread; its result (the response is freed).
 int32_t run_on_thread(uint32_t act_id)
 {
-  vant_act_req req = {VANT_USIM_MODULE_ID, act_id, nullptr, 0, nullptr, 0, 0};
-  done_box box;
-  vant_cmd_q_data cause = {};
-  vant_cmd_q_data *node =
-      vant_build_cmd_q_data(VANT_CMD_ACT, &req, reinterpret_cast<uintptr_t>(&box), on_done, &cause, -1);
-  EXPECT_NE(node, nullptr);
-  EXPECT_EQ(vant_thread_send_cmd(node), 0);
-  std::unique_lock<std::mutex> lock(box.mu);
-  EXPECT_TRUE(box.cv.wait_for(lock, std::chrono::seconds(20), [&] { return box.done; }));
+  vant_act_req req;
+  int32_t result = vant_test_run_act(VANT_USIM_MODULE_ID, act_id, &req);
   free(req.rsp);
-  return box.result;
+  return result;
 }
 
 TEST_F(UsimModule, SelfInitAndActsOnTheModuleThread)
