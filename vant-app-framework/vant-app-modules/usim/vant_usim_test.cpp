@@ -22,9 +22,10 @@ namespace {
 
 constexpr int32_t kListener = 28;
 
-std::mutex g_mu;
-std::condition_variable g_cv;
-std::vector<std::vector<uint8_t>> g_sim_data;
+// Module threads outlive the tests: what they touch is never destroyed.
+std::mutex &g_mu = *new std::mutex;
+std::condition_variable &g_cv = *new std::condition_variable;
+std::vector<std::vector<uint8_t>> &g_sim_data = *new std::vector<std::vector<uint8_t>>;
 
 void on_sim_data(ind_data *ind)
 {
@@ -62,6 +63,15 @@ class UsimModule : public ::testing::Test {
     ASSERT_EQ(0, vant_module_create(kListener, "listener", 0x10000, nullptr, 0, rows, 1));
     ASSERT_EQ(0, vant_oem_register_ind_cb(&rows[0], kListener));
     ASSERT_EQ(0, vant_usim_pal_init());
+  }
+  static void TearDownTestSuite()
+  {
+    if (!usim_data)
+      return;
+    // No more card events for the module; what it has queued is served before the process ends.
+    vant_usim_pal_event_unregister(vant_usim_msg_process);
+    vant_act_req req;
+    vant_test_run_act(VANT_USIM_MODULE_ID, USIM_ACT_COMMON_ERROR, &req);
   }
   void SetUp() override
   {

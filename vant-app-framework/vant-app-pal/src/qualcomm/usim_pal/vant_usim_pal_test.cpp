@@ -211,9 +211,10 @@ TEST(UsimDecode, SlotConversion)
 }
 
 // The adapter against the simulated card.
-std::mutex g_mu;
-std::condition_variable g_cv;
-std::vector<std::pair<uint32_t, std::vector<uint8_t>>> g_events;
+// The simulator's thread may still deliver while the process ends: never destroyed.
+std::mutex &g_mu = *new std::mutex;
+std::condition_variable &g_cv = *new std::condition_variable;
+auto &g_events = *new std::vector<std::pair<uint32_t, std::vector<uint8_t>>>;
 
 int record_event(uint32_t event, void *data, int32_t len, int32_t)
 {
