@@ -6,3 +6,8 @@
 #include "sms_udh.h"
 #include "sms_user_data.h"
 #include "sms_utf8.h"
+#include "sms_address.h"
+#include "sms_time.h"
+#include "sms_msg.h"
+#include "sms_tpdu.h"
+#include "sms_codec.h"
