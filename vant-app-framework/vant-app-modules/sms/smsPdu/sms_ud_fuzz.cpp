@@ -39,8 +39,9 @@ void user_data(const uint8_t *data, size_t size)
   if (ud.data_len <= 160)
     EncodeUserData(&dcs, &ud, encoded.data());
   sms_ts_user_data again{};
-  vant_sms_encode_data(&again, reinterpret_cast<const char *>(ud_in.data()), static_cast<int>(ud_in.size()),
-                       udhi ? 0x40 : -1, dcs_octet, static_cast<uint32_t>(cscs));
+  vant_sms_encode_data(&again, reinterpret_cast<const char *>(ud_in.data()),
+                       static_cast<int>(ud_in.size()), udhi ? 0x40 : -1, dcs_octet,
+                       static_cast<uint32_t>(cscs));
 }
 
 void conversion(const uint8_t *data, size_t size)
@@ -57,6 +58,9 @@ void conversion(const uint8_t *data, size_t size)
     if (out_max == 0 || in.size() < (out_max - 1u) / kWidth[out_char])
       return;
   } else {
+    // Raw UCS2 ends with a zero unit at an even offset.
+    if (in.size() % 2)
+      in.push_back(0);
     in.push_back(0);
     in.push_back(0);
   }

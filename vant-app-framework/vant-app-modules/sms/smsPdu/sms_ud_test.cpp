@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sms_chset.h"
@@ -469,6 +470,40 @@ TEST(TextTest, EscapePairsArePerCall)
   Encoded e = encode_text("ab", -1, 0, ALPHA_IRA);
   EXPECT_EQ(e.rc, 1);
   EXPECT_EQ(e.data, "6162");
+}
+
+// Counts of '$' and escape pairs live in each call: threads never see each other's.
+TEST(TextTest, ConcurrentCallsKeepTheirOwnCounts)
+{
+  int level = vant_log_get_level();
+  vant_log_set_level(4);  // keep the per-call log lines out of this loop
+  bool decode_ok = true;
+  bool convert_ok = true;
+  bool encode_ok = true;
+  std::thread decoder([&] {
+    for (int i = 0; i < 3000 && decode_ok; i++)
+      decode_ok = decode_text({0x02, 0x41}, true, ALPHA_GSM) == "\x02" "A";
+  });
+  std::thread converter([&] {
+    for (int i = 0; i < 3000 && convert_ok; i++) {
+      uint8_t out[4];
+      convert_ok = dsatutil_convert_chset(reinterpret_cast<const uint8_t *>("$"), ALPHA_IRA, out,
+                                          ALPHA_GSM, 4, 0) != nullptr && out[0] == 0x24;
+    }
+  });
+  std::thread encoder([&] {
+    for (int i = 0; i < 3000 && encode_ok; i++) {
+      encode_ok = encode_text("[[[\x01", -1, 0, ALPHA_IRA).rc == 0;
+      encode_ok = encode_ok && encode_text("ab", -1, 0, ALPHA_IRA).data == "6162";
+    }
+  });
+  decoder.join();
+  converter.join();
+  encoder.join();
+  vant_log_set_level(static_cast<unsigned>(level));
+  EXPECT_TRUE(decode_ok);
+  EXPECT_TRUE(convert_ok);
+  EXPECT_TRUE(encode_ok);
 }
 
 // Extension characters take two septets; more than 255 septets never reach the record.
