@@ -443,6 +443,7 @@ TEST(TextTest, EncodeData)
       {"48656C6C6F", -1, 4, ALPHA_IRA, 1, "48656C6C6F"},  // 8-bit DCS: hex octets
       {"0500032A0201", 0x51, 0, ALPHA_IRA, 1, "0500032A0201"},  // UDHI: hex octets
       {"4a", -1, 4, ALPHA_IRA, 0, ""},                           // hex digits in upper case only
+      {std::string("41\0\0", 4), -1, 4, ALPHA_IRA, 0, ""},      // the length counts, not a NUL
       {"414", -1, 8, ALPHA_IRA, 0, ""},
       {"a\x01", -1, 0, ALPHA_IRA, 0, ""},
       {"abc", -1, 0, 4, 0, ""},
