@@ -68,7 +68,7 @@ class converter {
       case ALPHA_PBM_UCS2:
         return from_pbm_ucs2(in[0], in[1]);
       default:
-        SMS_CODEC_LOG("Invalid input character set specified =%u", in_char);
+        SMS_CODEC_LOG("Invalid input character set specified =d");
         return false;
     }
   }
