@@ -38,6 +38,18 @@ int by_parent_and_name(void *node, void *user)
   return e.pd == k.pd && strcmp(e.name, k.name) == 0;
 }
 
+int by_parent(void *node, void *user)
+{
+  return static_cast<watch_node *>(node)->entry.pd == static_cast<key *>(user)->pd;
+}
+
+int by_wd_and_parent(void *node, void *user)
+{
+  const vant_watch_entry &e = static_cast<watch_node *>(node)->entry;
+  const key &k = *static_cast<key *>(user);
+  return e.wd == k.wd && e.pd == k.pd;
+}
+
 const vant_watch_entry *find_wd(int wd)
 {
   key k{wd, 0, nullptr};
@@ -146,6 +158,26 @@ int erase_node(int pd, const char *name)
   }
   VANT_LOG(VANT_LOG_DEBUG, "found wd=%d,dir_name=%s\n", k.wd, dir_name);
   return k.wd;
+}
+
+void vant_watch_erase_below(int wd, int fd)
+{
+  // Children first found by parent; each is dropped from both lists, then its own children.
+  key k{-1, wd, nullptr};
+  while (auto *n = static_cast<watch_node *>(safe_list_find(&g_name_list, by_parent, &k))) {
+    int child = n->entry.wd;
+    safe_list_remove(&g_name_list, n);
+    free(n);
+    key w{child, wd, nullptr};
+    if (auto *m = static_cast<watch_node *>(safe_list_find(&g_watch_list, by_wd_and_parent, &w))) {
+      safe_list_remove(&g_watch_list, m);
+      free(m);
+    }
+    if (child >= 0) {
+      vant_watch_erase_below(child, fd);
+      inotify_rm_watch(fd, child);
+    }
+  }
 }
 
 void vant_watch_lists_clear(int fd)
