@@ -43,13 +43,6 @@ int by_parent(void *node, void *user)
   return static_cast<watch_node *>(node)->entry.pd == static_cast<key *>(user)->pd;
 }
 
-int by_wd_and_parent(void *node, void *user)
-{
-  const vant_watch_entry &e = static_cast<watch_node *>(node)->entry;
-  const key &k = *static_cast<key *>(user);
-  return e.wd == k.wd && e.pd == k.pd;
-}
-
 const vant_watch_entry *find_wd(int wd)
 {
   key k{wd, 0, nullptr};
@@ -165,14 +158,15 @@ void vant_watch_erase_below(int wd, int fd)
   // Children first found by parent; each is dropped from both lists, then its own children.
   key k{-1, wd, nullptr};
   while (auto *n = static_cast<watch_node *>(safe_list_find(&g_name_list, by_parent, &k))) {
-    int child = n->entry.wd;
-    safe_list_remove(&g_name_list, n);
-    free(n);
-    key w{child, wd, nullptr};
-    if (auto *m = static_cast<watch_node *>(safe_list_find(&g_watch_list, by_wd_and_parent, &w))) {
+    const int child = n->entry.wd;
+    // The watch-list entry of the same directory: descriptor, parent and name all match.
+    key same{child, wd, n->entry.name};
+    if (auto *m = static_cast<watch_node *>(safe_list_find(&g_watch_list, by_wd, &same))) {
       safe_list_remove(&g_watch_list, m);
       free(m);
     }
+    safe_list_remove(&g_name_list, n);
+    free(n);
     if (child >= 0) {
       vant_watch_erase_below(child, fd);
       inotify_rm_watch(fd, child);
