@@ -2,21 +2,10 @@
 #pragma once
 
 #include "sms_ts_cdma.h"
-#include "vant_log.h"
+#include "sms_log_as.h"
 
-// Every codec message is followed by a line of its own holding only "\r\n", at the same level and
-// under the same operation name. Helpers log under the name of the operation they serve.
-#define SMS_CDMA_LOG_AS(name, level, ...)                                                         \
-  do {                                                                                            \
-    if (vant_log_enabled(level)) {                                                                \
-      static const vant_log_desc sms_cdma_site_ = {__LINE__, VANT_LOG_DIAG_SSID,                  \
-                                                   vant_log_mask(level), VANT_LOG_DIAG_FORMAT,    \
-                                                   __FILE__};                                     \
-      vant_log_emit(&sms_cdma_site_, level, name, __LINE__, __VA_ARGS__);                         \
-      vant_log_emit(&sms_cdma_site_, level, name, __LINE__, "\r\n");                              \
-    }                                                                                             \
-  } while (0)
-#define SMS_CDMA_LOG(level, ...) SMS_CDMA_LOG_AS(__func__, level, __VA_ARGS__)
+// Messages go out under the name of the operation that raises them.
+#define SMS_CDMA_LOG(level, ...) SMS_LOG_AS(level, __func__, __VA_ARGS__)
 
 const uint32_t SMS_CDMA_ADDRESS_BITS = SMS_CDMA_ADDRESS_FIELDS_SIZE * 8;
 const uint32_t SMS_CDMA_USER_DATA_BITS = SMS_CDMA_USER_DATA_SIZE * 8;

@@ -133,7 +133,7 @@ bool read_parameter(uint32_t id, uint32_t plen, sms_ts_cdma_reader *r, sms_ts_cd
   case 0:
   case 1:
     if (plen != 2) {
-      SMS_CDMA_LOG_AS("ReadParameters", VANT_LOG_ERR, "%d: SMS message parameter length should be 2", int(id));
+      SMS_LOG_AS(VANT_LOG_ERR, "ReadParameters", "%d: SMS message parameter length should be 2", int(id));
       return true;
     }
     if (id == 0) {
@@ -156,7 +156,7 @@ bool read_parameter(uint32_t id, uint32_t plen, sms_ts_cdma_reader *r, sms_ts_cd
     return !r->overrun;
   case 6:
     if (plen != 1) {
-      SMS_CDMA_LOG_AS("ReadParameters", VANT_LOG_ERR, "%d: SMS message parameter length should be 1", int(id));
+      SMS_LOG_AS(VANT_LOG_ERR, "ReadParameters", "%d: SMS message parameter length should be 1", int(id));
       return true;
     }
     m->reply_seq = uint8_t(ReadBits(r, 6));
@@ -180,7 +180,7 @@ bool read_parameter(uint32_t id, uint32_t plen, sms_ts_cdma_reader *r, sms_ts_cd
     m->param_mask |= SMS_CDMA_PARAM_BEARER_DATA;
     return true;
   default:
-    SMS_CDMA_LOG_AS("ReadParameters", VANT_LOG_WARN, "Do not support this Parameter Id: %d", int(id));
+    SMS_LOG_AS(VANT_LOG_WARN, "ReadParameters", "Do not support this Parameter Id: %d", int(id));
     return true;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sms_cdma_internal.h"
+#include "sms_msg.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void close_length(sms_ts_cdma_writer *w, uint32_t at)
     return;
   uint32_t body = w->bytes - at - 1;
   if (body > 0xFF) {  // a length byte cannot say it
-    SMS_CDMA_LOG_AS("WriteBits", VANT_LOG_ERR, "Internal buffer overflow [%d]", int(w->capacity));
+    SMS_LOG_AS(VANT_LOG_ERR, "WriteBits", "Internal buffer overflow [%d]", int(w->capacity));
     w->overflow = 1;
     return;
   }
@@ -43,7 +44,7 @@ bool refuse_fields(const char *who, sms_ts_cdma_writer *w, uint32_t bits, uint32
 {
   if (bits <= limit)
     return false;
-  SMS_CDMA_LOG_AS(who, VANT_LOG_ERR, "Internal buffer overflow [%d]", int(limit / 8));
+  SMS_LOG_AS(VANT_LOG_ERR, who, "Internal buffer overflow [%d]", int(limit / 8));
   w->overflow = 1;
   return true;
 }
@@ -251,5 +252,5 @@ int WriteParameters(const sms_ts_cdma_msg *msg, uint8_t *out, uint32_t capacity,
   }
   WritePadding(&w);
   *out_len = w.bytes;
-  return w.overflow ? -9 : 0;
+  return w.overflow ? SMS_ERR_NO_ROOM : SMS_OK;
 }
