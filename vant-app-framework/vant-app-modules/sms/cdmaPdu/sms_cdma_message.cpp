@@ -234,8 +234,8 @@ int DecodeMessageCdma(const uint8_t *pdu, uint32_t len, vant_sms_decoded_msg *ou
   sms_ts_cdma_msg m;
   ReadParameters(pdu, len, &m);
   int type = GetCdmaMessageType(&m);
-  if (type < 0)
-    return type;
+  if (type < 0 || out == nullptr)
+    return type < 0 ? type : SMS_ERR_ENCODE;
   memset(out, 0, sizeof *out);
   int res;
   if (uint32_t(type) == CDMA_DELIVER) {

@@ -291,3 +291,36 @@ TEST(CdmaMessage, EncoderLimits)
   ReadParameters(odd.data(), uint32_t(odd.size()), &m);
   EXPECT_EQ(m.ud_num_fields, 2);  // pairs of bytes, rounded down
 }
+
+// Records the parser never produces still stay inside the text buffer.
+TEST(CdmaMessage, UserDataLimitsOfTheTextView)
+{
+  struct Case {
+    uint32_t encoding, fields;
+    int result;
+    uint32_t length, format;
+  } cases[] = {
+      {2, 161, 0, 161, 1}, {2, 162, -9, 0, 0}, {0, 160, 0, 160, 2}, {0, 161, -9, 0, 0},
+      {4, 80, 0, 160, 3},  {4, 81, -9, 0, 0},  {3, 1, -6, 0, 0},    {10, 1, -6, 0, 0},
+  };
+  for (const Case &c : cases) {
+    sms_ts_cdma_msg m;
+    memset(&m, 0, sizeof m);
+    m.param_mask = 0x80;
+    m.bearer_mask = 0x2;
+    m.ud_encoding = c.encoding;
+    m.ud_num_fields = uint8_t(c.fields);
+    memset(m.ud_chars, 0xFF, sizeof m.ud_chars);
+    uint8_t text[SMS_MSG_TEXT_SIZE + 8];
+    memset(text, 0xAA, sizeof text);
+    uint32_t length = 0, format = 0;
+    EXPECT_EQ(GetCdmaMessageData(&m, text, &length, &format), c.result) << c.encoding << "/" << c.fields;
+    EXPECT_EQ(length, c.length);
+    EXPECT_EQ(format, c.format);
+    for (size_t i = SMS_MSG_TEXT_SIZE; i < sizeof text; i++)
+      EXPECT_EQ(text[i], 0xAA) << "written past the text at " << i;
+    if (c.result == 0 && c.length > 140) {
+      EXPECT_EQ(text[c.length - 1], 0) << "fields past the record read as 0";
+    }
+  }
+}
