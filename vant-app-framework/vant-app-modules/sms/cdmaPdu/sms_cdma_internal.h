@@ -24,3 +24,6 @@ inline uint32_t sms_cdma_user_data_width(uint32_t encoding)
     return 0;
   }
 }
+
+// Copies nbits bits from r to w, in 16-bit steps: a run of fields moves as one bit string.
+void sms_cdma_copy_bits(sms_ts_cdma_reader *r, sms_ts_cdma_writer *w, uint32_t nbits);

@@ -120,10 +120,18 @@ int SetCdmaMessageData(const uint8_t *text, size_t len, int alphabet, sms_ts_cdm
       SMS_CDMA_LOG(VANT_LOG_WARN, "Overflow occur when encoding user data");
       return SMS_ERR_NO_ROOM;
     }
-    sms_ts_cdma_writer w = {m->ud_chars, sizeof m->ud_chars, 0, 0, 0, 0};
-    for (size_t i = 0; i < len; i++)
-      WriteBits(&w, text[i] & 0x7F, 7);
-    WritePadding(&w);
+    // Most significant bit first, character i at bit 7i; 160 characters fill the 140 bytes.
+    uint32_t acc = 0, bits = 0, pos = 0;
+    for (size_t i = 0; i < len; i++) {
+      acc = acc << 7 | (text[i] & 0x7Fu);
+      bits += 7;
+      if (bits >= 8) {
+        bits -= 8;
+        m->ud_chars[pos++] = uint8_t(acc >> bits);
+      }
+    }
+    if (bits > 0)
+      m->ud_chars[pos] = uint8_t(acc << (8 - bits));
     m->ud_encoding = SMS_CDMA_ENC_ASCII7;
     m->ud_num_fields = uint8_t(len);
     break;
@@ -190,7 +198,7 @@ int GetCdmaMessageData(const sms_ts_cdma_msg *msg, uint8_t *text, uint32_t *leng
     return SMS_ERR_ENCODE;
   }
   uint32_t count = msg->ud_num_fields;
-  uint32_t width = 8;
+  uint32_t width = 8;  // 7 for ASCII; Unicode moves as bytes
   switch (msg->ud_encoding) {
   case SMS_CDMA_ENC_ASCII7:
     memset(text, 0, 161);
@@ -221,10 +229,20 @@ int GetCdmaMessageData(const sms_ts_cdma_msg *msg, uint8_t *text, uint32_t *leng
     SMS_CDMA_LOG(VANT_LOG_WARN, "Do not support %d encoding", int(msg->ud_encoding));
     return SMS_ERR_ENCODE;
   }
-  // Fields past the record's 140 bytes read as 0: a record filled by hand cannot lead outside it.
-  sms_ts_cdma_reader r = {msg->ud_chars, sizeof msg->ud_chars, 0, 0, 0, 0};
-  for (uint32_t i = 0; i < count; i++)
-    text[i] = uint8_t(ReadBits(&r, width));
+  // Bits past the record's 140 bytes read as 0: a record filled by hand cannot lead outside it.
+  const uint8_t *ud = msg->ud_chars;
+  const uint32_t size = sizeof msg->ud_chars;
+  if (width == 7) {
+    for (uint32_t i = 0; i < count; i++) {
+      uint32_t bit = 7 * i, at = bit / 8;
+      uint32_t pair = (at < size ? ud[at] << 8 : 0) | (at + 1 < size ? ud[at + 1] : 0);
+      text[i] = uint8_t(pair >> (9 - bit % 8) & 0x7F);
+    }
+  } else {
+    uint32_t n = count < size ? count : size;
+    memcpy(text, ud, n);
+    memset(text + n, 0, count - n);
+  }
   *length = count;
   return 0;
 }

@@ -23,8 +23,7 @@ void copy_fields(sms_ts_cdma_reader *r, uint32_t count, uint32_t width, uint8_t 
 {
   memset(buf, 0, size);
   sms_ts_cdma_writer w = {buf, size, 0, 0, 0, 0};
-  for (uint32_t i = 0; i < count && !r->overrun; i++)
-    WriteBits(&w, ReadBits(r, width), width);
+  sms_cdma_copy_bits(r, &w, count * width);
   WritePadding(&w);
 }
 

@@ -35,8 +35,7 @@ void close_length(sms_ts_cdma_writer *w, uint32_t at)
 void write_fields(sms_ts_cdma_writer *w, const uint8_t *buf, uint32_t size, uint32_t count, uint32_t width)
 {
   sms_ts_cdma_reader r = {buf, size, 0, 0, 0, 0};
-  for (uint32_t i = 0; i < count; i++)
-    WriteBits(w, ReadBits(&r, width), width);
+  sms_cdma_copy_bits(&r, w, count * width);
 }
 
 // A record claiming more fields than its buffer holds cannot be written.
