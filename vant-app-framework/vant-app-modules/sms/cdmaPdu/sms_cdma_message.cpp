@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sms_address.h"
 #include "sms_cdma_internal.h"
 #include "sms_clock.h"
 
@@ -303,7 +304,7 @@ int EncodeMessageCdma(const uint8_t *text, uint32_t text_len, const char *dest, 
   const int stamp[SMS_CDMA_TIME_SIZE] = {now.tm_year % 100, now.tm_mon + 1, now.tm_mday,
                                          now.tm_hour,       now.tm_min,     now.tm_sec};
   for (int i = 0; i < SMS_CDMA_TIME_SIZE; i++)
-    m.mc_time_stamp[i] = uint8_t((stamp[i] / 10 % 10) << 4 | stamp[i] % 10);
+    m.mc_time_stamp[i] = vant_sms_int_to_bcd(unsigned(stamp[i]));
   m.bearer_mask |= SMS_CDMA_BD_MC_TIME_STAMP | SMS_CDMA_BD_PRIORITY;
   m.priority = 0;
 

@@ -84,7 +84,7 @@ std::vector<uint8_t> encode(const std::string &text, const char *dest, int alpha
 TEST(CdmaMessage, ExampleBothWays)
 {
   decoded d;
-  ASSERT_EQ(decode(cdma_hex(EXAMPLE), &d.m), 0);
+  ASSERT_EQ(decode(sms_hex(EXAMPLE), &d.m), 0);
   EXPECT_EQ(d.m.msg_type, SMS_MSG_SUBMIT);
   EXPECT_EQ(d.m.submit.option, 0x4u);
   EXPECT_STREQ(d.m.submit.address_text, "123");
@@ -119,10 +119,10 @@ TEST(CdmaMessage, DecodesDeliverTextViews)
   for (int i = 0; i < 70; i++)
     unicode += {char(0x04), char(0x10 + i)};
   const Case cases[] = {
-      {"public vector: Hello", cdma_hex("00 00 02 10 02 02 05 01 C4 8D 15 9C 08 0D 00 03 1B EE F0 01 06 10 2C 8C BB 36 6F"),
+      {"public vector: Hello", sms_hex("00 00 02 10 02 02 05 01 C4 8D 15 9C 08 0D 00 03 1B EE F0 01 06 10 2C 8C BB 36 6F"),
        0, 0x1, "1234567", "", 1, "Hello"},
       {"public vector: time stamp and language",
-       cdma_hex("00 00 02 10 02 02 07 02 A1 62 51 55 A6 40 08 18 00 03 10 00 40 01 06 10 25 4C BC FA 00 "
+       sms_hex("00 00 02 10 02 02 07 02 A1 62 51 55 A6 40 08 18 00 03 10 00 40 01 06 10 25 4C BC FA 00 "
                 "03 06 03 08 20 13 43 12 0D 01 01"),
        0, 0x3, "8589455699", "3/8/20,13:43:12", 1, "Test"},
       {"no originating address", build([](sms_ts_cdma_msg *) {}), 0, 0x0, "", "", 1, "Hi"},
@@ -186,7 +186,7 @@ TEST(CdmaMessage, DecodesDeliverTextViews)
          memset(m->ud_chars, 0xC3, 140);
        }),
        0, 0x0, "", "", 2, std::string(140, char(0xC3))},
-      {"user data encoding 10", cdma_hex("00 08 0C 00 03 10 00 10 01 05 57 F8 08 48 00"), -6, 0x0, "", "", 0, ""},
+      {"user data encoding 10", sms_hex("00 08 0C 00 03 10 00 10 01 05 57 F8 08 48 00"), -6, 0x0, "", "", 0, ""},
       {"no user data", build([](sms_ts_cdma_msg *m) { m->bearer_mask = 0x1; }), -6, 0x0, "", "", 0, ""},
       {"delivery acknowledgement", build([](sms_ts_cdma_msg *m) { m->bd_message_type = 4; }), -18, 0x0, "", "", 0, ""},
   };
@@ -209,9 +209,9 @@ TEST(CdmaMessage, RefusedMessagesLeaveTheRecordAlone)
 {
   const std::vector<uint8_t> pdus[] = {
       {},
-      cdma_hex("00 00 02 10 02"),                 // no Bearer Data
-      cdma_hex("00 08 06 01 04 10 14 8D 20"),     // no Message Identifier
-      cdma_hex("00 08 05 00 04 10 00 10"),        // Message Identifier of the wrong length
+      sms_hex("00 00 02 10 02"),                 // no Bearer Data
+      sms_hex("00 08 06 01 04 10 14 8D 20"),     // no Message Identifier
+      sms_hex("00 08 05 00 04 10 00 10"),        // Message Identifier of the wrong length
   };
   for (const auto &pdu : pdus) {
     decoded d;
@@ -225,7 +225,7 @@ TEST(CdmaMessage, RefusedMessagesLeaveTheRecordAlone)
 // Whatever a cut PDU claims, the decode reads nothing past it and gives no text view.
 TEST(CdmaMessage, TruncatedInputIsRefused)
 {
-  std::vector<uint8_t> full = cdma_hex(
+  std::vector<uint8_t> full = sms_hex(
       "00 00 02 10 02 02 07 02 A1 62 51 55 A6 40 08 18 00 03 10 00 40 01 06 10 25 4C BC FA 00 "
       "03 06 03 08 20 13 43 12 0D 01 01");
   for (size_t len = 0; len < full.size(); len++) {
@@ -235,7 +235,7 @@ TEST(CdmaMessage, TruncatedInputIsRefused)
   }
   // NUM_FIELDS claims more digits than the Originating Address holds: the address is cut off at
   // the PDU's end and never read from the bytes that follow in memory.
-  std::vector<uint8_t> cut = cdma_hex("00 08 0B 00 03 10 00 10 01 04 10 14 8D 20 02 03 05 00 12");
+  std::vector<uint8_t> cut = sms_hex("00 08 0B 00 03 10 00 10 01 04 10 14 8D 20 02 03 05 00 12");
   decoded d;
   EXPECT_EQ(decode(cut, &d.m), 0);
   EXPECT_EQ(d.m.deliver.option, 0u);

@@ -314,7 +314,7 @@ TEST(CdmaParameters, ReadsOddInputAsDocumented)
        }},
   };
   for (const Case &c : cases) {
-    parse(cdma_hex(c.pdu), &got.m);
+    parse(sms_hex(c.pdu), &got.m);
     const sms_ts_cdma_msg &m = got.m;
     EXPECT_EQ(m.param_mask, c.param_mask) << c.name;
     EXPECT_EQ(m.bearer_mask, c.bearer_mask) << c.name;
@@ -407,13 +407,13 @@ TEST(CdmaParameters, TruncatedInputKeepsWhatCameBefore)
       {"cause code past the end", "00 00 02 10 02 07 01 46", 0x1, 0},
   };
   for (const Case &c : cases) {
-    parse(cdma_hex(c.pdu), &m);
+    parse(sms_hex(c.pdu), &m);
     EXPECT_EQ(m.param_mask, c.param_mask) << c.name;
     EXPECT_EQ(m.bearer_mask, c.bearer_mask) << c.name;
   }
 
   // A length shorter than the buffer: the bytes behind it are not looked at.
-  std::vector<uint8_t> longer = cdma_hex("00 00 02 10 02 01 02 12 34");
+  std::vector<uint8_t> longer = sms_hex("00 00 02 10 02 01 02 12 34");
   ReadParameters(longer.data(), 5, &m);
   EXPECT_EQ(m.param_mask, 0x1u);
 }
