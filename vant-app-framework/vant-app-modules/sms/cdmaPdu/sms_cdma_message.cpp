@@ -68,11 +68,77 @@ void GetCdmaMessageServiceCenterTimeStamp(const sms_ts_cdma_msg *m, vant_sms_del
   d->option |= SMS_OPTION_TIMESTAMP_TEXT;
 }
 
+#define SMS_LOG_AS_DATA(level, ...) SMS_LOG_AS(level, "GetCdmaMessageData", __VA_ARGS__)
+
+// text_zeroed: the caller zeroed the text already, as DecodeMessageCdma does with the record.
+int get_message_data(const sms_ts_cdma_msg *msg, uint8_t *text, uint32_t *length, uint32_t *format,
+                     bool text_zeroed)
+{
+  if (!(msg->param_mask & SMS_CDMA_PARAM_BEARER_DATA)) {
+    SMS_LOG_AS_DATA(VANT_LOG_DEBUG, "No Bearer data in the message");
+    return SMS_ERR_ENCODE;
+  }
+  if (!(msg->bearer_mask & SMS_CDMA_BD_USER_DATA)) {
+    SMS_LOG_AS_DATA(VANT_LOG_DEBUG, "No data in the message");
+    return SMS_ERR_ENCODE;
+  }
+  uint32_t count = msg->ud_num_fields;
+  uint32_t width = 8;  // 7 for ASCII; Unicode moves as bytes
+  switch (msg->ud_encoding) {
+  case SMS_CDMA_ENC_ASCII7:
+    if (count > 161) {
+      memset(text, 0, 161);
+      SMS_LOG_AS_DATA(VANT_LOG_WARN, "Overflow occur when decoding user data");
+      return SMS_ERR_NO_ROOM;
+    }
+    width = 7;
+    *format = SMS_FORMAT_7BIT;
+    break;
+  case SMS_CDMA_ENC_OCTET:
+    if (count > 160) {
+      SMS_LOG_AS_DATA(VANT_LOG_WARN, "Overflow occur when decoding user data");
+      return SMS_ERR_NO_ROOM;
+    }
+    *format = SMS_FORMAT_8BIT;
+    break;
+  case SMS_CDMA_ENC_UNICODE:
+    SMS_LOG_AS_DATA(VANT_LOG_INFO, "fieldsNumber %d/%d", int(count), 161);
+    if (2 * count > 160) {
+      SMS_LOG_AS_DATA(VANT_LOG_WARN, "Overflow occurs when decoding user data");
+      return SMS_ERR_NO_ROOM;
+    }
+    count *= 2;  // bytes, high byte first
+    *format = SMS_FORMAT_UCS2;
+    break;
+  default:
+    SMS_LOG_AS_DATA(VANT_LOG_WARN, "Do not support %d encoding", int(msg->ud_encoding));
+    return SMS_ERR_ENCODE;
+  }
+  // Bits past the record's 140 bytes read as 0: a record filled by hand cannot lead outside it.
+  const uint8_t *ud = msg->ud_chars;
+  const uint32_t size = sizeof msg->ud_chars;
+  if (width == 7) {
+    if (!text_zeroed)
+      memset(text + count, 0, 161 - count);  // the 161 bytes end zeroed
+    for (uint32_t i = 0; i < count; i++) {
+      uint32_t bit = 7 * i, at = bit / 8;
+      uint32_t pair = (at < size ? ud[at] << 8 : 0) | (at + 1 < size ? ud[at + 1] : 0);
+      text[i] = uint8_t(pair >> (9 - bit % 8) & 0x7F);
+    }
+  } else {
+    uint32_t n = count < size ? count : size;
+    memcpy(text, ud, n);
+    memset(text + n, 0, count - n);
+  }
+  *length = count;
+  return 0;
+}
+
 // Fills the text block of a deliver or submit; gives the result of GetCdmaMessageData.
 template <typename Variant>
 int get_text(const sms_ts_cdma_msg *m, Variant *v)
 {
-  int res = GetCdmaMessageData(m, v->text, &v->datalen, &v->format);
+  int res = get_message_data(m, v->text, &v->datalen, &v->format, true);
   if (res != 0)
     SMS_LOG_AS(VANT_LOG_ERR, "DecodeMessageCdma", "Could not retrieve data");
   return res;
@@ -190,62 +256,7 @@ int DecodeAddressParameter(const sms_ts_cdma_address *addr, char *text)
 
 int GetCdmaMessageData(const sms_ts_cdma_msg *msg, uint8_t *text, uint32_t *length, uint32_t *format)
 {
-  if (!(msg->param_mask & SMS_CDMA_PARAM_BEARER_DATA)) {
-    SMS_CDMA_LOG(VANT_LOG_DEBUG, "No Bearer data in the message");
-    return SMS_ERR_ENCODE;
-  }
-  if (!(msg->bearer_mask & SMS_CDMA_BD_USER_DATA)) {
-    SMS_CDMA_LOG(VANT_LOG_DEBUG, "No data in the message");
-    return SMS_ERR_ENCODE;
-  }
-  uint32_t count = msg->ud_num_fields;
-  uint32_t width = 8;  // 7 for ASCII; Unicode moves as bytes
-  switch (msg->ud_encoding) {
-  case SMS_CDMA_ENC_ASCII7:
-    memset(text, 0, 161);
-    if (count > 161) {
-      SMS_CDMA_LOG(VANT_LOG_WARN, "Overflow occur when decoding user data");
-      return SMS_ERR_NO_ROOM;
-    }
-    width = 7;
-    *format = SMS_FORMAT_7BIT;
-    break;
-  case SMS_CDMA_ENC_OCTET:
-    if (count > 160) {
-      SMS_CDMA_LOG(VANT_LOG_WARN, "Overflow occur when decoding user data");
-      return SMS_ERR_NO_ROOM;
-    }
-    *format = SMS_FORMAT_8BIT;
-    break;
-  case SMS_CDMA_ENC_UNICODE:
-    SMS_CDMA_LOG(VANT_LOG_INFO, "fieldsNumber %d/%d", int(count), 161);
-    if (2 * count > 160) {
-      SMS_CDMA_LOG(VANT_LOG_WARN, "Overflow occurs when decoding user data");
-      return SMS_ERR_NO_ROOM;
-    }
-    count *= 2;  // bytes, high byte first
-    *format = SMS_FORMAT_UCS2;
-    break;
-  default:
-    SMS_CDMA_LOG(VANT_LOG_WARN, "Do not support %d encoding", int(msg->ud_encoding));
-    return SMS_ERR_ENCODE;
-  }
-  // Bits past the record's 140 bytes read as 0: a record filled by hand cannot lead outside it.
-  const uint8_t *ud = msg->ud_chars;
-  const uint32_t size = sizeof msg->ud_chars;
-  if (width == 7) {
-    for (uint32_t i = 0; i < count; i++) {
-      uint32_t bit = 7 * i, at = bit / 8;
-      uint32_t pair = (at < size ? ud[at] << 8 : 0) | (at + 1 < size ? ud[at + 1] : 0);
-      text[i] = uint8_t(pair >> (9 - bit % 8) & 0x7F);
-    }
-  } else {
-    uint32_t n = count < size ? count : size;
-    memcpy(text, ud, n);
-    memset(text + n, 0, count - n);
-  }
-  *length = count;
-  return 0;
+  return get_message_data(msg, text, length, format, false);
 }
 
 int DecodeMessageCdma(const uint8_t *pdu, uint32_t len, vant_sms_decoded_msg *out)

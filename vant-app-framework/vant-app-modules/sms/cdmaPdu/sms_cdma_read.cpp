@@ -18,16 +18,27 @@ sms_ts_cdma_reader reader_at(const uint8_t *base, uint32_t end, uint32_t start)
   return r;
 }
 
-// Copies count fields of width bits from r into buf (size bytes, zeroed first), padded.
-void copy_fields(sms_ts_cdma_reader *r, uint32_t count, uint32_t width, uint8_t *buf, uint32_t size)
+// Bytes of buf that fields of an earlier occurrence may occupy; all of it when their width is
+// unknown.
+uint32_t used_bytes(uint32_t count, uint32_t width, uint32_t size)
 {
-  memset(buf, 0, size);
+  uint32_t bytes = width == 0 ? size : (count * width + 7) / 8;
+  return bytes < size ? bytes : size;
+}
+
+// Copies count fields of width bits from r into buf (size bytes), padded. Bytes behind them that
+// an earlier occurrence (old bytes) wrote are cleared: the record starts zeroed, so the first
+// occurrence clears nothing.
+void copy_fields(sms_ts_cdma_reader *r, uint32_t count, uint32_t width, uint8_t *buf, uint32_t size,
+                 uint32_t old)
+{
   sms_ts_cdma_writer w = {buf, size, 0, 0, 0, 0};
   sms_cdma_copy_bits(r, &w, count * width);
   WritePadding(&w);
+  if (old > w.bytes)
+    memset(buf + w.bytes, 0, old - w.bytes);
 }
 
-// Required body length of a fixed-size subparameter, 0 for ids without one.
 uint32_t subparameter_length(uint32_t id)
 {
   switch (id) {
@@ -188,12 +199,18 @@ bool read_parameter(uint32_t id, uint32_t plen, sms_ts_cdma_reader *r, sms_ts_cd
 
 void ReadSubParameterTime(sms_ts_cdma_reader *r, uint8_t time[SMS_CDMA_TIME_SIZE])
 {
+  if (r->cached == 0 && r->next <= r->len && r->len - r->next >= SMS_CDMA_TIME_SIZE) {
+    memcpy(time, r->pdu + r->next, SMS_CDMA_TIME_SIZE);  // the usual case: on a byte boundary
+    r->next += SMS_CDMA_TIME_SIZE;
+    return;
+  }
   for (int i = 0; i < SMS_CDMA_TIME_SIZE; i++)
     time[i] = uint8_t(ReadBits(r, 8));
 }
 
 int ReadParameterAddress(sms_ts_cdma_reader *r, sms_ts_cdma_address *addr)
 {
+  uint32_t old = used_bytes(addr->num_fields, addr->digit_mode == 1 ? 8 : 4, sizeof addr->fields);
   addr->digit_mode = uint8_t(ReadBits(r, 1));
   addr->number_mode = uint8_t(ReadBits(r, 1));
   if (addr->digit_mode == 1) {
@@ -208,12 +225,13 @@ int ReadParameterAddress(sms_ts_cdma_reader *r, sms_ts_cdma_address *addr)
     SMS_CDMA_LOG(VANT_LOG_WARN, "Internal buffer of originating address is too small %d", int(bits));
     return 0;
   }
-  copy_fields(r, addr->num_fields, width, addr->fields, sizeof addr->fields);
+  copy_fields(r, addr->num_fields, width, addr->fields, sizeof addr->fields, old);
   return r->overrun ? 0 : 1;
 }
 
 int ReadParameterSubAddress(sms_ts_cdma_reader *r, sms_ts_cdma_subaddress *sub)
 {
+  uint32_t old = used_bytes(sub->num_fields, 8, sizeof sub->fields);
   sub->subaddr_type = ReadBits(r, 3);
   sub->odd = uint8_t(ReadBits(r, 1));
   sub->num_fields = uint8_t(ReadBits(r, 8));
@@ -222,12 +240,13 @@ int ReadParameterSubAddress(sms_ts_cdma_reader *r, sms_ts_cdma_subaddress *sub)
     SMS_CDMA_LOG(VANT_LOG_WARN, "Internal buffer of originating subaddress is too small %d", int(bits));
     return 0;
   }
-  copy_fields(r, sub->num_fields, 8, sub->fields, sizeof sub->fields);
+  copy_fields(r, sub->num_fields, 8, sub->fields, sizeof sub->fields, old);
   return r->overrun ? 0 : 1;
 }
 
 void ReadSubParameterUserData(sms_ts_cdma_reader *r, sms_ts_cdma_msg *msg)
 {
+  uint32_t old = used_bytes(msg->ud_num_fields, sms_cdma_user_data_width(msg->ud_encoding), sizeof msg->ud_chars);
   msg->ud_encoding = ReadBits(r, 5);
   if (msg->ud_encoding == SMS_CDMA_ENC_IS91 || msg->ud_encoding == SMS_CDMA_ENC_GSM_DCS)
     msg->ud_message_type = uint8_t(ReadBits(r, 8));
@@ -243,7 +262,7 @@ void ReadSubParameterUserData(sms_ts_cdma_reader *r, sms_ts_cdma_msg *msg)
     SMS_CDMA_LOG(VANT_LOG_WARN, "Internal buffer of userData is too small %d", int(msg->ud_num_fields));
     return;
   }
-  copy_fields(r, msg->ud_num_fields, width, msg->ud_chars, sizeof msg->ud_chars);
+  copy_fields(r, msg->ud_num_fields, width, msg->ud_chars, sizeof msg->ud_chars, old);
   if (!r->overrun)
     msg->bearer_mask |= SMS_CDMA_BD_USER_DATA;
 }

@@ -143,10 +143,11 @@ struct sms_ts_cdma_msg {
   uint8_t language;    // Language Indicator
 };
 
-// Bit stream. n is 1 to 32 for writes and at most 32 for reads.
-void WriteBits(sms_ts_cdma_writer *w, uint32_t value, uint32_t n);
-void WritePadding(sms_ts_cdma_writer *w);
-uint32_t ReadBits(sms_ts_cdma_reader *r, uint32_t n);
+// Bit stream. n is 1 to 32 for writes and at most 32 for reads. Defined below: they run once
+// per field, so the parser and writer inline them.
+inline void WriteBits(sms_ts_cdma_writer *w, uint32_t value, uint32_t n);
+inline void WritePadding(sms_ts_cdma_writer *w);
+inline uint32_t ReadBits(sms_ts_cdma_reader *r, uint32_t n);
 
 void WriteSubParameterTime(const uint8_t time[SMS_CDMA_TIME_SIZE], sms_ts_cdma_writer *w);
 void ReadSubParameterTime(sms_ts_cdma_reader *r, uint8_t time[SMS_CDMA_TIME_SIZE]);
@@ -172,3 +173,71 @@ int ReadParameters(const uint8_t *pdu, uint32_t len, sms_ts_cdma_msg *msg);
 void WriteSubParameterUserData(const sms_ts_cdma_msg *msg, sms_ts_cdma_writer *w);
 // Zeroes capacity bytes of out and writes the PDU; 0, or -9 when it does not fit.
 int WriteParameters(const sms_ts_cdma_msg *msg, uint8_t *out, uint32_t capacity, uint32_t *out_len);
+
+// Slow paths of the bit stream: log, and mark the writer as overflowed.
+void sms_cdma_refuse_write(sms_ts_cdma_writer *w, const char *who);
+void sms_cdma_refuse_read(void);
+
+inline uint64_t sms_cdma_low_bits(uint64_t value, uint32_t n)
+{
+  return n >= 64 ? value : value & ((uint64_t(1) << n) - 1);
+}
+
+inline void WriteBits(sms_ts_cdma_writer *w, uint32_t value, uint32_t n)
+{
+  if (n == 0 || n > 32)
+    return;
+  uint32_t total = w->pending + n;
+  if (w->overflow)  // already refused and logged: the PDU is lost anyway
+    return;
+  if (w->bytes + total / 8 > w->capacity) {
+    sms_cdma_refuse_write(w, "WriteBits");
+    return;
+  }
+  // At most 7 + 32 bits are in flight, so a 64-bit accumulator holds them all.
+  uint64_t acc = (uint64_t(w->acc) << n) | sms_cdma_low_bits(value, n);
+  while (total >= 8) {
+    total -= 8;
+    w->out[w->bytes++] = uint8_t(acc >> total);
+  }
+  w->acc = uint32_t(sms_cdma_low_bits(acc, total));
+  w->pending = uint8_t(total);
+}
+
+inline void WritePadding(sms_ts_cdma_writer *w)
+{
+  if (w->pending == 0 || w->overflow)
+    return;
+  if (w->bytes >= w->capacity) {
+    sms_cdma_refuse_write(w, "WritePadding");
+    return;
+  }
+  w->out[w->bytes++] = uint8_t(w->acc << (8 - w->pending));
+  w->acc = 0;
+  w->pending = 0;
+}
+
+inline uint32_t ReadBits(sms_ts_cdma_reader *r, uint32_t n)
+{
+  if (n > 32) {
+    sms_cdma_refuse_read();
+    return 0;
+  }
+  if (n > 16) {  // keep the cache within 32 bits: up to 7 cached plus 24 loaded
+    uint32_t high = ReadBits(r, n - 16);
+    return (high << 16) | ReadBits(r, 16);
+  }
+  if (n == 0 || r->overrun)
+    return 0;
+  while (r->cached < n) {
+    if (r->next >= r->len) {
+      r->overrun = 1;
+      r->cached = 0;
+      return 0;
+    }
+    r->cache = (r->cache << 8) | r->pdu[r->next++];
+    r->cached = uint8_t(r->cached + 8);
+  }
+  r->cached = uint8_t(r->cached - n);
+  return uint32_t(sms_cdma_low_bits(r->cache >> r->cached, n));
+}
