@@ -11,7 +11,8 @@ vant_sms_address numeric(std::vector<uint8_t> digits, int type = 1, int plan = 1
   a.number_type = type;
   a.number_plan = plan;
   a.number_of_digits = static_cast<uint8_t>(digits.size());
-  memcpy(a.digits, digits.data(), digits.size());
+  if (!digits.empty())
+    memcpy(a.digits, digits.data(), digits.size());
   return a;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "sms_msg_test_util.h"
@@ -15,7 +16,7 @@ const char *const alert_page =
 int decode_page(const std::vector<uint8_t> &page, vant_sms_decoded_msg *m)
 {
   std::unique_ptr<uint8_t[]> copy(new uint8_t[page.size() + 1]);
-  memcpy(copy.get(), page.data(), page.size());
+  std::copy(page.begin(), page.end(), copy.get());
   return vant_sms_decode(2, SMS_PROTOCOL_CB, copy.get(), static_cast<uint32_t>(page.size()), m);
 }
 

@@ -80,6 +80,13 @@ class converter {
     put(sms_hex_digit(v >> 4));
     put(sms_hex_digit(v));
   }
+  // A byte as the UCS2 text of the code point U+00xx.
+  void put_ucs2_of_byte(uint8_t b)
+  {
+    put('0');
+    put('0');
+    put_hex(b);
+  }
   bool inconvertible()
   {
     if (!drop_)
@@ -103,9 +110,7 @@ class converter {
         put(static_cast<uint8_t>(kGreekUcs2[g][i]));
       return;
     }
-    put('0');
-    put('0');
-    put_hex(b);
+    put_ucs2_of_byte(b);
   }
   // The rules of HEX and 8-bit input toward IRA, GSM and GSM septets.
   bool plain_byte(uint8_t v)
@@ -131,9 +136,7 @@ class converter {
       case ALPHA_GSM:
         return ira_to_gsm_text(b);
       case ALPHA_UCS2:
-        put('0');
-        put('0');
-        put_hex(b);
+        put_ucs2_of_byte(b);
         return true;
       case ALPHA_HEX:
         put_hex(b);
@@ -181,7 +184,8 @@ class converter {
       put(0x02);
     } else if (b == '_') {
       put(0x11);
-    } else if (b == '\n' || b == '\r' || b == 0x1E || (b >= 0x20 && b <= 0x7A && b != 0x24 && b != 0x40)) {
+    } else if (b == '\n' || b == '\r' || b == 0x1E ||
+               (b >= 0x20 && b <= 0x7A && b != 0x24 && b != 0x40)) {
       put(b);  // the grave accent included: GSM 0x60 is the inverted question mark
     } else {
       uint8_t code = sms_ira_high_to_gsm7(b);
@@ -347,9 +351,7 @@ class converter {
       case ALPHA_GSM_SEPTET:
         return plain_byte(v);
       case ALPHA_UCS2:
-        put('0');
-        put('0');
-        put_hex(v);
+        put_ucs2_of_byte(v);
         return true;
       case ALPHA_HEX:
         put_hex(v);
@@ -508,7 +510,8 @@ void vant_sms_ira_to_gsm_special(uint8_t c, uint8_t **cursor)
     out[0] = 0x02;
   } else if (c == '_') {
     out[0] = 0x11;
-  } else if (c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7A && c != 0x24 && c != 0x40 && c != 0x60)) {
+  } else if (c == '\n' || c == '\r' ||
+             (c >= 0x20 && c <= 0x7A && c != 0x24 && c != 0x40 && c != 0x60)) {
     out[0] = c;
   } else if (greek_index(c) >= 0) {
     out[0] = static_cast<uint8_t>(c - 0x80);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "sms_msg_test_util.h"
@@ -18,7 +19,7 @@ int decode_exact(const std::string &hex, vant_sms_decoded_msg *m, int direction 
 {
   std::vector<uint8_t> pdu = sms_hex(hex);
   std::unique_ptr<uint8_t[]> copy(new uint8_t[pdu.size() + 1]);
-  memcpy(copy.get(), pdu.data(), pdu.size());
+  std::copy(pdu.begin(), pdu.end(), copy.get());
   return vant_sms_decode(direction, SMS_PROTOCOL_3GPP, copy.get(), static_cast<uint32_t>(pdu.size()), m);
 }
 

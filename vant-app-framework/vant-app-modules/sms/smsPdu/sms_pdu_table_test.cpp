@@ -119,25 +119,25 @@ summary sum_up(const vant_sms_decoded_msg &m)
   summary s;
   s.sc = m.sc_address.number_of_digits ? sms_addr_text(m.sc_address) : "";
   uint8_t toa = 0;
+  auto take = [&](const vant_sms_address &a, const std::string &time, int dcs, const sms_ts_dcs &d,
+                  const sms_ts_user_data &ud) {
+    s.addr = sms_addr_text(a, &toa);
+    s.time = time;
+    s.dcs = dcs;
+    s.text = sms_ud_text(d, ud);
+    s.udh = sms_udh_text(ud);
+  };
   if (m.msg_type == SMS_MSG_DELIVER) {
-    s.addr = sms_addr_text(m.deliver.orig_address, &toa);
-    s.time = m.deliver.timestamp_text;
-    s.dcs = m.deliver.dcs_octet;
-    s.text = sms_ud_text(m.deliver.dcs, m.deliver.user_data);
-    s.udh = sms_udh_text(m.deliver.user_data);
+    const vant_sms_deliver &d = m.deliver;
+    take(d.orig_address, d.timestamp_text, d.dcs_octet, d.dcs, d.user_data);
   } else if (m.msg_type == SMS_MSG_SUBMIT) {
-    s.addr = sms_addr_text(m.submit.dest_address, &toa);
-    s.time = m.submit.vp_text;
-    s.dcs = m.submit.dcs_octet;
-    s.text = sms_ud_text(m.submit.dcs, m.submit.user_data);
-    s.udh = sms_udh_text(m.submit.user_data);
+    const vant_sms_submit &u = m.submit;
+    take(u.dest_address, u.vp_text, u.dcs_octet, u.dcs, u.user_data);
   } else if (m.msg_type == SMS_MSG_STATUS_REPORT) {
     const vant_sms_status_report &r = m.status_report;
-    s.addr = sms_addr_text(r.recipient_address, &toa);
-    s.time = std::string(r.scts_text) + " " + r.discharge_text + " st=" + std::to_string(r.tp_status);
-    s.dcs = r.dcs.raw_dcs;
-    s.text = sms_ud_text(r.dcs, r.user_data);
-    s.udh = sms_udh_text(r.user_data);
+    take(r.recipient_address,
+         std::string(r.scts_text) + " " + r.discharge_text + " st=" + std::to_string(r.tp_status),
+         r.dcs.raw_dcs, r.dcs, r.user_data);
   }
   s.toa = toa;
   return s;

@@ -65,11 +65,14 @@ char *DecodeData(char *text, int length, int is_7bit, char *out, int cscs)
   in[j] = 0;
 
   unsigned chars = static_cast<uint16_t>(length - pairs);
-  unsigned out_max = cscs == ALPHA_GSM ? chars + 1 : cscs == ALPHA_UCS2 ? 4 * chars + 1 : 2 * chars + 1;
+  unsigned out_max = cscs == ALPHA_GSM    ? chars + 1
+                     : cscs == ALPHA_UCS2 ? 4 * chars + 1
+                                          : 2 * chars + 1;
   if (out_max > SMS_TEXT_OUT_MAX)  // the callers' buffer
     out_max = SMS_TEXT_OUT_MAX;
-  return reinterpret_cast<char *>(vant_sms_convert_chset(in, ALPHA_IRA, dst, static_cast<uint32_t>(cscs),
-                                                         static_cast<uint16_t>(out_max), 1, &counters));
+  return reinterpret_cast<char *>(
+      vant_sms_convert_chset(in, ALPHA_IRA, dst, static_cast<uint32_t>(cscs),
+                             static_cast<uint16_t>(out_max), 1, &counters));
 }
 
 int vant_sms_encode_data(sms_ts_user_data *ud, const char *text, int text_len, int first_octet,

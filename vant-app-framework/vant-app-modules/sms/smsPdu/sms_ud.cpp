@@ -27,7 +27,8 @@ uint8_t EncodeUserData(const sms_ts_dcs *dcs, const sms_ts_user_data *ud, uint8_
   bool septets = dcs->alphabet == SMS_ALPHABET_GSM7;
   if (count == 0) {
     if (septets)
-      return static_cast<uint8_t>(1 + sms_ts_pack_gw_7_bit_chars(ud->data, ud->data_len, 0, 254, out + 1));
+      return static_cast<uint8_t>(
+          1 + sms_ts_pack_gw_7_bit_chars(ud->data, ud->data_len, 0, 254, out + 1));
     memcpy(out + 1, ud->data, ud->data_len);
     return static_cast<uint8_t>(1 + ud->data_len);
   }
@@ -78,7 +79,8 @@ int DecodeGwUserData(const sms_ts_dcs *dcs, uint32_t udl, const uint8_t *user_da
       unsigned udhl = user_data[0];
       if (udhl >= udl)
         return header_too_long();
-      unsigned r = static_cast<unsigned>(DecodeUserDataHeader(udhl + 1, user_data, ud, ud->headers));
+      unsigned r =
+          static_cast<unsigned>(DecodeUserDataHeader(udhl + 1, user_data, ud, ud->headers));
       if (r >= udl)
         return header_too_long();
       skip = r + 1;  // an undecodable header leaves its octets in the data
@@ -106,7 +108,8 @@ int DecodeGwUserData(const sms_ts_dcs *dcs, uint32_t udl, const uint8_t *user_da
       int chars = static_cast<int>((bits / 7) & 0xFF);
       unsigned fill = bits % 7;
       int first_bits = fill ? static_cast<int>(8 - fill) : 0;
-      uint8_t used = unpack_gw_7_bit_chars(user_data + r + 1, chars, SMS_MAX_UD_DATA, first_bits, ud->data);
+      uint8_t used =
+          unpack_gw_7_bit_chars(user_data + r + 1, chars, SMS_MAX_UD_DATA, first_bits, ud->data);
       ud->data_len = static_cast<uint16_t>(chars);
       return (r + 1 + used) & 0xFF;
     }

@@ -140,14 +140,16 @@ bool sms_ts_decode_udh_large_picture(const uint8_t *d, sms_ts_udh_ie *ie)
 {
   UDH_WANT_IEDL(d, SMS_UDH_LARGE_PIC_SIZE + 1,
                 "SMS UDH Header Large Picture Present with invalid data length");
-  return fixed_object(d, SMS_UDH_LARGE_PIC_SIZE, &ie->u.large_picture.position, ie->u.large_picture.data);
+  return fixed_object(d, SMS_UDH_LARGE_PIC_SIZE, &ie->u.large_picture.position,
+                      ie->u.large_picture.data);
 }
 
 bool sms_ts_decode_udh_small_picture(const uint8_t *d, sms_ts_udh_ie *ie)
 {
   UDH_WANT_IEDL(d, SMS_UDH_SMALL_PIC_SIZE + 1,
                 "SMS UDH Header Small Picture Present with invalid data legnth");
-  return fixed_object(d, SMS_UDH_SMALL_PIC_SIZE, &ie->u.small_picture.position, ie->u.small_picture.data);
+  return fixed_object(d, SMS_UDH_SMALL_PIC_SIZE, &ie->u.small_picture.position,
+                      ie->u.small_picture.data);
 }
 
 bool sms_ts_decode_udh_var_picture(const uint8_t *d, sms_ts_udh_ie *ie)

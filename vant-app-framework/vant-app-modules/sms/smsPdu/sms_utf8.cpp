@@ -67,7 +67,8 @@ int vant_utf8_cvt2_ucs2(const char *utf8, uint8_t *ucs2, int32_t *len)
     return 1;
   int32_t n = vant_utf8_char_count(utf8);
   if (n < 0 || n > SMS_UTF8_MAX_CHARS || *len < 2 * n) {
-    VANT_LOG(VANT_LOG_DEBUG, "sms vant_utf8_cvt2_ucs2 ucs2_buflen too short<%d>,need:%d \n", *len, n);
+    VANT_LOG(VANT_LOG_DEBUG, "sms vant_utf8_cvt2_ucs2 ucs2_buflen too short<%d>,need:%d \n", *len,
+             n);
     return 1;
   }
   if (n == 0)
@@ -106,8 +107,8 @@ int sms_ucs2_cvt2_utf8(const uint8_t *ucs2, int32_t ucs2_len, char *utf8, int32_
     need += n;
   }
   if (need > *utf8_len) {
-    VANT_LOG(VANT_LOG_DEBUG, "sms sms_ucs2_cvt2_utf8 utf8_buf_len too short<%d>,need:%d \n", *utf8_len,
-             need);
+    VANT_LOG(VANT_LOG_DEBUG, "sms sms_ucs2_cvt2_utf8 utf8_buf_len too short<%d>,need:%d \n",
+             *utf8_len, need);
     return 1;
   }
   if (need <= 0) {
