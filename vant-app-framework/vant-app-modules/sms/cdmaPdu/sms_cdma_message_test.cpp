@@ -5,6 +5,7 @@
 #include "sms_cdma_message.h"
 #include "sms_cdma_test_util.h"
 #include "sms_clock_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -323,4 +324,43 @@ TEST(CdmaMessage, UserDataLimitsOfTheTextView)
       EXPECT_EQ(text[c.length - 1], 0) << "fields past the record read as 0";
     }
   }
+}
+
+// Each failure is logged under the operation that meets it, at its level, and followed by a
+// line of its own holding "\r\n".
+TEST(CdmaMessage, LogsUnderTheOperationsNames)
+{
+  vant_test_log log;
+  decoded d;
+  sms_ts_raw_msg raw;
+  decode(build([](sms_ts_cdma_msg *m) {
+           m->param_mask |= 0x2;
+           dtmf_address(&m->orig_address, std::vector<uint8_t>(80, 5));
+         }),
+         &d.m);
+  decode(build([](sms_ts_cdma_msg *m) { m->bd_message_type = 4; }), &d.m);
+  decode(sms_hex("00 00 03 10 02 FF 08 00"), &d.m);
+  std::string text(160, 'a');
+  EncodeMessageCdma(reinterpret_cast<const uint8_t *>(text.data()), 160, "123456789012", 0, &raw);
+  EncodeMessageCdma(reinterpret_cast<const uint8_t *>(text.data()), 1, "12D", 0, &raw);
+  struct {
+    const char *line;
+    int level;
+  } expected[] = {
+      {"DecodeAddressParameter(): Buffer overflow will occur (80>72)", VANT_LOG_WARN},
+      {"DecodeMessageCdma(): Do not support this message type 4", VANT_LOG_WARN},
+      {"ReadParameters(): 0: SMS message parameter length should be 2", VANT_LOG_ERR},
+      {"GetCdmaMessageType(): No message identifier in the message", VANT_LOG_DEBUG},
+      {"(): Internal buffer overflow [176]", VANT_LOG_ERR},  // WriteBits or WritePadding
+      {"EncodeMessageCdma(): Could not Encode CDMA PDU message", VANT_LOG_ERR},
+      {"SetCdmaMessageDA(): No destination address set in the message", VANT_LOG_INFO},
+      {"EncodeMessageCdma(): Could not set Destination Adress", VANT_LOG_ERR},
+  };
+  for (const auto &e : expected)
+    EXPECT_EQ(log.level_of(e.line), e.level) << e.line << "\n" << log.all();
+  std::vector<std::string> texts = log.texts();
+  int breaks = log.count("\r\n");
+  EXPECT_EQ(2 * breaks, int(texts.size()));
+  for (size_t i = 0; i + 1 < texts.size(); i += 2)
+    EXPECT_EQ(texts[i + 1], "\r\n") << texts[i];
 }

@@ -6,6 +6,7 @@
 #include "sms_cdma_test_util.h"
 #include "sms_clock_test_util.h"
 #include "vant_sms_codec.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -340,4 +341,31 @@ TEST(GsmLayer, UserDataLengths)
   ud.headers[0] = concat;
   EXPECT_EQ(sms_ts_user_data_length(&dcs, &ud), 16);
   EXPECT_EQ(sms_ts_user_data_length(nullptr, &ud), 0);
+}
+
+TEST(GsmLayer, LogsUnderTheOperationsNames)
+{
+  vant_test_log log;
+  gsm("x", "1", 3, 1);
+  gsm("x", "1", 0, 2);
+  decoded d;
+  gsm_decode(sms_hex("00 02 05 04 81 21 43"), &d.m);
+  smsPdu_Decode(4, nullptr, 0, &d.m);
+  sms_ts_raw_msg raw;
+  smsPdu_Encode(5, bytes("x"), 1, "1", 0, 1, "", &raw, SINGLE);
+  struct {
+    const char *line;
+    int level;
+  } expected[] = {
+      {"EncodeGsmPdu(): Invalid encoding 3.", VANT_LOG_ERR},
+      {"EncodeGsmPdu(): Message Type not supported", VANT_LOG_WARN},
+      {"EncodeMessageGsm(): Could not encode GSM PDU message", VANT_LOG_ERR},
+      {"DecodeGsmPdu(): Decoding this message is not supported TP-MTI 2.", VANT_LOG_INFO},
+      {"DecodeMessageGsm(): Could not decode GSM PDU message", VANT_LOG_ERR},
+      {"smsPdu_Decode(): Protocol 4 not supported", VANT_LOG_WARN},
+      {"smsPdu_Encode(): Protocol 5 not supported", VANT_LOG_WARN},
+  };
+  for (const auto &e : expected)
+    EXPECT_EQ(log.level_of(e.line), e.level) << e.line << "\n" << log.all();
+  EXPECT_EQ(2 * log.count("\r\n"), int(log.texts().size()));
 }
