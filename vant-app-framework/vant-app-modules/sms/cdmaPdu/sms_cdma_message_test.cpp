@@ -343,10 +343,7 @@ TEST(CdmaMessage, LogsUnderTheOperationsNames)
   std::string text(160, 'a');
   EncodeMessageCdma(reinterpret_cast<const uint8_t *>(text.data()), 160, "123456789012", 0, &raw);
   EncodeMessageCdma(reinterpret_cast<const uint8_t *>(text.data()), 1, "12D", 0, &raw);
-  struct {
-    const char *line;
-    int level;
-  } expected[] = {
+  expect_logged(log, {
       {"DecodeAddressParameter(): Buffer overflow will occur (80>72)", VANT_LOG_WARN},
       {"DecodeMessageCdma(): Do not support this message type 4", VANT_LOG_WARN},
       {"ReadParameters(): 0: SMS message parameter length should be 2", VANT_LOG_ERR},
@@ -355,12 +352,5 @@ TEST(CdmaMessage, LogsUnderTheOperationsNames)
       {"EncodeMessageCdma(): Could not Encode CDMA PDU message", VANT_LOG_ERR},
       {"SetCdmaMessageDA(): No destination address set in the message", VANT_LOG_INFO},
       {"EncodeMessageCdma(): Could not set Destination Adress", VANT_LOG_ERR},
-  };
-  for (const auto &e : expected)
-    EXPECT_EQ(log.level_of(e.line), e.level) << e.line << "\n" << log.all();
-  std::vector<std::string> texts = log.texts();
-  int breaks = log.count("\r\n");
-  EXPECT_EQ(2 * breaks, int(texts.size()));
-  for (size_t i = 0; i + 1 < texts.size(); i += 2)
-    EXPECT_EQ(texts[i + 1], "\r\n") << texts[i];
+  });
 }

@@ -6,7 +6,6 @@
 #include "sms_cdma_test_util.h"
 #include "sms_clock_test_util.h"
 #include "vant_sms_codec.h"
-#include "vant_test_log.h"
 
 namespace {
 
@@ -291,14 +290,19 @@ TEST(GsmLayer, ProtocolSwitches)
   EXPECT_EQ(smsPdu_Encode(3, bytes("Hi"), 2, "123", 0, 1, "", &raw, SINGLE), -18);
 }
 
+// The summary of a 3GPP PDU, over a record that holds fill bytes before.
+static int summarise(const std::vector<uint8_t> &pdu, sms_ts_summary *s, int fill)
+{
+  memset(s, fill, sizeof *s);
+  s->pdu = pdu.data();
+  s->pdu_len = uint32_t(pdu.size());
+  return SMS_Decode(s);
+}
+
 TEST(GsmLayer, SummaryAndSelfTest)
 {
-  std::vector<uint8_t> deliver = sms_hex("07 91 44 77 58 10 06 50 04 0B 91 31 08 10 83 00 F0 00 08 42 30 50 01 02 03 8A 04 00 48 00 69");
   sms_ts_summary s;
-  memset(&s, 0, sizeof s);
-  s.pdu = deliver.data();
-  s.pdu_len = uint32_t(deliver.size());
-  ASSERT_EQ(SMS_Decode(&s), 0);
+  ASSERT_EQ(summarise(sms_hex("07 91 44 77 58 10 06 50 04 0B 91 31 08 10 83 00 F0 00 08 42 30 50 01 02 03 8A 04 00 48 00 69"), &s, 0), 0);
   EXPECT_EQ(s.deliver, 1u);
   EXPECT_EQ(s.non_7bit, 1u);
   EXPECT_STREQ(s.address, "+13800138000");
@@ -306,20 +310,13 @@ TEST(GsmLayer, SummaryAndSelfTest)
   EXPECT_EQ(text_of(s.user_data, s.ud_len), std::string("\0H\0i", 4));
 
   // A 3GPP SUBMIT has no address text.
-  std::vector<uint8_t> submit = sms_hex("00 01 05 04 81 21 43 00 00 02 " + cdma_to_hex(pack7("Hi")));
-  memset(&s, 0x55, sizeof s);
-  s.pdu = submit.data();
-  s.pdu_len = uint32_t(submit.size());
-  ASSERT_EQ(SMS_Decode(&s), 0);
+  ASSERT_EQ(summarise(sms_hex("00 01 05 04 81 21 43 00 00 02 " + cdma_to_hex(pack7("Hi"))), &s, 0x55), 0);
   EXPECT_EQ(s.deliver, 0u);
   EXPECT_EQ(s.non_7bit, 0u);
   EXPECT_STREQ(s.address, "");
   EXPECT_EQ(s.ud_len, 2u);
 
-  std::vector<uint8_t> bad = sms_hex("0C 91");
-  s.pdu = bad.data();
-  s.pdu_len = uint32_t(bad.size());
-  EXPECT_EQ(SMS_Decode(&s), 1);
+  EXPECT_EQ(summarise(sms_hex("0C 91"), &s, 0), 1);
 
   vant_sms_encode_selftest();  // shows only in the log; must simply run through
 }
@@ -353,10 +350,7 @@ TEST(GsmLayer, LogsUnderTheOperationsNames)
   smsPdu_Decode(4, nullptr, 0, &d.m);
   sms_ts_raw_msg raw;
   smsPdu_Encode(5, bytes("x"), 1, "1", 0, 1, "", &raw, SINGLE);
-  struct {
-    const char *line;
-    int level;
-  } expected[] = {
+  expect_logged(log, {
       {"EncodeGsmPdu(): Invalid encoding 3.", VANT_LOG_ERR},
       {"EncodeGsmPdu(): Message Type not supported", VANT_LOG_WARN},
       {"EncodeMessageGsm(): Could not encode GSM PDU message", VANT_LOG_ERR},
@@ -364,8 +358,5 @@ TEST(GsmLayer, LogsUnderTheOperationsNames)
       {"DecodeMessageGsm(): Could not decode GSM PDU message", VANT_LOG_ERR},
       {"smsPdu_Decode(): Protocol 4 not supported", VANT_LOG_WARN},
       {"smsPdu_Encode(): Protocol 5 not supported", VANT_LOG_WARN},
-  };
-  for (const auto &e : expected)
-    EXPECT_EQ(log.level_of(e.line), e.level) << e.line << "\n" << log.all();
-  EXPECT_EQ(2 * log.count("\r\n"), int(log.texts().size()));
+  });
 }
