@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "sms_cdma_message.h"
 #include "sms_cdma_test_util.h"
@@ -353,4 +355,30 @@ TEST(CdmaMessage, LogsUnderTheOperationsNames)
       {"SetCdmaMessageDA(): No destination address set in the message", VANT_LOG_INFO},
       {"EncodeMessageCdma(): Could not set Destination Adress", VANT_LOG_ERR},
   });
+}
+
+// Calls on several threads at once keep to their own records.
+TEST(CdmaMessage, ThreadsDoNotShareState)
+{
+  sms_fixed_clock clock("UTC0", 2024, 3, 5, 10, 20, 30);
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([t, &mismatches] {
+      std::string text(size_t(20 + 30 * t), char('a' + t));
+      std::string dest(size_t(3 + t), char('1' + t));
+      for (int i = 0; i < 500; i++) {
+        sms_ts_raw_msg raw;
+        vant_sms_decoded_msg out;
+        if (EncodeMessageCdma(reinterpret_cast<const uint8_t *>(text.data()), uint32_t(text.size()),
+                              dest.c_str(), 0, &raw) != 0 ||
+            DecodeMessageCdma(raw.data, raw.len, &out) != 0 ||
+            text_of(out.submit.text, out.submit.datalen) != text || dest != out.submit.address_text)
+          mismatches++;
+      }
+    });
+  }
+  for (auto &th : threads)
+    th.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
