@@ -55,6 +55,8 @@ TEST(SmsDecode, MalformedInputGivesItsCode)
       {"00040B911467214365F7000070605031650300", 2, SMS_ERR_TPDU},    // ends after the time stamp
       {udl160.substr(0, udl160.size() - 2), 2, SMS_ERR_TPDU},         // 160 septets need 140 octets
       {udl161, 2, SMS_ERR_TPDU},                                      // 161 septets over 140 octets
+      {udl161 + "00", 2, SMS_ERR_TPDU},                               // 161 septets over 141 octets
+      {"00040B911467214365F7000470605031650300" "8D" + std::string(282, '0'), 2, SMS_ERR_TPDU},
       {udhl_eq_udl, 2, SMS_ERR_TPDU},
       {submit_udhl_eq_udl, 1, SMS_ERR_SUBMIT_UD},
       {"00190004812143000000424242", 1, SMS_ERR_TPDU},                // absolute period cut short

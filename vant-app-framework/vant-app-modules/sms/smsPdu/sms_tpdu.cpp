@@ -41,14 +41,17 @@ int decode_address_at(const char *name, const uint8_t *t, uint32_t n, uint32_t p
 }
 
 // TP-UDL at octet p and the user data behind it. The octets that TP-UDL claims must all lie
-// inside the TPDU: ceil(7u / 8) of them for septets, u for octets.
+// inside the TPDU: ceil(7u / 8) of them for septets, u for octets; and no more than TP-UD holds
+// (160 septets, 140 octets), or the message would pass as one without text.
 int decode_user_data(const char *name, const uint8_t *t, uint32_t n, uint32_t p,
                      const sms_ts_dcs *dcs, int udhi, sms_ts_user_data *ud, int overflow_code)
 {
   if (p >= n)
     return too_short(name, n);
   uint32_t u = t[p];
-  bool fits = dcs->alphabet != SMS_ALPHABET_GSM7 ? p + u < n : 7 * u + 8 * (p + 1) <= 8 * n;
+  bool septets = dcs->alphabet == SMS_ALPHABET_GSM7;
+  bool fits = septets ? 7 * u + 8 * (p + 1) <= 8 * n && u <= SMS_MAX_TP_UD * 8 / 7
+                      : p + u < n && u <= SMS_MAX_TP_UD;
   if (!fits)
     return field_overrun(name, p, u, n);
   int r = DecodeGwUserData(dcs, u, &t[p + 1], udhi, ud);
