@@ -68,7 +68,7 @@ class converter {
       case ALPHA_PBM_UCS2:
         return from_pbm_ucs2(in[0], in[1]);
       default:
-        SMS_CODEC_LOG("Invalid input character set specified =%u", in_char);
+        SMS_CODEC_LOG("Invalid input character set specified =d");
         return false;
     }
   }
@@ -152,6 +152,16 @@ class converter {
     }
   }
 
+  // A Latin-1 character of the default alphabet from 0x80 up as its one GSM code.
+  bool latin1_high_to_gsm(uint8_t b)
+  {
+    uint8_t code = sms_ira_high_to_gsm7(b);
+    if (code == SMS_GSM7_NO_MAP)
+      return inconvertible();
+    put(code);
+    return true;
+  }
+
   bool ira_to_gsm_text(uint8_t b)
   {
     if (b == '@') {
@@ -163,10 +173,7 @@ class converter {
     } else if (b == '\n' || b == '\r' || b == 0x1E || (b >= 0x20 && b <= 0x7E)) {
       put(b);
     } else {
-      uint8_t code = sms_ira_high_to_gsm7(b);
-      if (code == SMS_GSM7_NO_MAP)
-        return inconvertible();
-      put(code);
+      return latin1_high_to_gsm(b);
     }
     return true;
   }
@@ -188,10 +195,7 @@ class converter {
                (b >= 0x20 && b <= 0x7A && b != 0x24 && b != 0x40)) {
       put(b);  // the grave accent included: GSM 0x60 is the inverted question mark
     } else {
-      uint8_t code = sms_ira_high_to_gsm7(b);
-      if (code == SMS_GSM7_NO_MAP)
-        return inconvertible();
-      put(code);
+      return latin1_high_to_gsm(b);
     }
     return true;
   }

@@ -68,8 +68,13 @@ char *DecodeData(char *text, int length, int is_7bit, char *out, int cscs)
   unsigned out_max = cscs == ALPHA_GSM    ? chars + 1
                      : cscs == ALPHA_UCS2 ? 4 * chars + 1
                                           : 2 * chars + 1;
-  if (out_max > SMS_TEXT_OUT_MAX)  // the callers' buffer
-    out_max = SMS_TEXT_OUT_MAX;
+  // The callers' buffer; toward septets each escape pair takes one byte beyond out_max, and
+  // there are no more pairs than the text came with.
+  unsigned room = SMS_TEXT_OUT_MAX;
+  if (cscs == ALPHA_GSM_SEPTET)
+    room = pairs < SMS_TEXT_OUT_MAX ? SMS_TEXT_OUT_MAX - static_cast<unsigned>(pairs) : 1;
+  if (out_max > room)
+    out_max = room;
   return reinterpret_cast<char *>(
       vant_sms_convert_chset(in, ALPHA_IRA, dst, static_cast<uint32_t>(cscs),
                              static_cast<uint16_t>(out_max), 1, &counters));

@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cstring>
 
 #include "sms_chset.h"

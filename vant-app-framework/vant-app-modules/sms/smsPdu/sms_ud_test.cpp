@@ -407,9 +407,17 @@ TEST(TextTest, DecodeData)
   ASSERT_NE(dsatutil_convert_chset(reinterpret_cast<const uint8_t *>("$"), ALPHA_IRA, out, ALPHA_GSM, 4, 0), nullptr);
   EXPECT_EQ(out[0], 0x24);
 
-  // 160 characters as UCS2 hex text fill the callers' buffer exactly.
+  // 160 characters as UCS2 hex text fill the callers' buffer exactly; longer data is cut there.
   std::vector<uint8_t> full(160, 0x41);
   EXPECT_EQ(decode_text(full, true, ALPHA_UCS2).size(), 640u);
+  std::vector<uint8_t> longer(255, 0x41);
+  EXPECT_EQ(decode_text(longer, true, ALPHA_UCS2).size(), 640u);
+  EXPECT_EQ(decode_text(longer, false, ALPHA_IRA).size(), 510u);
+  std::vector<uint8_t> braces(255, 0x28);
+  for (size_t i = 0; i < braces.size(); i += 2)
+    braces[i] = 0x1B;
+  braces.back() = 0x41;
+  EXPECT_EQ(decode_text(braces, true, ALPHA_GSM_SEPTET).size(), 255u);
 }
 
 struct Encoded {
@@ -443,6 +451,7 @@ TEST(TextTest, EncodeData)
       {"48656C6C6F", -1, 4, ALPHA_IRA, 1, "48656C6C6F"},  // 8-bit DCS: hex octets
       {"0500032A0201", 0x51, 0, ALPHA_IRA, 1, "0500032A0201"},  // UDHI: hex octets
       {"4a", -1, 4, ALPHA_IRA, 0, ""},                           // hex digits in upper case only
+      {std::string("41\0\0", 4), -1, 4, ALPHA_IRA, 0, ""},      // the length counts, not a NUL
       {"414", -1, 8, ALPHA_IRA, 0, ""},
       {"a\x01", -1, 0, ALPHA_IRA, 0, ""},
       {"abc", -1, 0, 4, 0, ""},
