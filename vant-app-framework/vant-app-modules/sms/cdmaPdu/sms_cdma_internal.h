@@ -1,8 +1,11 @@
 // Shared by the 3GPP2 parser, writer and message layer.
 #pragma once
 
-#include "sms_ts_cdma.h"
+#include <cstddef>
+#include <cstring>
+
 #include "sms_log_as.h"
+#include "sms_ts_cdma.h"
 
 // Messages go out under the name of the operation that raises them.
 #define SMS_CDMA_LOG(level, ...) SMS_LOG_AS(level, __func__, __VA_ARGS__)
@@ -27,3 +30,11 @@ inline uint32_t sms_cdma_user_data_width(uint32_t encoding)
 
 // Copies nbits bits from r to w, in 16-bit steps: a run of fields moves as one bit string.
 void sms_cdma_copy_bits(sms_ts_cdma_reader *r, sms_ts_cdma_writer *w, uint32_t nbits);
+
+// Clears a record through the C library's memset. For a few hundred bytes the compiler's inline
+// string fill starts slowly, and the parser clears one record per message.
+inline void sms_cdma_clear(void *record, size_t size)
+{
+  static void *(*const volatile fill)(void *, int, size_t) = memset;
+  fill(record, 0, size);
+}

@@ -293,7 +293,7 @@ int EncodeMessageCdma(const uint8_t *text, uint32_t text_len, const char *dest, 
   if ((text == nullptr && text_len > 0) || raw == nullptr)
     return SMS_ERR_ENCODE;
   sms_ts_cdma_msg m;
-  memset(&m, 0, sizeof m);
+  sms_cdma_clear(&m, sizeof m);
   m.teleservice_id = WMT_TELESERVICE;
   m.param_mask = SMS_CDMA_PARAM_TELESERVICE;
 

@@ -300,7 +300,7 @@ void ReadSubParameters(sms_ts_cdma_reader *r, uint32_t bearer_len, sms_ts_cdma_m
 
 int ReadParameters(const uint8_t *pdu, uint32_t len, sms_ts_cdma_msg *msg)
 {
-  memset(msg, 0, sizeof *msg);
+  sms_cdma_clear(msg, sizeof *msg);
   if (len == 0 || pdu == nullptr)
     return 0;
   msg->sms_msg_type = pdu[0];
