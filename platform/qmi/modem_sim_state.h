@@ -62,6 +62,9 @@ struct vant_modem_state {
   std::string dns_primary;
   std::string dns_secondary;
   std::map<uint8_t, uint8_t> wds_profiles;  // index -> type of profiles created
+
+  // Network access: JSON text by key name (modem_sim_nas.h).
+  std::map<std::string, std::string> nas;
 };
 
 // A modem with sensible identity values and nothing else configured.
