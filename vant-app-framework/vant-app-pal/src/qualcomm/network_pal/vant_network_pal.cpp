@@ -454,13 +454,22 @@ int vant_network_pal_scan(int32_t, void *)
   req.scan_type = 0;
   VANT_LOG(VANT_LOG_INFO, "!!!!!!!!!!!!!!!!!!!!!!!!!Perform scan for 0x%X, type(0x%X)\r\n",
            req.network_type, unsigned(req.scan_type));
+  // Started before the request goes out: its indication may be decoded before the answer returns.
+  uint32_t before;
+  {
+    std::lock_guard<std::mutex> lock(g_scan_mu);
+    before = g_scan.state;
+    g_scan.state = VANT_SCAN_STATE_STARTED;
+  }
   nas_basic_resp_msg_v01 resp{};
   int rc = vant_nas_send(QMI_NAS_PERFORM_INCREMENTAL_NETWORK_SCAN_REQ_MSG_V01, &req, sizeof req,
                          &resp, sizeof resp, VANT_NAS_TIMEOUT_MS);
-  if (vantQmi_CheckResponse("QMI_NAS_PERFORM_INCREMENTAL_NETWORK_SCAN_REQ_MSG_V01", rc, resp.resp) != 0)
+  if (vantQmi_CheckResponse("QMI_NAS_PERFORM_INCREMENTAL_NETWORK_SCAN_REQ_MSG_V01", rc, resp.resp) != 0) {
+    std::lock_guard<std::mutex> lock(g_scan_mu);
+    if (g_scan.state == VANT_SCAN_STATE_STARTED)
+      g_scan.state = before;
     return -1;
-  std::lock_guard<std::mutex> lock(g_scan_mu);
-  g_scan.state = VANT_SCAN_STATE_STARTED;
+  }
   return 0;
 }
 
