@@ -134,8 +134,8 @@ bool fill_serving(json_object *o, nas_serving_system_body_v01 &b, std::string &e
       s.radio_if[i] = uint32_t(v);
     }
   }
-  bool st = r.num("srv_status", b.detailed_service_info.srv_status, 0, 4);
-  bool cap = r.num("srv_capability", b.detailed_service_info.srv_capability, 0, 4);
+  bool st = r.num("srv_status", b.detailed_service_info.srv_status, 0, 255);
+  bool cap = r.num("srv_capability", b.detailed_service_info.srv_capability, 0, 255);
   b.detailed_service_info_valid = st || cap;
   b.roaming_indicator_valid = r.num("roaming_indicator", b.roaming_indicator, 0, 255);
   b.cell_id_valid = r.num("cell_id", b.cell_id, 0, UINT32_MAX);
