@@ -14,17 +14,6 @@ namespace {
 
 constexpr size_t kTextSize = 512;
 
-void query(vant_network_info &info, bool signal)
-{
-  memset(&info, 0, sizeof info);
-  info.serving.req_flag = 1;
-  info.reg_req_flag = 1;
-  info.reg.ps.req_flag = 1;
-  info.reg.cs.req_flag = 1;
-  info.signal.req_flag = signal ? 1 : 0;
-  vant_network_pal_get_network_info(vant_network_pal_get_active_sub(), &info);
-}
-
 // Appends to a fixed text, bounded by what is left.
 void append(char *text, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 void append(char *text, size_t size, const char *fmt, ...)
@@ -114,7 +103,7 @@ int vant_network_get_sig(vant_act_ctx *ctx)
 {
   auto owner = std::make_unique<vant_network_info>();
   vant_network_info &info = *owner;
-  query(info, true);
+  vant_network_query(info, true, true);
   vant_act_rsp_msg *rsp = vant_network_new_rsp(ctx, 1, 35);
   if (!rsp)
     return 1;
@@ -149,7 +138,7 @@ int vant_network_get_cell_info(vant_act_ctx *ctx)
   char text[kTextSize] = {};
   auto owner = std::make_unique<vant_network_info>();
   vant_network_info &info = *owner;
-  query(info, false);
+  vant_network_query(info, true, false);
   const vant_cell_info &c = info.serving;
   switch (c.act) {
   case 7: {

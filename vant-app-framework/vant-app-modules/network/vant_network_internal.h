@@ -35,6 +35,9 @@ extern vant_network_module_state g_network;
 
 // Builds the act's response, one object of capacity elements, kept in the context.
 vant_act_rsp_msg *vant_network_new_rsp(vant_act_ctx *ctx, int32_t count, int32_t capacity);
+// Zeroes the record, raises the registration, PS and CS flags (and the serving-cell and signal
+// flags when asked) and queries it.
+void vant_network_query(vant_network_info &info, bool serving, bool signal);
 // Waits on a semaphore up to the module's 30 seconds. 0 taken, otherwise timed out or failed.
 int vant_network_wait(vant_cmn_sem *sem);
 

@@ -106,6 +106,17 @@ vant_act_rsp_msg *vant_network_new_rsp(vant_act_ctx *ctx, int32_t count, int32_t
   return ctx->rsp;
 }
 
+void vant_network_query(vant_network_info &info, bool serving, bool signal)
+{
+  memset(&info, 0, sizeof info);
+  info.serving.req_flag = serving ? 1 : 0;
+  info.reg_req_flag = 1;
+  info.reg.ps.req_flag = 1;
+  info.reg.cs.req_flag = 1;
+  info.signal.req_flag = signal ? 1 : 0;
+  vant_network_pal_get_network_info(vant_network_pal_get_active_sub(), &info);
+}
+
 int vant_network_wait(vant_cmn_sem *sem)
 {
   timeval limit = {NETWORK_WAIT_SECONDS, 0};

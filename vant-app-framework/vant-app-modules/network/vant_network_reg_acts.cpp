@@ -331,11 +331,7 @@ int vant_network_get_network_regitst_state(vant_act_ctx *ctx)
   if (!rsp)
     return 1;
   vant_network_info info;
-  memset(&info, 0, sizeof info);
-  info.reg_req_flag = 1;
-  info.reg.ps.req_flag = 1;
-  info.reg.cs.req_flag = 1;
-  vant_network_pal_get_network_info(vant_network_pal_get_active_sub(), &info);
+  vant_network_query(info, false, false);
   const vant_network_reg_record &r = info.reg;
   VANT_LOG(VANT_LOG_DEBUG, "current state is:ps= %d, cs= %d\n", r.ps.state, r.cs.state);
   int rc = 0;

@@ -49,11 +49,7 @@ bool registered(int32_t s)
 void vant_network_registration_urcs(void)
 {
   vant_network_info info;
-  memset(&info, 0, sizeof info);
-  info.reg_req_flag = 1;
-  info.reg.ps.req_flag = 1;
-  info.reg.cs.req_flag = 1;
-  vant_network_pal_get_network_info(vant_network_pal_get_active_sub(), &info);
+  vant_network_query(info, false, false);
 
   const vant_network_reg_record &r = info.reg;
   int32_t ps = r.ps.state, cs = r.cs.state;

@@ -163,28 +163,34 @@ char *param_tac_build(vant_data_object *line, int32_t, const char *, int32_t *)
   return location_field(line, E_NW_PS_STATE, E_NW_PS_CAUSE, E_NW_TAC, HEX4, "\"\"");
 }
 
-char *param_cs_cell_id_build(vant_data_object *line, int32_t, const char *, int32_t *)
+namespace {
+
+// A cell id field; a registered line without its cell id prints all ones.
+char *cell_id_field(vant_data_object *line, uint32_t state_id, uint32_t cause_id, uint32_t id,
+                    const char *ok_log, const char *missing_log)
 {
   int32_t v = 0;
-  if (vant_network_at_is_registered(line, E_NW_CS_STATE, E_NW_CS_CAUSE) == 0) {
-    if (get_int(line, E_NW_CS_CELL_ID, v))
-      VANT_LOG(VANT_LOG_DEBUG, "get cs cell id success: %08X", unsigned(v));
+  if (vant_network_at_is_registered(line, state_id, cause_id) == 0) {
+    if (get_int(line, id, v))
+      VANT_LOG(VANT_LOG_DEBUG, ok_log, unsigned(v));
     else
-      VANT_LOG(VANT_LOG_ERR, "get cs cell id faild: %08X", 0xFFFFFFFFu);
+      VANT_LOG(VANT_LOG_ERR, missing_log, 0xFFFFFFFFu);
   }
-  return location_field(line, E_NW_CS_STATE, E_NW_CS_CAUSE, E_NW_CS_CELL_ID, HEX8, "\"FFFFFFFF\"");
+  return location_field(line, state_id, cause_id, id, HEX8, "\"FFFFFFFF\"");
+}
+
+}  // namespace
+
+char *param_cs_cell_id_build(vant_data_object *line, int32_t, const char *, int32_t *)
+{
+  return cell_id_field(line, E_NW_CS_STATE, E_NW_CS_CAUSE, E_NW_CS_CELL_ID,
+                       "get cs cell id success: %08X", "get cs cell id faild: %08X");
 }
 
 char *param_cell_id_build(vant_data_object *line, int32_t, const char *, int32_t *)
 {
-  int32_t v = 0;
-  if (vant_network_at_is_registered(line, E_NW_PS_STATE, E_NW_PS_CAUSE) == 0) {
-    if (get_int(line, E_NW_CELL_ID, v))
-      VANT_LOG(VANT_LOG_DEBUG, "get cell id success: %08X\n", unsigned(v));
-    else
-      VANT_LOG(VANT_LOG_ERR, "get cell id faild: %08X\n", 0xFFFFFFFFu);
-  }
-  return location_field(line, E_NW_PS_STATE, E_NW_PS_CAUSE, E_NW_CELL_ID, HEX8, "\"FFFFFFFF\"");
+  return cell_id_field(line, E_NW_PS_STATE, E_NW_PS_CAUSE, E_NW_CELL_ID,
+                       "get cell id success: %08X\n", "get cell id faild: %08X\n");
 }
 
 char *param_rac_build(vant_data_object *line, int32_t, const char *, int32_t *)

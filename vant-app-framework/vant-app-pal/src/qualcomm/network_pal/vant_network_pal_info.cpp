@@ -101,22 +101,19 @@ void sys_info_step(vant_network_info *info, reg_inputs &in)
     return;
   in.sys_info_ok = true;
   const nas_sys_info_body_v01 &si = resp.info;
-  if (si.gsm_sys_info_valid) {
-    info->serving.rat_class = 0;
-    info->serving.act = 0;
-    in.act_candidate = 0;
-    reg.ps.rac = si.gsm_sys_info.rac_valid ? si.gsm_sys_info.rac : 255;
-    in.plmn_name_rat = 4;
-    reg.ps.lac_or_tac = si.gsm_sys_info.lac_valid ? si.gsm_sys_info.lac : 0xFFFF;
-  }
-  if (si.wcdma_sys_info_valid) {
-    info->serving.rat_class = 2;
-    info->serving.act = 2;
-    in.act_candidate = 2;
-    reg.ps.rac = si.wcdma_sys_info.rac_valid ? si.wcdma_sys_info.rac : 255;
-    in.plmn_name_rat = 5;
-    reg.ps.lac_or_tac = si.wcdma_sys_info.lac_valid ? si.wcdma_sys_info.lac : 0xFFFF;
-  }
+  // GSM, then WCDMA, then LTE: a later block overrides an earlier one.
+  auto take_gw = [&](const auto &sys, int32_t rat_class, int32_t act, uint32_t name_rat) {
+    info->serving.rat_class = rat_class;
+    info->serving.act = uint8_t(act);
+    in.act_candidate = act;
+    reg.ps.rac = sys.rac_valid ? sys.rac : 255;
+    in.plmn_name_rat = name_rat;
+    reg.ps.lac_or_tac = sys.lac_valid ? sys.lac : 0xFFFF;
+  };
+  if (si.gsm_sys_info_valid)
+    take_gw(si.gsm_sys_info, 0, 0, 4);
+  if (si.wcdma_sys_info_valid)
+    take_gw(si.wcdma_sys_info, 2, 2, 5);
   if (si.lte_sys_info_valid) {
     info->serving.rat_class = 3;
     info->serving.act = 7;

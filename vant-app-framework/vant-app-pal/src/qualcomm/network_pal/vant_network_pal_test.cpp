@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modem_sim_state.h"
 #include "qmi_test_util.h"
 #include "vant_m2m_pal.h"
 #include "vant_network_pal.h"
@@ -80,18 +81,6 @@ vant_network_reg_record query_reg()
   info->reg_req_flag = 1;
   EXPECT_EQ(vant_network_pal_get_network_info(0, info.get()), 0);
   return info->reg;
-}
-
-std::string hex_of(const void *data, size_t len)
-{
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < len; i++) {
-    uint8_t b = static_cast<const uint8_t *>(data)[i];
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
 }
 
 // Runs before any client exists (the first test of the file).
@@ -261,7 +250,7 @@ TEST_F(NasPal, RegisterRequests)
     ASSERT_EQ(vant_network_pal_register(0, &reg), 0);
     uint8_t buf[16];
     ASSERT_EQ(vant_modem_sim_last_request("nas", 0x22, buf, sizeof buf), 16);
-    EXPECT_EQ(hex_of(buf, sizeof buf), c.sent) << c.oper;
+    EXPECT_EQ(vant_modem_hex_encode(buf, sizeof buf), c.sent) << c.oper;
   }
   EXPECT_EQ(vant_network_pal_register(0, nullptr), 3);
   vant_network_register_info reg{};
