@@ -233,8 +233,8 @@ int vant_nas_send(unsigned msg_id, const void *req, unsigned req_len, void *resp
 
 int vant_network_pal_init(void)
 {
+  // The event list is zero-filled and starts itself; listeners may register before or after.
   VANT_LOG(VANT_LOG_INFO, "Network pal init start...\n");
-  safe_list_init(&g_event_list);
   qmi_client_type client = nullptr;
   for (int attempt = 1; attempt <= kInitAttempts && !client; attempt++) {
     qmi_idl_service_object_type svc = nas_get_service_object_internal_v01(1, 0x12F, 6);
