@@ -172,6 +172,18 @@ TEST_F(NetworkE2e, RegistrationUrcs)
             R"({"reg_state":3,"cs_attach":1,"ps_attach":2,"radio_if":[8],"srv_status":1,"srv_capability":3})");
   ASSERT_TRUE(urcs_until("+CEREG"));
   EXPECT_EQ(urcs_, (std::vector<std::string>{"+CREG: 0", "+CEREG: 3,,,,0,7"}));
+
+  // Denied in both domains: a new cell alone sends the short forms with the causes.
+  ASSERT_EQ(at_keep("AT+CREG=3"), "\r\nOK\r\n");
+  modem_set("sys_info", R"({"lte":{"tac":255},"lte_reject":{"domain":3,"cause":15},"sim_reject":1})");
+  const std::string denied =
+      R"({"reg_state":3,"cs_attach":2,"ps_attach":2,"radio_if":[8],"srv_status":1,"srv_capability":3,"cell_id":)";
+  modem_set("serving_system", denied + "7}");
+  ASSERT_TRUE(urcs_until("+CEREG: 3,,,,0,15"));
+  urcs_.clear();
+  modem_set("serving_system", denied + "8}");
+  ASSERT_TRUE(urcs_until("+CEREG"));
+  EXPECT_EQ(urcs_, (std::vector<std::string>{"+CREG: 3,,,,0,15", "+CEREG: 3,,,,0,15"}));
 }
 
 // The commands without a command record are passed on to the modem.
