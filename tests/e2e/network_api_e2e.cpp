@@ -124,6 +124,10 @@ TEST_F(NetworkApiE2e, CellAndCarrierTexts)
                                    "SCC0: 3,20,11,12,13,18,19,14,16,15,17,21\r\n"
                                    "SCC1: 4,40,31,32,33,38,39,34,36,35,37,41\r\n"));
 
+  // The list act answers from the record the last network-information query (+CREG?) kept.
+  ASSERT_EQ(at("AT+CREG?"), ok("+CREG: 0,1"));
+  EXPECT_EQ(at("AT+TNWLIST"), ok("+TNWLIST: \"LTE-CELL\",4660,0,103,1300,\"26640385\""));
+
   // An NR serving cell: all three bytes of its TAC.
   modem_set("cell_location", R"({"nr5g":{"tac":1193046,"cell_id":4660,"arfcn":627264,"pci":33,)"
                              R"("rsrp":-900,"rsrq":-110,"snr":150}})");
