@@ -104,6 +104,19 @@ TEST_F(NetworkApiE2e, OperatorSelectionModes)
   EXPECT_EQ(vant_client_frame_text(f), "\r\nOK\r\n");
 }
 
+// Manual, then automatic: a registration that never comes ends the wait after its 30 seconds and
+// the selection falls back to automatic.
+TEST_F(NetworkApiE2e, ManualThenAutomaticFallsBack)
+{
+  start_api(R"({"serving_system":{"reg_state":2,"radio_if":[8],"srv_status":0}})");
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  modem_set("serving_system", R"({"reg_state":2,"radio_if":[8],"srv_status":0,"cell_id":1})");
+  EXPECT_EQ(at_keep("AT+COPS=4,2,\"00101\",7", nullptr, 90000), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":0"), std::string::npos);
+  std::string sent = modem(R"({"cmd":"last_request","service":"nas","msg_id":"0x22"})");
+  EXPECT_NE(sent.find("\"02000000010000000100010008000000\""), std::string::npos) << sent;
+}
+
 TEST_F(NetworkApiE2e, CellAndCarrierTexts)
 {
   std::string cells = R"({"pci":101,"rsrp":-950,"rsrq":-105,"srxlev":30})";
