@@ -153,7 +153,8 @@ TEST_F(NetworkApiE2e, LateNasServiceIsFound)
 {
   start_api(R"({"services":{"nas":{"after_ms":2500}}})");
   EXPECT_EQ(at("AT+CSQ"), ok("+CSQ: 24,99"));
-  EXPECT_NE(kmsg().find("vant:network qmi inited OK"), std::string::npos);
+  // The kernel log is written through a FIFO whose reader may lag behind.
+  EXPECT_TRUE(wait_until([this] { return kmsg().find("vant:network qmi inited OK") != std::string::npos; }));
 }
 
 TEST_F(NetworkApiE2e, MissingNasServiceLeavesEmptyRecords)
