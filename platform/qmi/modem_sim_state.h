@@ -66,6 +66,8 @@ struct vant_modem_state {
 
   // SIM card ("sim_" keys).
   vant_sim_card sim;
+  // Network access: JSON text by key name (modem_sim_nas.h).
+  std::map<std::string, std::string> nas;
 };
 
 // A modem with sensible identity values and nothing else configured.

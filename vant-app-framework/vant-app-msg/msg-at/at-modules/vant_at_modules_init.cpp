@@ -3,12 +3,13 @@
 #include "vant_at_process.h"
 #include "vant_device_at_info.h"
 #include "vant_log.h"
+#include "vant_network_at_info.h"
 #include "vant_usim_at_info.h"
 
 void vant_core_at_info_init(void)
 {
-  // network registers its table here once it has one, before usim.
   VANT_LOG(VANT_LOG_DEBUG, "vant_core_at_info_init\n");
+  vant_network_at_info_init();
   vant_usim_at_info_init();
   vant_device_at_info_init();
 }
