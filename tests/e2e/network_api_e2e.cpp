@@ -65,7 +65,9 @@ TEST_F(NetworkApiE2e, ScanWithWaitAndAsUrc)
 TEST_F(NetworkApiE2e, OperatorSelectionModes)
 {
   start_api();
-  // No operator selection before the SIM card is ready.
+  // No operator selection before the SIM card is ready (the SIM service may have cached a ready
+  // card already: state 1 stands for one that is not).
+  ASSERT_EQ(at("AT+TSIMSTATE=1"), "\r\nOK\r\n");
   EXPECT_EQ(at("AT+COPS=0"), "\r\nERROR\r\n");
   ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
   EXPECT_EQ(at("AT+COPS=0"), "\r\nOK\r\n");

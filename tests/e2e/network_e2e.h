@@ -87,10 +87,14 @@ class NetworkTest : public DaemonTest {
         keep_urc(f, this);
     }
   }
+  // The SIM service announces the card on its own schedule; only the network's URCs count here.
   static void keep_urc(const vant_client_frame &f, void *self)
   {
-    if (f.type == VANT_FRAME_URC)
-      static_cast<NetworkTest *>(self)->urcs_.push_back(vant_client_frame_text(f));
+    if (f.type != VANT_FRAME_URC)
+      return;
+    std::string text = vant_client_frame_text(f);
+    if (text.rfind("+SIM", 0) != 0)
+      static_cast<NetworkTest *>(self)->urcs_.push_back(text);
   }
 
   std::vector<std::string> urcs_;
