@@ -540,3 +540,9 @@ int vant_sim_core::last_request(const std::string &service, unsigned msg_id, voi
   }
   return int(r.size());
 }
+
+void vant_sim_core::with_lock(const std::function<void(vant_modem_state &)> &fn)
+{
+  std::lock_guard<std::mutex> lock(mu_);
+  fn(st_);
+}

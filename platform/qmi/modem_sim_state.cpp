@@ -462,7 +462,7 @@ const key_row *find_key(const std::string &name)
 json_object *vant_modem_state_get(const vant_modem_state &st, const std::string &key)
 {
   const key_row *k = find_key(key);
-  return k ? k->get(st) : nullptr;
+  return k ? k->get(st) : vant_sim_loc_get(st.loc, key);
 }
 
 json_object *vant_modem_state_get_all(const vant_modem_state &st)
@@ -470,6 +470,7 @@ json_object *vant_modem_state_get_all(const vant_modem_state &st)
   json_object *o = json_object_new_object();
   for (const key_row &k : keys)
     json_object_object_add(o, k.name, k.get(st));
+  vant_sim_loc_get_all(st.loc, o);
   return o;
 }
 
@@ -477,13 +478,15 @@ bool vant_modem_state_set(vant_modem_state &st, const std::string &key, json_obj
                           std::string &err)
 {
   const key_row *k = find_key(key);
-  if (!k) {
-    err = "unknown key " + key;
+  if (!value) {
+    err = k ? "missing value" : "unknown key " + key;
     return false;
   }
-  if (!value) {
-    err = "missing value";
-    return false;
+  if (!k) {
+    int loc = vant_sim_loc_set(st.loc, key, value, err);
+    if (loc < 0)
+      err = "unknown key " + key;
+    return loc > 0;
   }
   return k->set(st, value, err);
 }

@@ -9,6 +9,7 @@
 
 #include <json-c/json.h>
 
+#include "modem_sim_loc_state.h"
 #include "vant_m2m_v01.h"
 
 struct vant_modem_state {
@@ -62,6 +63,9 @@ struct vant_modem_state {
   std::string dns_primary;
   std::string dns_secondary;
   std::map<uint8_t, uint8_t> wds_profiles;  // index -> type of profiles created
+
+  // Positioning engine.
+  vant_sim_loc_state loc;
 };
 
 // A modem with sensible identity values and nothing else configured.
