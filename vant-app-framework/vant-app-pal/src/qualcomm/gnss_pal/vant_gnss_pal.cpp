@@ -256,11 +256,12 @@ int vant_gnss_pal_GetAgpsServerAndPort(char *host, int *port)
     return 0;
   char url[sizeof ind.urlAddr + 1] = {};
   memcpy(url, ind.urlAddr, sizeof ind.urlAddr);
-  if (char *colon = strchr(url, ':'))
-    *colon = ',';
-  else
-    url[strlen(url)] = ',';
+  // A URL of two characters or fewer names nothing usable.
   if (strlen(url) > 2) {
+    if (char *colon = strchr(url, ':'))
+      *colon = ',';
+    else
+      url[strlen(url)] = ',';
     // The host field holds 256 bytes; the scan is bounded to it.
     char name[256] = {};
     int p = *port;
