@@ -6,6 +6,10 @@
 
 namespace {
 
+const char *const k_keys[] = {"loc_supl_version", "loc_supl_security", "loc_server", "loc_lock",
+                              "loc_mode",         "loc_certs",         "loc_session", "loc_interval_ms",
+                              "loc_fix",          "loc_nmea"};
+
 bool json_range(json_object *v, int64_t min, int64_t max, int64_t &out)
 {
   if (!json_object_is_type(v, json_type_int))
@@ -26,7 +30,8 @@ bool json_number(json_object *obj, const char *name, double &out)
 
 bool set_fix(vant_sim_loc_state &st, json_object *v, std::string &err)
 {
-  if (json_object_is_type(v, json_type_null)) {
+  if (!v || json_object_is_type(v, json_type_null) ||
+      (json_object_is_type(v, json_type_object) && json_object_object_length(v) == 0)) {
     st.has_fix = false;
     return true;
   }
@@ -105,9 +110,9 @@ json_object *vant_sim_loc_get(const vant_sim_loc_state &st, const std::string &k
     return a;
   }
   if (key == "loc_fix") {
+    json_object *o = json_object_new_object();  // {} while there is no fix
     if (!st.has_fix)
-      return json_object_new_null();
-    json_object *o = json_object_new_object();
+      return o;
     json_object_object_add(o, "lat", json_object_new_double(st.fix.lat));
     json_object_object_add(o, "lon", json_object_new_double(st.fix.lon));
     json_object_object_add(o, "alt", json_object_new_double(st.fix.alt));
@@ -124,19 +129,18 @@ json_object *vant_sim_loc_get(const vant_sim_loc_state &st, const std::string &k
 
 void vant_sim_loc_get_all(const vant_sim_loc_state &st, json_object *obj)
 {
-  for (const char *k : {"loc_supl_version", "loc_supl_security", "loc_server", "loc_lock",
-                        "loc_mode", "loc_certs", "loc_session", "loc_interval_ms", "loc_fix",
-                        "loc_nmea"})
+  for (const char *k : k_keys)
     json_object_object_add(obj, k, vant_sim_loc_get(st, k));
 }
 
 int vant_sim_loc_set(vant_sim_loc_state &st, const std::string &key, json_object *value,
                      std::string &err)
 {
-  json_object *known = vant_sim_loc_get(st, key);
+  bool known = false;
+  for (const char *k : k_keys)
+    known = known || key == k;
   if (!known)
     return -1;
-  json_object_put(known);
   int64_t n = 0;
   if (key == "loc_session" || key == "loc_interval_ms") {
     err = key + " is read only";

@@ -1,6 +1,6 @@
 // State of the simulated positioning engine and its named keys (get, set, scenario):
 //   loc_supl_version (1-4), loc_supl_security (0/1), loc_server (URL text), loc_lock (1-4),
-//   loc_mode (1-6), loc_certs (ids), loc_fix (null or {"lat","lon","alt"}), loc_nmea (sentences);
+//   loc_mode (1-6), loc_certs (ids), loc_fix ({"lat","lon","alt"}; null or {}: none, read as {}), loc_nmea (sentences);
 //   loc_session and loc_interval_ms are read only.
 #pragma once
 
