@@ -1,6 +1,6 @@
 // State of the simulated positioning engine and its named keys (get, set, scenario):
 //   loc_supl_version (1-4), loc_supl_security (0/1), loc_server (URL text), loc_lock (1-4),
-//   loc_mode (1-6), loc_certs (ids), loc_fix ({"lat","lon","alt"}; null or {}: none, read as {}), loc_nmea (sentences);
+//   loc_mode (1-6), loc_certs (ids), loc_fix ({"lat","lon","alt"}; null or {} for none, which reads as {}), loc_nmea (sentences);
 //   loc_session and loc_interval_ms are read only.
 #pragma once
 
@@ -35,6 +35,6 @@ struct vant_sim_loc_state {
 json_object *vant_sim_loc_get(const vant_sim_loc_state &st, const std::string &key);
 // Adds every loc key to obj.
 void vant_sim_loc_get_all(const vant_sim_loc_state &st, json_object *obj);
-// -1 not a loc key; 0 refused (err says why); 1 set.
+// -1 not a loc key; 0 refused (err says why); 1 set. value NULL is JSON null.
 int vant_sim_loc_set(vant_sim_loc_state &st, const std::string &key, json_object *value,
                      std::string &err);

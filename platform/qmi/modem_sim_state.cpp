@@ -478,15 +478,15 @@ bool vant_modem_state_set(vant_modem_state &st, const std::string &key, json_obj
                           std::string &err)
 {
   const key_row *k = find_key(key);
-  if (!value) {
-    err = k ? "missing value" : "unknown key " + key;
-    return false;
-  }
   if (!k) {
     int loc = vant_sim_loc_set(st.loc, key, value, err);
     if (loc < 0)
       err = "unknown key " + key;
     return loc > 0;
+  }
+  if (!value) {
+    err = "missing value";
+    return false;
   }
   return k->set(st, value, err);
 }
