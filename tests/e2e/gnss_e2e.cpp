@@ -238,6 +238,10 @@ TEST_F(GnssE2eTest, PowerModeConfigurationAndResetReachTheEngine)
   EXPECT_EQ(state("loc_supl_version"), "4");
   EXPECT_EQ(at("AT+GTGPSCFG=1,0"), kError);
   EXPECT_EQ(at("AT+GTGPSCFG=2,16"), kError);
+  // The modem refuses the mask: neither it nor the switch is kept.
+  modem(R"({"cmd":"fail","service":"m2m","msg_id":20,"result":1,"error":3})");
+  EXPECT_EQ(at("AT+GTGPSCFG=2,5"), kError);
+  EXPECT_EQ(at("AT+GTGPSCFG?"), "\r\n+GTGPSCFG: \r\n0,2\r\n2,14\r\n3,0\r\n\r\nOK\r\n");
   EXPECT_EQ(at("AT+GTGPSCFG=2,15"), kOk);
   EXPECT_EQ(nv_hex(R"("path":"/nv/item_files/gps/cgps/me/gnss_config")"), "01000000");
   EXPECT_EQ(at("AT+GTGPSCFG=3,1"), kOk);

@@ -13,8 +13,6 @@
 #include "vant_gnss_internal.h"
 #include "vant_log.h"
 
-void vant_gnss_loc_info_urc(void);
-
 namespace {
 
 enum { GROUP_GP, GROUP_BD, GROUP_GL, GROUP_GA, GROUP_QZSS, GROUP_COUNT };

@@ -25,6 +25,9 @@ int vant_gnss_process_nmea_data_save(const char *text);
 int vant_gnss_process_write_to_nmea_port(const char *text);
 void vant_gnss_clean_nmea_sentence_buf(void);
 
+// The JSON URC "GPS location info" with the current fix (sent for every stored GGA sentence).
+void vant_gnss_loc_info_urc(void);
+
 int vant_gnss_open_nmea_port(void);
 void vant_gnss_close_nmea_port(void);
 void vant_gnss_pal_InitNmeaData(void);
