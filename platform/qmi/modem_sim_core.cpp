@@ -137,7 +137,9 @@ void vant_sim_core::run()
     }
     auto first = jobs_.begin();
     if (first->first > clock::now()) {
-      wake_.wait_until(lock, first->first);
+      // A copy: a release may erase the job while this thread waits.
+      clock::time_point when = first->first;
+      wake_.wait_until(lock, when);
       continue;
     }
     job j = std::move(first->second);
