@@ -88,6 +88,17 @@ int simple(uint32_t id, const void *req, uint32_t wait_ms, const char *name)
   return exchange(id, req, wait_ms, ind, name) == 0 ? 0 : -1;
 }
 
+// A protocol setting: refused also when the engine marks that parameter failed.
+int set_protocol(const vant_loc_set_protocol_config_req &req, uint64_t param, const char *name)
+{
+  vant_loc_set_protocol_config_ind ind;
+  if (exchange(VANT_LOC_SET_PROTOCOL_CONFIG_V02, &req, kLongWait, ind, name) != 0)
+    return -1;
+  if (ind.failedProtocolConfigParamMask_valid && (ind.failedProtocolConfigParamMask & param))
+    return -1;
+  return 0;
+}
+
 }  // namespace
 
 void vant_gnss_pal_set_nmea_ops(const vant_gnss_pal_nmea_ops *ops)
@@ -282,13 +293,7 @@ int vant_gnss_pal_SetSuplVersion(uint32_t code)
   vant_loc_set_protocol_config_req req{};
   req.suplVersion_valid = 1;
   req.suplVersion = engine[code];
-  vant_loc_set_protocol_config_ind ind;
-  if (exchange(VANT_LOC_SET_PROTOCOL_CONFIG_V02, &req, kLongWait, ind, "set SUPL version") != 0)
-    return -1;
-  if (ind.failedProtocolConfigParamMask_valid &&
-      (ind.failedProtocolConfigParamMask & VANT_LOC_PROTOCOL_SUPL_VERSION))
-    return -1;
-  return 0;
+  return set_protocol(req, VANT_LOC_PROTOCOL_SUPL_VERSION, "set SUPL version");
 }
 
 int vant_gnss_pal_GetSuplVersion(uint32_t *code)
@@ -321,13 +326,7 @@ int vant_gnss_pal_ControlSuplCertificate(uint32_t on)
   vant_loc_set_protocol_config_req req{};
   req.suplSecurity_valid = 1;
   req.suplSecurity = uint8_t(on);
-  vant_loc_set_protocol_config_ind ind;
-  if (exchange(VANT_LOC_SET_PROTOCOL_CONFIG_V02, &req, kLongWait, ind, "set SUPL security") != 0)
-    return -1;
-  if (ind.failedProtocolConfigParamMask_valid &&
-      (ind.failedProtocolConfigParamMask & VANT_LOC_PROTOCOL_SUPL_SECURITY))
-    return -1;
-  return 0;
+  return set_protocol(req, VANT_LOC_PROTOCOL_SUPL_SECURITY, "set SUPL security");
 }
 
 int vant_gnss_pal_GetSuplCertificateState(uint32_t *state)
