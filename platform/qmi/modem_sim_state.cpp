@@ -481,12 +481,20 @@ const key_row *find_key(const std::string &name)
   return nullptr;
 }
 
+// The SIM card keeps the "sim_" keys; the positioning engine the rest it knows.
+bool is_sim_key(const std::string &key)
+{
+  return key.rfind("sim_", 0) == 0;
+}
+
 }  // namespace
 
 json_object *vant_modem_state_get(const vant_modem_state &st, const std::string &key)
 {
   const key_row *k = find_key(key);
-  return k ? k->get(st) : vant_sim_card_get(st.sim, key);
+  if (k)
+    return k->get(st);
+  return is_sim_key(key) ? vant_sim_card_get(st.sim, key) : vant_sim_loc_get(st.loc, key);
 }
 
 json_object *vant_modem_state_get_all(const vant_modem_state &st)
@@ -495,6 +503,7 @@ json_object *vant_modem_state_get_all(const vant_modem_state &st)
   for (const key_row &k : keys)
     json_object_object_add(o, k.name, k.get(st));
   vant_sim_card_get_all(st.sim, o);
+  vant_sim_loc_get_all(st.loc, o);
   return o;
 }
 
@@ -502,8 +511,14 @@ bool vant_modem_state_set(vant_modem_state &st, const std::string &key, json_obj
                           std::string &err)
 {
   const key_row *k = find_key(key);
-  if (!k)
+  if (!k && is_sim_key(key))
     return vant_sim_card_set(st.sim, key, value, err);
+  if (!k) {
+    int loc = vant_sim_loc_set(st.loc, key, value, err);
+    if (loc < 0)
+      err = "unknown key " + key;
+    return loc > 0;
+  }
   if (!value) {
     err = "missing value";
     return false;

@@ -10,6 +10,7 @@
 #include <json-c/json.h>
 
 #include "modem_sim_uim.h"
+#include "modem_sim_loc_state.h"
 #include "vant_m2m_v01.h"
 
 struct vant_modem_state {
@@ -68,6 +69,8 @@ struct vant_modem_state {
   vant_sim_card sim;
   // Network access: JSON text by key name (modem_sim_nas.h).
   std::map<std::string, std::string> nas;
+  // Positioning engine.
+  vant_sim_loc_state loc;
 };
 
 // A modem with sensible identity values and nothing else configured.

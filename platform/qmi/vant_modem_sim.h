@@ -22,6 +22,9 @@
 //       sends its indication
 //   {"cmd":"indicate","service":..,"msg_id":6,"hex":"<record bytes>"}  any indication, raw: a
 //       known one is zero-padded to its record; an unknown id goes out as given (<= 4096 bytes)
+//   {"cmd":"indicate","service":"loc","msg":"nmea","text":"$GPGGA,...*hh"}   CR LF added when
+//       missing; {"cmd":"indicate","service":"loc","msg":"position"}   (modem_sim_loc_state.h
+//       lists the engine's keys; for "loc" a failure's "result" is the answer's status word)
 //   any indicate takes "after_ms" (default 0)
 //   {"cmd":"service","service":"m2m","present":false}   absent: no new clients, requests fail
 //   {"cmd":"service","service":"m2m","present":true,"after_ms":500}  comes up later
