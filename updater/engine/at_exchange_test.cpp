@@ -5,22 +5,7 @@ namespace {
 
 using mftest::SimPort;
 
-// A port that takes writes and answers with what the test queued for the next write.
-class ScriptPort : public CSerialPort {
- public:
-  ScriptPort() { kit::EnsureThreadQueue(); }
-  void WriteToPort(const char *data, int length) override
-  {
-    written += std::string(data, static_cast<size_t>(length));
-    for (const std::string &c : next)
-      c.empty() ? SimPort::PostError() : SimPort::PostChunk(c);  // "" stands for a port error
-    next.clear();
-  }
-  void ClosePort() override { ++closes; }
-  std::string written;
-  std::vector<std::string> next;
-  int closes = 0;
-};
+using mftest::ScriptPort;
 
 class ExchangeTest : public mftest::SerialTest {
  protected:

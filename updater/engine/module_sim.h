@@ -171,6 +171,24 @@ class SimPort : public CSerialPort {
   bool closed_ = false;
 };
 
+// A port that takes writes and answers each with the chunks queued for it ("" stands for a port
+// error).
+class ScriptPort : public CSerialPort {
+ public:
+  ScriptPort() { kit::EnsureThreadQueue(); }
+  void WriteToPort(const char *data, int length) override
+  {
+    written += std::string(data, static_cast<size_t>(length));
+    for (const std::string &c : next)
+      c.empty() ? SimPort::PostError() : SimPort::PostChunk(c);
+    next.clear();
+  }
+  void ClosePort() override { ++closes; }
+  std::string written;
+  std::vector<std::string> next;
+  int closes = 0;
+};
+
 #ifndef _WIN32
 // The simulator on the master side of a pty linked as COM<n>. An answer can be cut at chosen
 // byte offsets: each piece is sent once the port has read all before it, so each arrives as a
