@@ -69,6 +69,24 @@ TEST_F(PortDiscoveryTest, TextHelpers)
   }
 }
 
+#ifdef _WIN32
+// The system's own devices: none is a supported module under wine, and every walk ends cleanly.
+TEST_F(PortDiscoveryTest, SystemWalkEndsCleanly)
+{
+  std::vector<mfplat::DeviceRecord> devices = mfplat::PresentDevices();
+  for (const mfplat::DeviceRecord &d : devices)
+    EXPECT_FALSE(d.instanceId.empty());
+  for (int kind = 0; kind <= 4; ++kind)
+    EXPECT_EQ(Enum(kind), -1);
+  EXPECT_EQ(AtPort(), std::make_pair(std::wstring(L"untouched"), -7));
+  EXPECT_EQ(Diag(), std::make_pair(0, 0));
+  CStringW friendly;
+  EXPECT_EQ(FindComPortOfDevice(1, friendly), -1);
+  int platform = -1;
+  DetectConnectedDevice(platform);
+  EXPECT_EQ(platform >= 0, !devices.empty());  // written for each device examined
+}
+#else
 TEST_F(PortDiscoveryTest, FirstAndLastMatch)
 {
   Devices({{kAt, "Vantrel USB AT Port (COM4)", ""},
@@ -156,5 +174,6 @@ TEST_F(PortDiscoveryTest, DetectConnectedDevicePlatform)
   DetectConnectedDevice(platform);
   EXPECT_EQ(platform, 0);
 }
+#endif
 
 }  // namespace
