@@ -31,6 +31,30 @@ Got TakeMessage(char *&chunk, int &count)
   return Got::kChunk;
 }
 
+enum class Ended { kDecided, kPortError, kTimeout };
+
+// Takes the kit's messages until onChunk (which owns the chunk it is given) decides, the port
+// fails (it is closed here) or more than limitMs pass since start.
+template <class OnChunk>
+Ended Listen(CSerialPort &port, uint32_t limitMs, uint32_t &start, OnChunk onChunk)
+{
+  start = mfplat::TickCount();
+  for (;;) {
+    char *chunk = nullptr;
+    int count = 0;
+    Got got = TakeMessage(chunk, count);
+    if (got == Got::kError) {
+      port.ClosePort();
+      return Ended::kPortError;
+    }
+    if (got == Got::kChunk && onChunk(chunk, count < 0 ? 0 : count))
+      return Ended::kDecided;
+    if (IsTimeout(limitMs, start))
+      return Ended::kTimeout;
+    mfplat::Sleep(1);
+  }
+}
+
 CStringA Upper(CStringA s)
 {
   s.MakeUpper();
@@ -96,46 +120,30 @@ int ComThread_Process::SendAndWait(Wait how, int kind, CSerialPort &port, int ti
   const UpdWindow window = WindowOf(kind);
   std::string seen;  // everything received in this wait (upper-cased for the Expect forms)
   int result = -1;
-  uint32_t start = mfplat::TickCount();
-  for (;;) {
-    char *chunk = nullptr;
-    int count = 0;
-    Got got = TakeMessage(chunk, count);
-    if (got == Got::kError) {
-      port.ClosePort();
-      break;
+  uint32_t start;
+  Listen(port, static_cast<uint32_t>(timeoutMs), start, [&](char *chunk, int count) {
+    std::string text(chunk, static_cast<size_t>(count));
+    seen += upper ? std::string(Upper(text)) : text;
+    // An empty expected text never matches: there is nothing to wait for.
+    const bool match = !want.empty() && seen.find(want) != std::string::npos;
+    if (how == Wait::kMatch && match) {
+      PostWindowText(window, WM_UPD_LOG_TEXT, chunk);
+      result = 1;
+      return true;
     }
-    if (got == Got::kChunk) {
-      std::string text(chunk, static_cast<size_t>(count < 0 ? 0 : count));
-      seen += upper ? std::string(Upper(text)) : text;
-      // An empty expected text never matches: there is nothing to wait for.
-      const bool match = !want.empty() && seen.find(want) != std::string::npos;
-      if (how == Wait::kMatch && match) {
-        PostWindowText(window, WM_UPD_LOG_TEXT, chunk);
-        result = 1;
-        break;
-      }
-      delete[] chunk;
-      if (upper && match) {
-        TellAndPost(window, commandCopy + (how == Wait::kExpect && want.Find('>') >= 0 ? want + "\n" : "OK\n"));
-        result = 1;
-        break;
-      }
-      if (upper && seen.find("ERROR") != std::string::npos) {
-        TellAndPost(window, commandCopy + "ERROR\n");
-        result = 2;
-        break;
-      }
-      if (how == Wait::kPackage && match) {
-        TellAndPost(window, kit::Format("Send pkg:%d success!\n", index));
-        result = 1;
-        break;
-      }
+    delete[] chunk;
+    if (upper && match) {
+      TellAndPost(window, commandCopy + (how == Wait::kExpect && want.Find('>') >= 0 ? want + "\n" : "OK\n"));
+      result = 1;
+    } else if (upper && seen.find("ERROR") != std::string::npos) {
+      TellAndPost(window, commandCopy + "ERROR\n");
+      result = 2;
+    } else if (how == Wait::kPackage && match) {
+      TellAndPost(window, kit::Format("Send pkg:%d success!\n", index));
+      result = 1;
     }
-    if (IsTimeout(static_cast<uint32_t>(timeoutMs), start))
-      break;
-    mfplat::Sleep(1);
-  }
+    return result != -1;
+  });
   mfplat::Sleep(1);
   return result;
 }
@@ -169,28 +177,18 @@ int ComThread_Process::Send_Recv_A_While(int kind, CSerialPort &port, int listen
 {
   port.WriteToPort(command.data(), command.GetLength());
   const UpdWindow window = WindowOf(kind);
-  uint32_t start = mfplat::TickCount();
-  for (;;) {
-    char *chunk = nullptr;
-    int count = 0;
-    Got got = TakeMessage(chunk, count);
-    if (got == Got::kError) {
-      port.ClosePort();
-      LogForKind(kind, "Send_Recv_A_While(): WM_COMM_ERR_DETECTED");
-      break;
-    }
-    if (got == Got::kChunk) {
-      answer += CStringA(std::string(chunk, strnlen(chunk, static_cast<size_t>(count < 0 ? 0 : count))));
-      LogForKind(kind, kit::Format("Send_Recv_A_While(): recv bytes = [%d]", count));
-      LogForKind(kind, kit::Format("Send_Recv_A_While(): recv str = [%s]", answer));
-      PostWindowText(window, WM_UPD_LOG_TEXT, chunk);
-    }
-    if (IsTimeout(static_cast<uint32_t>(listenMs), start)) {
-      LogForKind(kind, kit::Format("Send_Recv_A_While(): time over , nRecvLimit_ms = [%d]ms, spend time = [%d]ms",
-                                   listenMs, static_cast<int>(mfplat::TickCount() - start)));
-      break;
-    }
-    mfplat::Sleep(1);
-  }
+  uint32_t start;
+  Ended ended = Listen(port, static_cast<uint32_t>(listenMs), start, [&](char *chunk, int count) {
+    answer += CStringA(std::string(chunk, strnlen(chunk, static_cast<size_t>(count))));
+    LogForKind(kind, kit::Format("Send_Recv_A_While(): recv bytes = [%d]", count));
+    LogForKind(kind, kit::Format("Send_Recv_A_While(): recv str = [%s]", answer));
+    PostWindowText(window, WM_UPD_LOG_TEXT, chunk);
+    return false;  // always listens the whole time
+  });
+  if (ended == Ended::kPortError)
+    LogForKind(kind, "Send_Recv_A_While(): WM_COMM_ERR_DETECTED");
+  else
+    LogForKind(kind, kit::Format("Send_Recv_A_While(): time over , nRecvLimit_ms = [%d]ms, spend time = [%d]ms",
+                                 listenMs, static_cast<int>(mfplat::TickCount() - start)));
   return -1;
 }

@@ -158,11 +158,7 @@ class SimPort : public CSerialPort {
 
   static void PostChunk(const std::string &bytes)
   {
-    char *chunk = new char[bytes.size() + 1];
-    std::copy(bytes.begin(), bytes.end(), chunk);
-    chunk[bytes.size()] = '\0';
-    kit::PostThreadMsg(kit::CurrentThreadId(), WM_COMM_TEXT_RECEIVED, reinterpret_cast<uintptr_t>(chunk),
-                       reinterpret_cast<intptr_t>(new CommChunkInfo{7, static_cast<int>(bytes.size())}));
+    PostReceivedChunk(kit::CurrentThreadId(), 7, bytes.data(), static_cast<int>(bytes.size()));
   }
   static void PostError() { kit::PostThreadMsg(kit::CurrentThreadId(), WM_COMM_ERR_DETECTED, 5, 0); }
 

@@ -17,6 +17,10 @@ struct CommChunkInfo {
   int count;
 };
 
+// Posts n received bytes (1 to kMaxChunk) to the owner as WM_COMM_TEXT_RECEIVED, or releases the
+// copies when the owner has no queue.
+void PostReceivedChunk(uint32_t owner, int port, const char *bytes, int n);
+
 class CSerialPort {
  public:
   static constexpr int kMaxChunk = 50000;

@@ -77,15 +77,7 @@ struct CSerialPort::Impl {
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
         ssize_t n = read(portFd, buf, kMaxChunk);
         if (n > 0) {
-          char *chunk = new char[n + 1];
-          memcpy(chunk, buf, static_cast<size_t>(n));
-          chunk[n] = '\0';
-          auto *info = new CommChunkInfo{port, static_cast<int>(n)};
-          if (!kit::PostThreadMsg(owner, WM_COMM_TEXT_RECEIVED, reinterpret_cast<uintptr_t>(chunk),
-                                  reinterpret_cast<intptr_t>(info))) {
-            delete[] chunk;
-            delete info;
-          }
+          PostReceivedChunk(owner, port, buf, static_cast<int>(n));
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           Fail(n == 0 ? EIO : errno);  // a vanished device reads as end of file or EIO
           break;

@@ -84,17 +84,8 @@ struct CSerialPort::Impl {
           got = 0;
         }
       }
-      if (got > 0) {
-        char *chunk = new char[got + 1];
-        memcpy(chunk, buf.data(), got);
-        chunk[got] = '\0';
-        auto *info = new CommChunkInfo{portnr, static_cast<int>(got)};
-        if (!kit::PostThreadMsg(owner, WM_COMM_TEXT_RECEIVED, reinterpret_cast<uintptr_t>(chunk),
-                                reinterpret_cast<intptr_t>(info))) {
-          delete[] chunk;
-          delete info;
-        }
-      }
+      if (got > 0)
+        PostReceivedChunk(owner, portnr, buf.data(), static_cast<int>(got));
     }
     CloseHandle(ov.hEvent);
   }
