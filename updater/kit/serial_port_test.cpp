@@ -148,3 +148,32 @@ TEST_F(PtyPortTest, WithoutComDirNoPortOpens)
 #endif
 
 }  // namespace
+
+#ifdef _WIN32
+namespace {
+
+// The kit on a pty that the test run mapped as one of wine's COM ports. Wine serves a pty only in
+// part: where opening or setting it up fails, the test skips and says so.
+TEST(WinePtyTest, KitTalksOverAMappedPort)
+{
+  const char *n = std::getenv("MODFLASH_WINE_COM");
+  if (!n || !*n)
+    GTEST_SKIP() << "no pty is mapped as a COM port in this run (the wine pty run maps one)";
+  kit::EnsureThreadQueue();
+  CSerialPort port;
+  if (!port.InitPortEX(kit::CurrentThreadId(), std::atoi(n), 115200, 'N', 8, 1, 11, 1024, 1000, 1000, 1000, 1000,
+                       1000))
+    GTEST_SKIP() << "wine's serial support does not hold on this pty: the port did not open and set up";
+  ASSERT_TRUE(port.StartMonitoringEX());
+  port.WriteToPort("ATI8\r\n", 6);
+  std::string got;
+  EXPECT_TRUE(mftest::WaitUntil([&] {
+    mftest::DrainKitMessages(&got);
+    return got.find("OK") != std::string::npos;
+  }));
+  EXPECT_EQ(got, "\r\nOK\r\n");
+  port.ClosePort();
+}
+
+}  // namespace
+#endif

@@ -1,5 +1,6 @@
-// Overlapped reads that end by their time-outs (rather than WaitCommEvent, which wine serves
-// poorly); writes are queued by the owner and made by the monitor between reads.
+// Overlapped reads that return at once with what has come (rather than WaitCommEvent, which wine
+// serves poorly), repeated every few milliseconds; writes are queued by the owner and made by the
+// monitor between reads.
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -8,6 +9,8 @@
 #include "serial_port.h"
 #include "thread_msg.h"
 #include "win32_api.h"
+
+constexpr DWORD kPollMs = 5;
 
 struct CSerialPort::Impl {
   std::mutex mutex;  // guards pending
@@ -84,8 +87,12 @@ struct CSerialPort::Impl {
           got = 0;
         }
       }
-      if (got > 0)
+      if (got > 0) {
         PostReceivedChunk(owner, portnr, buf.data(), static_cast<int>(got));
+      } else {
+        HANDLE waits[2] = {stopEvent, wakeEvent};
+        WaitForMultipleObjects(2, waits, FALSE, kPollMs);
+      }
     }
     CloseHandle(ov.hEvent);
   }
@@ -121,8 +128,8 @@ int CSerialPort::InitPortEX(uint32_t ownerThreadId, int portnr, unsigned baud, c
   dcb.StopBits = stopbits == 2 ? TWOSTOPBITS : ONESTOPBIT;
   dcb.fDtrControl = DTR_CONTROL_ENABLE;
   dcb.fRtsControl = RTS_CONTROL_ENABLE;
-  // A read returns what has come within 100 ms, or as soon as something came.
-  COMMTIMEOUTS t{MAXDWORD, MAXDWORD, 100, writeMultiplier, writeConstant};
+  // A read returns at once with what has come.
+  COMMTIMEOUTS t{MAXDWORD, 0, 0, writeMultiplier, writeConstant};
   if (!SetCommState(h, &dcb) || !SetCommTimeouts(h, &t)) {
     CloseHandle(h);
     return 0;
