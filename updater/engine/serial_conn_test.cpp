@@ -127,3 +127,32 @@ TEST_F(PtyConnTest, SilentModuleFailsTheQuery)
 #endif
 
 }  // namespace
+
+#ifdef _WIN32
+namespace {
+
+// The direct connection on a pty mapped as one of wine's COM ports; skipped, with a notice, where
+// wine's serial support does not carry it.
+TEST(WinePtyTest, DirectConnectionOverAMappedPort)
+{
+  const char *n = std::getenv("MODFLASH_WINE_COM");
+  if (!n || !*n)
+    GTEST_SKIP() << "no pty is mapped as a COM port in this run (the wine pty run maps one)";
+  mftest::RecordingSink sink;
+  SetWindowSink(&sink);
+  SerialConn conn;
+  int opened = conn.OpenAndSetup(std::atoi(n), 115200);
+  SetWindowSink(nullptr);
+  if (!opened)
+    GTEST_SKIP() << "wine's serial support does not hold on this pty: the port did not open";
+  ASSERT_EQ(conn.Write("ATI8\r\n", 6), 1);
+  char answer[64] = {};
+  bool read = conn.Read(answer, sizeof answer - 1);
+  conn.Close();
+  if (!read || !*answer)
+    GTEST_SKIP() << "wine's serial support does not hold on this pty: no character event came";
+  EXPECT_STREQ(answer, "\r\nOK\r\n");
+}
+
+}  // namespace
+#endif

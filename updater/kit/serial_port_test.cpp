@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "kit_test_util.h"
 #include "platform_test_util.h"
 #include "serial_port.h"
@@ -38,8 +40,8 @@ TEST(ThreadMsgTest, ThreadsGetTheirOwnQueueAndIdBeforeRunning)
     s->idInside = kit::CurrentThreadId();
     s->idGiven = *ids;
     kit::ThreadMsg m;
-    while (!kit::PeekThreadMsg(7000, 7000, m)) {
-    }
+    while (!kit::PeekThreadMsg(7000, 7000, m))
+      std::this_thread::yield();
     return 0;
   };
   ASSERT_NE(kit::StartThread(proc, &id, &id, &handle), 0u);
