@@ -256,6 +256,47 @@ TEST_F(PtyProcedureTest, CommandsByteForByte)
   EXPECT_EQ(module.sim().NvItems()[550], "08330682143658709213");
 }
 
+TEST_F(PtyProcedureTest, FamiliesAndReadinessOnThePort)
+{
+  for (const char *module : {"ZM620", "Common"}) {
+    SCOPED_TRACE(module);
+    UseModule(module);
+    Scenario s;
+    s.sn = "SN7";
+    s.imei = "861234567890123";
+    mftest::PtyModule pty(dir_.path(), 7, s);
+    Open();
+    CStringA sn, imei;
+    EXPECT_EQ(worker_.Get_SN_IMEI(0, worker_.m_port, sn, imei), 1);
+    EXPECT_EQ(sn, "SN7");
+    EXPECT_EQ(imei, "861234567890123");
+    EXPECT_EQ(pty.sim().Received(), std::string(module) == "ZM620" ? "AT+GTSN=0,5\r\nAT+GTSN=0,7\r\n"
+                                                                   : "AT+CFSN?\r\nAT+CGSN?\r\n");
+    worker_.ClosePort(worker_.m_port);
+  }
+
+  mftest::SetEnv("MODFLASH_TIME_SCALE", "1000");  // the pauses between tries shrink, listening does not
+  struct Case {
+    const char *name;
+    Scenario scenario;
+    int result, ati8, cgmr;
+  } cases[] = {
+      {"silent", [] { Scenario s; s.silent = true; return s; }(), -1, 5, 1},
+      {"stage 1 alone", [] { Scenario s; s.ati8Only = true; return s; }(), 1, 1, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    mftest::PtyModule pty(dir_.path(), 7, c.scenario);
+    Open();
+    EXPECT_EQ(worker_.IsModuleReady(1, worker_.m_port, 15), c.result);
+    worker_.ClosePort(worker_.m_port);
+    auto lines = pty.sim().Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ATI8"), c.ati8);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "AT+CGMR?"), c.cgmr);
+  }
+  mftest::UnsetEnv("MODFLASH_TIME_SCALE");
+}
+
 TEST_F(PtyProcedureTest, SplitAnswerIsStillSeen)
 {
   mftest::PtyModule module(dir_.path(), 7);
