@@ -62,6 +62,9 @@ struct vant_modem_state {
   std::string dns_primary;
   std::string dns_secondary;
   std::map<uint8_t, uint8_t> wds_profiles;  // index -> type of profiles created
+
+  // GPIO pin -> level the simulated GPIO driver answers (0 when absent).
+  std::map<int32_t, int32_t> gpio_levels;
 };
 
 // A modem with sensible identity values and nothing else configured.
