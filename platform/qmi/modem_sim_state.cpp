@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "modem_sim_nas.h"
 #include "qmi_dms_v01.h"
 
 vant_modem_state vant_modem_state_defaults()
@@ -31,6 +32,7 @@ vant_modem_state vant_modem_state_defaults()
   st.current_act = 7;
   st.start_active = 1;
   st.profile_report_ms = 100;
+  vant_sim_nas_defaults(st);
   return st;
 }
 
@@ -430,6 +432,18 @@ bool set_gpio_levels(vant_modem_state &st, json_object *v, std::string &err)
 
 using S = vant_modem_state;
 
+template <int K>
+json_object *get_nas(const vant_modem_state &st)
+{
+  return vant_sim_nas_get(st, K);
+}
+template <int K>
+bool set_nas(vant_modem_state &st, json_object *v, std::string &err)
+{
+  return vant_sim_nas_set(st, K, v, err);
+}
+#define NAS_KEY(name, k) {name, get_nas<k>, set_nas<k>}
+
 const key_row keys[] = {
     {"manufacturer", get_text<&S::manufacturer, 128>, set_text<&S::manufacturer, 128>},
     {"model", get_text<&S::model, 32>, set_text<&S::model, 32>},
@@ -479,7 +493,17 @@ const key_row keys[] = {
     {"ipv6_2", get_text<&S::ipv6_2, 0>, set_ip<&S::ipv6_2, AF_INET6>},
     {"dns_primary", get_text<&S::dns_primary, 0>, set_ip<&S::dns_primary, AF_INET>},
     {"dns_secondary", get_text<&S::dns_secondary, 0>, set_ip<&S::dns_secondary, AF_INET>},
+    NAS_KEY("serving_system", VANT_SIM_NAS_SERVING_SYSTEM),
+    NAS_KEY("sys_info", VANT_SIM_NAS_SYS_INFO),
+    NAS_KEY("signal", VANT_SIM_NAS_SIGNAL),
+    NAS_KEY("cell_location", VANT_SIM_NAS_CELL_LOCATION),
+    NAS_KEY("rf_band", VANT_SIM_NAS_RF_BAND),
+    NAS_KEY("plmn_names", VANT_SIM_NAS_PLMN_NAMES),
+    NAS_KEY("home_network", VANT_SIM_NAS_HOME_NETWORK),
+    NAS_KEY("scan", VANT_SIM_NAS_SCAN),
+    NAS_KEY("sys_sel_pref", VANT_SIM_NAS_SYS_SEL_PREF),
 };
+#undef NAS_KEY
 
 const key_row *find_key(const std::string &name)
 {

@@ -65,6 +65,8 @@ struct vant_modem_state {
 
   // GPIO pin -> level the simulated GPIO driver answers (0 when absent).
   std::map<int32_t, int32_t> gpio_levels;
+  // Network access: JSON text by key name (modem_sim_nas.h).
+  std::map<std::string, std::string> nas;
 };
 
 // A modem with sensible identity values and nothing else configured.

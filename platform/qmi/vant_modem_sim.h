@@ -18,6 +18,9 @@
 //   {"cmd":"indicate","service":"m2m","msg":"nv_cfg_report","change_type":0,
 //       "entries":[{"path":..,"hex"|"text":..}, ...]}
 //   {"cmd":"indicate","service":"dms","msg":"event_report"[,"operating_mode":1]}
+//   {"cmd":"indicate","service":"nas","msg":"serving_system"|"sys_info"|"scan"}  from the state;
+//       the NAS keys are JSON objects (modem_sim_nas.cpp), setting serving_system or sys_info
+//       sends its indication
 //   {"cmd":"indicate","service":..,"msg_id":6,"hex":"<record bytes>"}  any indication, raw: a
 //       known one is zero-padded to its record; an unknown id goes out as given (<= 4096 bytes)
 //   any indicate takes "after_ms" (default 0)

@@ -24,15 +24,18 @@ std::vector<std::string> files(const std::string &pattern)
   return out;
 }
 
-// Processes of this sandbox running name.
-int running(const std::string &name)
+// Live processes of this sandbox whose command line holds text.
+int running(const std::string &text)
 {
   int n = 0;
   DIR *d = opendir("/proc");
   while (dirent *e = d ? readdir(d) : nullptr) {
-    std::string comm = read_file(std::string("/proc/") + e->d_name + "/comm");
+    std::string cmdline = read_file(std::string("/proc/") + e->d_name + "/cmdline");
     std::string stat = read_file(std::string("/proc/") + e->d_name + "/stat");
-    if (comm == name + "\n" && stat.find(") Z") == std::string::npos)
+    for (char &c : cmdline)
+      if (c == '\0')
+        c = ' ';
+    if (cmdline.find(text) != std::string::npos && stat.find(") Z") == std::string::npos)
       n++;
   }
   if (d)
@@ -135,11 +138,12 @@ TEST_F(DiagTest, LogCaptureStartsRestartsAndStops)
   ASSERT_EQ(at("AT+TDIAGLOG=\"/data/logs/\",\"vant\",0,3,7,1,0,0,1"), kOk);
   ASSERT_EQ(at("AT+TDIAGLOG=\"/data/logs/\",\"vant\",0,4,7,1,0,0,1"), kOk);
   ASSERT_TRUE(wait_until([this] { return count_recorded("logread -S 20480 -f") == 2; }));
-  EXPECT_EQ(running("logread"), 1);  // the follower of the new capture; the old one was stopped
+  // Only the follower of the new capture runs; the old one was stopped.
+  EXPECT_TRUE(wait_until([] { return running("logread -S 20480 -f") == 1; }));
 
   // Off: the children are stopped, and the filter writes out what it kept.
   ASSERT_EQ(at("AT+TDIAGLOG=\"/data/logs/\",\"vant\",0,4,7,0,0,0,0"), kOk);
-  ASSERT_TRUE(wait_until([] { return running("logread") == 0 && running("grep") == 0; }));
+  ASSERT_TRUE(wait_until([] { return running("logread") == 0 && running("grep -F") == 0; }));
   std::string captured = read_file(files("/data/logs/aplog/APLog_*/system_ALL_vant.log").at(0));
   EXPECT_NE(captured.find("daemon.info fwa[1]: vant start"), std::string::npos) << captured;
   EXPECT_EQ(captured.find("kernel: module up"), std::string::npos) << captured;
@@ -151,7 +155,7 @@ TEST_F(DiagTest, LogCaptureStartsRestartsAndStops)
 
   // The daemon's end ends its captures.
   stop(SIGTERM);
-  EXPECT_TRUE(wait_until([] { return running("logread") == 0 && running("grep") == 0; }));
+  EXPECT_TRUE(wait_until([] { return running("logread") == 0 && running("grep -F") == 0; }));
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include "vant_device_at_info.h"
 #include "vant_log.h"
 #include "vant_misc_at_info.h"
+#include "vant_network_at_info.h"
 
 void vant_core_at_info_init(void)
 {
-  // network, usim and device register their tables here once they have them.
+  // usim registers its tables here, between network and device, once it has them.
   VANT_LOG(VANT_LOG_DEBUG, "vant_core_at_info_init\n");
+  vant_network_at_info_init();
   vant_device_at_info_init();
 }
 

@@ -90,6 +90,14 @@ int vant_misc_pal_gtset_get(char *text, int32_t index);
 // Back to the start values of the rows held in memory (tests).
 void vant_misc_pal_gtset_reset(void);
 
+// ---- NAS --------------------------------------------------------------------------------------
+// Creates the adapter's NAS client (10 tries, a second apart). 0; -1 when it exists already or
+// cannot be made.
+int vant_misc_client_init(void);
+// Sends the NR5G disable mode (0 none, 1 SA, 2 NSA) as a system-selection preference, creating
+// the client first when there is none. 0 or -1.
+int vant_misc_nas_set_nr5g_mode(uint32_t mode);
+
 // ---- W_DISABLE netlink listener ------------------------------------------------------------------
 // Starts the listener thread, stopping one started before. 0; 201 when it cannot start.
 int vant_app_netlink_thread_create(void);

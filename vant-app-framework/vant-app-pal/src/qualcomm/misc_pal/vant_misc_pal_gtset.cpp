@@ -145,11 +145,11 @@ int set_5gsactr(int32_t value1, int32_t, int32_t, int32_t)
     VANT_LOG(VANT_LOG_ERR, "Set nr_mode faild!\n");
     return 3;
   }
-  VANT_LOG(VANT_LOG_INFO, "%s\n", value1 == 0 ? "Disable NR5G SA mode"
-                                              : value1 == 1 ? "Disable NR5G NSA mode" : "NR5G mode 0");
-  // The NAS preference that carries the NR5G disable mode is not available to this adapter.
-  VANT_LOG(VANT_LOG_ERR, "5GSACTR: no NAS client for NR5G disable mode %d\n", kModes[value1]);
-  return -1;
+  if (value1 == 0)
+    VANT_LOG(VANT_LOG_INFO, "Disable NR5G SA mode\n");
+  else if (value1 == 1)
+    VANT_LOG(VANT_LOG_INFO, "Disable NR5G NSA mode\n");
+  return vant_misc_nas_set_nr5g_mode(static_cast<uint32_t>(kModes[value1]));
 }
 
 #define FLAG_SET(fn, path)                                  \

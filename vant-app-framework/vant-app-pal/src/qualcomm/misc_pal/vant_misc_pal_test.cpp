@@ -173,6 +173,14 @@ TEST_F(MiscPal, FiveGSaOtalogAndMbnRows)
   }
   EXPECT_EQ(set("5GSACTR", 3), 3);
   EXPECT_EQ(set("5G", -1), 3);
+  // A set goes to the modem as a NAS preference, whose NV item the get then reads.
+  for (auto c : std::vector<std::pair<int32_t, const char *>>{{2, "00"}, {0, "01"}, {1, "02"}}) {
+    EXPECT_EQ(set("5G", c.first), 0);
+    EXPECT_EQ(nv_hex(kMode), c.second);
+    EXPECT_EQ(table()[1], "\"5GSACTR\"," + std::to_string(c.first));
+  }
+  sim_ctl(R"({"cmd":"fail","service":"nas","msg_id":"0x33","result":1,"error":3})");
+  EXPECT_EQ(set("5GSACTR", 2), -1);
 
   EXPECT_EQ(set("OTALOG", 0), 0);
   EXPECT_TRUE(was_sent(QMI_VANT_M2M_OTALOG_RM_REQ_V01));
