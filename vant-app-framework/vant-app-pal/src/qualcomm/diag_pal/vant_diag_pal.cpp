@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "vant_dir.h"
 #include "vant_log.h"
 
 namespace {
@@ -28,19 +29,6 @@ void clear(vant_capture *cap)
   for (pid_t &p : cap->pids)
     p = -1;
   cap->filter = -1;
-}
-
-// mkdir -p, one folder at a time, without a shell.
-int make_dirs(const std::string &path)
-{
-  for (size_t i = 1; i <= path.size(); i++) {
-    if (i == path.size() || path[i] == '/') {
-      std::string part = path.substr(0, i);
-      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-        return -1;
-    }
-  }
-  return 0;
 }
 
 int open_out(const std::string &path)
@@ -127,7 +115,7 @@ void start_kmsg(vant_log_control_ctx *ctx)
   char stamp[128];
   vant_diag_pal_get_time_string(stamp);
   std::string folder = folder_base(ctx) + "/kmsg/kmsg_" + stamp;
-  if (make_dirs(folder) != 0) {
+  if (dir_make_path(folder.c_str(), 0755) != 0) {
     VANT_LOG(VANT_LOG_ERR, "mkdir %s failed\n", folder.c_str());
     return;
   }
@@ -148,7 +136,7 @@ void start_aplog(vant_log_control_ctx *ctx)
   char stamp[128];
   vant_diag_pal_get_time_string(stamp);
   std::string folder = folder_base(ctx) + "/aplog/APLog_" + stamp;
-  if (make_dirs(folder) != 0) {
+  if (dir_make_path(folder.c_str(), 0755) != 0) {
     VANT_LOG(VANT_LOG_ERR, "mkdir %s failed\n", folder.c_str());
     return;
   }
