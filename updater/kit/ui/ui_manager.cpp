@@ -193,6 +193,7 @@ void CPaintManagerUI::SetFocus(CControlUI *control)
   if (m_keyboardFocusLost) {
     std::function<void()> lost = std::move(m_keyboardFocusLost);
     m_keyboardFocusLost = nullptr;
+    m_pKeyboardOwner = nullptr;
     lost();
   }
   if (control == m_pFocus)
@@ -217,7 +218,19 @@ void CPaintManagerUI::SetFocus(CControlUI *control)
 
 void CPaintManagerUI::SetFocusNeeded(CControlUI *control) { m_pFocusNeeded = control; }
 
-void CPaintManagerUI::SetKeyboardFocusOwner(std::function<void()> onLost) { m_keyboardFocusLost = std::move(onLost); }
+void CPaintManagerUI::SetKeyboardFocusOwner(void *owner, std::function<void()> onLost)
+{
+  m_pKeyboardOwner = owner;
+  m_keyboardFocusLost = std::move(onLost);
+}
+
+void CPaintManagerUI::ReleaseKeyboardFocusOwner(void *owner)
+{
+  if (m_pKeyboardOwner != owner)
+    return;
+  m_pKeyboardOwner = nullptr;
+  m_keyboardFocusLost = nullptr;
+}
 
 void CPaintManagerUI::AddFont(int id, const wchar_t *name, int size, bool bold, int metricHeight)
 {

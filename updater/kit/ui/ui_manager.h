@@ -11,6 +11,9 @@
 #include "ui_control.h"
 #include "ui_native_edit.h"
 
+// System cursors the controls set.
+enum { kCursorIBeam = 32513, kCursorSizeNWSE = 32642, kCursorSizeWE = 32644, kCursorSizeNS = 32645 };
+
 // Scaling of unscaled skin sizes; this kit runs at 100 %.
 class CDPI {
  public:
@@ -83,7 +86,11 @@ class CPaintManagerUI {
   void SetFocus(CControlUI *control);
   void SetFocusNeeded(CControlUI *control);
   // Whoever holds the keyboard focus outside the tree (a native edit) hears when it goes.
-  void SetKeyboardFocusOwner(std::function<void()> onLost);
+  void SetKeyboardFocusOwner(void *owner, std::function<void()> onLost);
+  void ReleaseKeyboardFocusOwner(void *owner);
+  // The system cursor last set (0: none yet).
+  void SetCursor(int cursor) { m_nCursor = cursor; }
+  int GetCursor() const { return m_nCursor; }
   void SetCapture() { m_bCaptured = true; }
   void ReleaseCapture() { m_bCaptured = false; }
   bool IsCaptured() const { return m_bCaptured; }
@@ -139,6 +146,8 @@ class CPaintManagerUI {
   std::vector<CControlUI *> m_postPaint;
   int m_nInvalidates = 0;
   KRect m_rcInvalid;
+  void *m_pKeyboardOwner = nullptr;
   std::function<void()> m_keyboardFocusLost;
+  int m_nCursor = 0;
   std::deque<std::function<void()>> m_tasks;
 };
