@@ -1,5 +1,7 @@
 #include "cst_common.h"
 
+#include "ui_manager.h"
+
 namespace cst {
 
 CControlUI *FindAncestor(CControlUI *from, std::initializer_list<const wchar_t *> classes)
@@ -29,6 +31,18 @@ CControlUI *SendToAncestor(CControlUI *from, std::initializer_list<const wchar_t
   if (target)
     SendEvent(target, type, sender, wParam);
   return target;
+}
+
+void Adopt(CControlUI *self, CControlUI *inner, CControlUI *child)
+{
+  if (inner->GetManager())
+    return;
+  if (self->GetManager())
+    self->GetManager()->InitControls(child, self);
+  if (self->IsVisible())
+    self->NeedUpdate();
+  else
+    child->SetInternVisible(false);
 }
 
 }  // namespace cst

@@ -33,6 +33,11 @@ void SendEvent(CControlUI *target, int type, CControlUI *sender, uintptr_t wPara
 CControlUI *SendToAncestor(CControlUI *from, std::initializer_list<const wchar_t *> classes, int type,
                            CControlUI *sender, uintptr_t wParam = 0);
 
+// The joining steps of a container's Add for a child it places in an inner container instead:
+// initialised with the container's manager, and hidden while the container is. When the inner
+// container is already in the tree, its own Add does all of this.
+void Adopt(CControlUI *self, CControlUI *inner, CControlUI *child);
+
 // The word parameter of an integer value, as the receivers read it back.
 inline uintptr_t ValueParam(int v) { return static_cast<uintptr_t>(static_cast<intptr_t>(v)); }
 inline int ParamValue(uintptr_t w) { return static_cast<int>(static_cast<intptr_t>(w)); }

@@ -128,6 +128,8 @@ void CContainerUI::SetFloatPos(int index)
 
 CControlUI *CContainerUI::FindSubControl(const wchar_t *name)
 {
+  if (!name || !*name)
+    return nullptr;  // an empty name matches no control
   for (CControlUI *c : m_items)
     if (CControlUI *found = CPaintManagerUI::FindSubControlByName(c, name))
       return found;
