@@ -19,12 +19,14 @@ struct Window {
     pm.SetDefaultFont(L"Arial", 12, false, 12);
     pm.AddFont(5, L"Arial", 14, false, 14);
   }
-  // Puts a control under a root column and initialises both.
+  // Puts a control under the root column; the first call attaches the root to the manager,
+  // which initialises the tree, later ones initialise just the new control.
   template <class T>
   T *Attach(T *control)
   {
     root->Add(control);
-    pm.AttachDialog(root.get());
+    if (pm.GetRoot() != root.get())
+      pm.AttachDialog(root.get());
     return control;
   }
 
