@@ -117,15 +117,23 @@ TEST(CstLinearLayoutTest, FloatingChildrenAndScrollBars)
   floating->SetAttribute(L"float", L"true");
   floating->SetAttribute(L"pos", L"5,6,25,16");
   auto *stretch = new CControlUI;
-  row.Add(floating);
-  row.Add(stretch);
+  auto *tall = new CControlUI;
+  tall->SetFixedWidth(50);
+  tall->SetFixedHeight(300);
+  for (CControlUI *c : {floating, stretch, tall})
+    row.Add(c);
   row.SetInset(KRect{10, 0, 0, 0});
   row.EnableScrollBar(true, true);
   pm.AttachDialog(&row);
   row.SetPos(KRect{100, 100, 300, 200});
   EXPECT_EQ(floating->GetPos(), (KRect{105, 106, 125, 116}));
-  // The vertical bar takes its width from the row and the horizontal one its height.
-  EXPECT_EQ(stretch->GetPos(), (KRect{110, 100, 284, 184}));
+  // Only the vertical bar is needed: it takes its width from the row, and its range of 200
+  // is added to the height the children may fill.
+  EXPECT_TRUE(row.GetVerticalScrollBar()->IsVisible());
+  EXPECT_FALSE(row.GetHorizontalScrollBar()->IsVisible());
+  EXPECT_EQ(row.GetVerticalScrollBar()->GetScrollRange(), 200);
+  EXPECT_EQ(stretch->GetPos(), (KRect{110, 100, 234, 400}));
+  EXPECT_EQ(tall->GetPos(), (KRect{234, 100, 284, 400}));
 }
 
 TEST(CstLinearLayoutTest, TheWheelNeverScrollsTheContainerItself)

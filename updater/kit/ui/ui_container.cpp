@@ -108,10 +108,26 @@ void CContainerUI::EnableScrollBar(bool vertical, bool horizontal)
 void CContainerUI::ProcessScrollBar(KRect rc, int cxRequired, int cyRequired)
 {
   m_szNeeded = KSize{cxRequired, cyRequired};
-  if (m_pVerticalScrollBar)
-    m_pVerticalScrollBar->SetScrollRange(cyRequired - rc.GetHeight());
-  if (m_pHorizontalScrollBar)
-    m_pHorizontalScrollBar->SetScrollRange(cxRequired - rc.GetWidth());
+  // A bar shows only while there is something to scroll; when one appears or goes, the children
+  // are laid out once more in the space that is left.
+  bool changed = false;
+  auto update = [&](CScrollBarUI *bar, int range) {
+    if (!bar)
+      return;
+    bool show = range > 0;
+    // The layout adds a shown bar's range to the space along it, so a new range is a change too.
+    if (bar->IsVisible() != show || (show && bar->GetScrollRange() != range))
+      changed = true;
+    bar->SetScrollRange(range);
+    bar->SetVisible(show);
+  };
+  update(m_pVerticalScrollBar.get(), cyRequired - rc.GetHeight());
+  update(m_pHorizontalScrollBar.get(), cxRequired - rc.GetWidth());
+  if (changed && m_nRelayouts < 2) {
+    ++m_nRelayouts;
+    SetPos(m_rcItem, false);
+    --m_nRelayouts;
+  }
 }
 
 void CContainerUI::SetFloatPos(int index)

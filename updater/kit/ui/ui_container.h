@@ -53,7 +53,8 @@ class CContainerUI : public CControlUI {
   void EnableScrollBar(bool vertical = true, bool horizontal = false);
   CScrollBarUI *GetVerticalScrollBar() const { return m_pVerticalScrollBar.get(); }
   CScrollBarUI *GetHorizontalScrollBar() const { return m_pHorizontalScrollBar.get(); }
-  // Sets the bars' ranges from the size the children need; the last needed size is kept.
+  // Sets the bars' ranges from the size the children need and shows a bar only when it has
+  // something to scroll; the last needed size is kept.
   virtual void ProcessScrollBar(KRect rc, int cxRequired, int cyRequired);
   KSize GetLastNeededSize() const { return m_szNeeded; }
   // Places a floating child at its "pos" offset from the container's top-left.
@@ -78,6 +79,7 @@ class CContainerUI : public CControlUI {
   bool m_bAutoDestroy = true;
   std::unique_ptr<CScrollBarUI> m_pVerticalScrollBar, m_pHorizontalScrollBar;
   KSize m_szNeeded;
+  int m_nRelayouts = 0;
 };
 
 // Lays the visible, non-floating children of a container out in one row (horizontal) or one
