@@ -66,6 +66,14 @@ TEST(CstTabTest, PresetsLimitsAndPageSlots)
   EXPECT_EQ(adj->GetMinHeight(), 230);
   EXPECT_EQ(adj->GetBorderSize(), (KRect{0, 0, 0, 8}));
   EXPECT_EQ(adj->GetSepHeight(), 8);
+  adj->SetPos(KRect{0, 0, 300, 400});
+  Send(adj, UIEVENT_BUTTONDOWN, {10, 396});  // the separator along the bottom edge
+  Send(adj, UIEVENT_MOUSEMOVE, {10, 496});
+  EXPECT_EQ(adj->GetPos().bottom, 500);
+  Send(adj, UIEVENT_MOUSEMOVE, {10, 900});
+  EXPECT_EQ(adj->GetPos().bottom, 600);  // held at "Tab_H_max"
+  Send(adj, UIEVENT_BUTTONUP, {10, 900});
+  EXPECT_EQ(adj->GetFixedHeight(), 600);
   auto *full = static_cast<CCst_TabCoUI *>(Build(w, R"(<Cst_TabCo adjb="true" h_full="true" />)"));
   EXPECT_EQ(full->GetMinHeight(), 230);
   EXPECT_EQ(full->GetMaxHeight(), 9999);  // no maximum applied

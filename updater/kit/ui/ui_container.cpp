@@ -411,6 +411,66 @@ void CVerticalLayoutUI::SetPos(KRect rc, bool needInvalidate)
   LayoutLinear(this, false, true);
 }
 
+void CVerticalLayoutUI::DoEvent(TEventUI &event)
+{
+  const int s = m_iSepHeight;
+  const KRect &b = m_rcItem;
+  KRect grip = s >= 0 ? KRect{b.left, b.bottom - s, b.right, b.bottom} : KRect{b.left, b.top, b.right, b.top - s};
+  const bool captured = (m_uButtonState & UISTATE_CAPTURED) != 0;
+  if (s != 0 && IsEnabled()) {
+    switch (event.Type) {
+      case UIEVENT_BUTTONDOWN:
+        if (!grip.Contains(event.ptMouse))
+          break;
+        m_uButtonState |= UISTATE_CAPTURED;
+        m_ptLastMouse = event.ptMouse;
+        m_rcNewPos = m_rcItem;
+        if (!m_bImmMode && m_pManager)
+          m_pManager->AddPostPaint(this);
+        return;
+      case UIEVENT_BUTTONUP:
+        if (!captured)
+          break;
+        m_uButtonState &= ~static_cast<unsigned>(UISTATE_CAPTURED);
+        m_rcItem = m_rcNewPos;
+        if (!m_bImmMode && m_pManager)
+          m_pManager->RemovePostPaint(this);
+        NeedParentUpdate();
+        return;
+      case UIEVENT_MOUSEMOVE: {
+        if (!captured)
+          break;
+        int dy = event.ptMouse.y - m_ptLastMouse.y;
+        m_ptLastMouse = event.ptMouse;
+        KRect r = m_rcNewPos;
+        int h = std::min(std::max(r.GetHeight() + (s >= 0 ? dy : -dy), GetMinHeight()), GetMaxHeight());
+        if (s >= 0)
+          r.bottom = r.top + h;
+        else
+          r.top = r.bottom - h;
+        m_rcNewPos = r;
+        m_cxyFixed.cy = h;
+        if (m_bImmMode) {
+          m_rcItem = r;
+          NeedParentUpdate();
+        } else if (m_pManager) {
+          m_pManager->Invalidate(r);
+        }
+        return;
+      }
+      case UIEVENT_SETCURSOR:
+        if (!grip.Contains(event.ptMouse))
+          break;
+        if (m_pManager)
+          m_pManager->SetCursor(kCursorSizeNS);
+        return;
+      default:
+        break;
+    }
+  }
+  CContainerUI::DoEvent(event);
+}
+
 void CVerticalLayoutUI::SetAttribute(const wchar_t *name, const wchar_t *value)
 {
   if (ui::EqualsNoCase(name, L"sepheight"))

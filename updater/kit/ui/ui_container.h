@@ -101,6 +101,9 @@ class CVerticalLayoutUI : public CContainerUI {
   CDuiString GetClass() const override { return L"VerticalLayoutUI"; }
   CControlUI *GetInterface(const wchar_t *name) override;
   void SetPos(KRect rc, bool needInvalidate = true) override;
+  // Dragging the separator resizes the layout's fixed height within its limits: at once with
+  // "sepimm", else when the button is released.
+  void DoEvent(TEventUI &event) override;
   void SetAttribute(const wchar_t *name, const wchar_t *value) override;
   int GetSepHeight() const { return m_iSepHeight; }
   bool IsSepImmMode() const { return m_bImmMode; }
