@@ -1,5 +1,8 @@
 #include "cst_cards.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "ui_manager.h"
 
 using ui::EqualsNoCase;
@@ -193,6 +196,12 @@ void CCst_HPopCardUI::SetCardEnabled(int k, int on)
   }
 }
 
+CenterHost::CenterHost(CContainerUI *self, CContainerUI *const (&parts)[5], int middle, CControlUI *trailing)
+    : m_self(self), m_middle(parts[middle]), m_trailing(trailing)
+{
+  std::copy(std::begin(parts), std::end(parts), m_parts);
+}
+
 bool CenterHost::Add(CControlUI *child)
 {
   if (!child || m_nChildCount >= m_nMaxChildren)
@@ -209,13 +218,32 @@ bool CenterHost::Add(CControlUI *child)
   return false;
 }
 
+void CenterHost::SetAdjColour(const wchar_t *colour, bool fromSkin)
+{
+  m_self->SetAttribute(L"bkcolor", colour);
+  for (CContainerUI *part : m_parts)
+    part->SetAttribute(L"bkcolor", colour);
+  if (fromSkin)
+    m_bAdjColour = 1;
+}
+
+void CenterHost::DoInit()
+{
+  if (!m_bAdjColour)
+    m_self->SetAttribute(L"bkcolor", L"#FFF00000");
+  m_self->EnableScrollBar(true, true);
+  if (!m_bAdjColour)
+    for (CContainerUI *part : m_parts)
+      part->SetAttribute(L"bkcolor", L"#FF000000");
+}
+
 CCst_H_CenterLayoutUI::CCst_H_CenterLayoutUI()
     : m_pLeft(new CVerticalLayoutUI),
       m_pCenter(new CCst_VerticalLayoutUI),
       m_pRight(new CVerticalLayoutUI),
       m_pTopSpacer(new CVerticalLayoutUI),
       m_pBottomSpacer(new CVerticalLayoutUI),
-      m_host(this, m_pCenter, m_pBottomSpacer)
+      m_host(this, {m_pLeft, m_pCenter, m_pRight, m_pTopSpacer, m_pBottomSpacer}, 1, m_pBottomSpacer)
 {
   CCst_H_CenterLayoutUI::AttachParts();
 }
@@ -233,19 +261,6 @@ void CCst_H_CenterLayoutUI::AttachParts()
   m_pCenter->Add(m_pTopSpacer);
 }
 
-CContainerUI *CCst_H_CenterLayoutUI::GetPart(int i) const
-{
-  CContainerUI *parts[] = {m_pLeft, m_pCenter, m_pRight, m_pTopSpacer, m_pBottomSpacer};
-  return i >= 0 && i < 5 ? parts[i] : nullptr;
-}
-
-void CCst_H_CenterLayoutUI::SetAdjColour(const wchar_t *colour)
-{
-  SetAttribute(L"bkcolor", colour);
-  for (int i = 0; i < 5; ++i)
-    GetPart(i)->SetAttribute(L"bkcolor", colour);
-}
-
 void CCst_H_CenterLayoutUI::SetAttribute(const wchar_t *name, const wchar_t *value)
 {
   if (EqualsNoCase(name, L"childminheight"))
@@ -257,21 +272,9 @@ void CCst_H_CenterLayoutUI::SetAttribute(const wchar_t *name, const wchar_t *val
       GetChild()->SetAttribute(L"height", value);
   } else if (EqualsNoCase(name, L"childwidth"))
     m_pCenter->SetAttribute(L"width", value);
-  else if (EqualsNoCase(name, L"adjcolor")) {
-    SetAdjColour(value);
-    m_bAdjColour = 1;
-  }
+  else if (EqualsNoCase(name, L"adjcolor"))
+    m_host.SetAdjColour(value, true);
   CHorizontalLayoutUI::SetAttribute(name, value);
-}
-
-void CCst_H_CenterLayoutUI::DoInit()
-{
-  if (!m_bAdjColour)
-    SetAttribute(L"bkcolor", L"#FFF00000");
-  EnableScrollBar(true, true);
-  if (!m_bAdjColour)
-    for (int i = 0; i < 5; ++i)
-      GetPart(i)->SetAttribute(L"bkcolor", L"#FF000000");
 }
 
 CCst_Pic_CardUI::CCst_Pic_CardUI()

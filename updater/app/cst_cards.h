@@ -63,21 +63,26 @@ class CCst_HPopCardUI : public CCst_HorizontalLayoutUI {
 
 // Hosting one child between spacers, shared by the horizontal and the vertical centring layout:
 // the child and then the trailing spacer go into the middle line, so the child always stands
-// between the two spacers.
+// between the two spacers. The five parts: two outer spacers around the middle line, the middle
+// line, and its two spacers.
 class CenterHost {
  public:
-  CenterHost(CContainerUI *self, CContainerUI *middle, CControlUI *trailing)
-      : m_self(self), m_middle(middle), m_trailing(trailing)
-  {
-  }
+  CenterHost(CContainerUI *self, CContainerUI *const (&parts)[5], int middle, CControlUI *trailing);
   bool Add(CControlUI *child);
   CControlUI *GetChild() const { return m_pChild; }
+  CContainerUI *GetPart(int i) const { return i >= 0 && i < 5 ? m_parts[i] : nullptr; }
+  // The colour on the layout and its five parts; with "adjcolor" it replaces the defaults.
+  void SetAdjColour(const wchar_t *colour, bool fromSkin);
+  void DoInit();
 
  private:
-  CContainerUI *m_self, *m_middle;
+  CContainerUI *m_self;
+  CContainerUI *m_parts[5];
+  CContainerUI *m_middle;
   std::unique_ptr<CControlUI> m_trailing;  // ours until a child arrives
   CControlUI *m_pChild = nullptr;
   int m_nMaxChildren = 1, m_nChildCount = 0;
+  int m_bAdjColour = 0;
 };
 
 class CCst_H_CenterLayoutUI : public CHorizontalLayoutUI {
@@ -85,21 +90,20 @@ class CCst_H_CenterLayoutUI : public CHorizontalLayoutUI {
   CCst_H_CenterLayoutUI();
   CDuiString GetClass() const override { return L"CCst_H_CenterLayoutUI"; }
   CControlUI *GetInterface(const wchar_t *name) override;
-  void DoInit() override;
+  void DoInit() override { m_host.DoInit(); }
   void SetAttribute(const wchar_t *name, const wchar_t *value) override;
   bool Add(CControlUI *control) override { return m_host.Add(control); }
   virtual void AttachParts();
-  void SetAdjColour(const wchar_t *colour);
+  void SetAdjColour(const wchar_t *colour) { m_host.SetAdjColour(colour, false); }
   CControlUI *GetChild() const { return m_host.GetChild(); }
   CContainerUI *GetCenter() const { return m_pCenter; }
-  CContainerUI *GetPart(int i) const;  // left, centre, right, top and bottom spacer
+  CContainerUI *GetPart(int i) const { return m_host.GetPart(i); }  // left, centre, right, top, bottom
 
  private:
   CVerticalLayoutUI *m_pLeft;
   CCst_VerticalLayoutUI *m_pCenter;
   CVerticalLayoutUI *m_pRight, *m_pTopSpacer, *m_pBottomSpacer;
   CenterHost m_host;
-  int m_bAdjColour = 0;
 };
 
 class CCst_Pic_CardUI : public CHorizontalLayoutUI {

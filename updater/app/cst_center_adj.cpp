@@ -12,7 +12,7 @@ CCst_V_CenterLayoutUI::CCst_V_CenterLayoutUI()
       m_pBottom(new CHorizontalLayoutUI),
       m_pLeftSpacer(new CHorizontalLayoutUI),
       m_pRightSpacer(new CHorizontalLayoutUI),
-      m_host(this, m_pCenter, m_pRightSpacer)
+      m_host(this, {m_pTop, m_pCenter, m_pBottom, m_pLeftSpacer, m_pRightSpacer}, 1, m_pRightSpacer)
 {
   // Attached at once, as in the horizontal twin, so that a child always lands between the
   // left and the right spacer.
@@ -32,19 +32,6 @@ void CCst_V_CenterLayoutUI::AttachParts()
   m_pCenter->Add(m_pLeftSpacer);
 }
 
-CContainerUI *CCst_V_CenterLayoutUI::GetPart(int i) const
-{
-  CContainerUI *parts[] = {m_pTop, m_pCenter, m_pBottom, m_pLeftSpacer, m_pRightSpacer};
-  return i >= 0 && i < 5 ? parts[i] : nullptr;
-}
-
-void CCst_V_CenterLayoutUI::SetAdjColour(const wchar_t *colour)
-{
-  SetAttribute(L"bkcolor", colour);
-  for (int i = 0; i < 5; ++i)
-    GetPart(i)->SetAttribute(L"bkcolor", colour);
-}
-
 void CCst_V_CenterLayoutUI::SetAttribute(const wchar_t *name, const wchar_t *value)
 {
   if (EqualsNoCase(name, L"childminheight"))
@@ -57,10 +44,9 @@ void CCst_V_CenterLayoutUI::SetAttribute(const wchar_t *name, const wchar_t *val
   else if (EqualsNoCase(name, L"childwidth")) {
     if (GetChild())
       GetChild()->SetAttribute(L"width", value);
-  } else if (EqualsNoCase(name, L"adjcolor")) {
-    SetAdjColour(value);
-    m_bAdjColour = 1;
-  } else if (EqualsNoCase(name, L"adj_min_top"))
+  } else if (EqualsNoCase(name, L"adjcolor"))
+    m_host.SetAdjColour(value, true);
+  else if (EqualsNoCase(name, L"adj_min_top"))
     m_pTop->SetAttribute(L"minheight", value);
   else if (EqualsNoCase(name, L"adj_min_bottom"))
     m_pBottom->SetAttribute(L"minheight", value);
@@ -69,16 +55,6 @@ void CCst_V_CenterLayoutUI::SetAttribute(const wchar_t *name, const wchar_t *val
   else if (EqualsNoCase(name, L"adj_min_right"))
     m_pRightSpacer->SetAttribute(L"minwidth", value);
   CCst_VerticalLayoutUI::SetAttribute(name, value);
-}
-
-void CCst_V_CenterLayoutUI::DoInit()
-{
-  if (!m_bAdjColour)
-    SetAttribute(L"bkcolor", L"#FFF00000");
-  EnableScrollBar(true, true);
-  if (!m_bAdjColour)
-    for (int i = 0; i < 5; ++i)
-      GetPart(i)->SetAttribute(L"bkcolor", L"#FF000000");
 }
 
 void CCst_V_H_AdjLayoutUI::SetAttribute(const wchar_t *name, const wchar_t *value)

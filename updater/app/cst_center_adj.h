@@ -9,20 +9,19 @@ class CCst_V_CenterLayoutUI : public CCst_VerticalLayoutUI {
   CCst_V_CenterLayoutUI();
   CDuiString GetClass() const override { return L"CCst_V_CenterLayoutUI"; }
   CControlUI *GetInterface(const wchar_t *name) override;
-  void DoInit() override;
+  void DoInit() override { m_host.DoInit(); }
   void SetAttribute(const wchar_t *name, const wchar_t *value) override;
   bool Add(CControlUI *control) override { return m_host.Add(control); }
   virtual void AttachParts();
-  virtual void SetAdjColour(const wchar_t *colour);
+  virtual void SetAdjColour(const wchar_t *colour) { m_host.SetAdjColour(colour, false); }
   CControlUI *GetChild() const { return m_host.GetChild(); }
-  CContainerUI *GetPart(int i) const;  // top, middle row, bottom, left and right spacer
+  CContainerUI *GetPart(int i) const { return m_host.GetPart(i); }  // top, middle, bottom, left, right
 
  private:
   CHorizontalLayoutUI *m_pTop;
   CCst_HorizontalLayoutUI *m_pCenter;
   CHorizontalLayoutUI *m_pBottom, *m_pLeftSpacer, *m_pRightSpacer;
   CenterHost m_host;
-  int m_bAdjColour = 0;
 };
 
 class CCst_V_H_AdjLayoutUI : public CCst_VerticalLayoutUI {

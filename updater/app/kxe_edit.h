@@ -9,6 +9,9 @@ class KXE_CEditUI;
 
 class KXE_CEditWnd : public INativeEditSink {
  public:
+  // The window class it registers, superclassing the system's edit class.
+  static const wchar_t *GetWindowClassName() { return L"KXE_CEditWnd"; }
+  static const wchar_t *GetSuperClassName() { return L"Edit"; }
   // Creates the native window over the owner; false when the system gives none.
   bool Init(KXE_CEditUI *owner);
   KRect CalPos() const;

@@ -5,35 +5,6 @@
 
 using ui::EqualsNoCase;
 
-namespace {
-
-// Moves the selection of an owner's elements to index and raises "itemselect" (wParam the new
-// index, lParam the old one). An index outside the list, or the current one, changes nothing.
-bool SelectElement(CContainerUI *box, int &cur, int index)
-{
-  if (index == cur)
-    return true;
-  auto *next = dynamic_cast<CListLabelElementUI *>(box->GetItemAt(index));
-  if (!next)
-    return false;
-  if (auto *old = dynamic_cast<CListLabelElementUI *>(box->GetItemAt(cur)))
-    old->Select(false);
-  int previous = cur;
-  cur = index;
-  next->Select(true);
-  if (box->GetManager())
-    box->GetManager()->SendNotify(box, L"itemselect", static_cast<uintptr_t>(index), previous);
-  return true;
-}
-
-bool AddElement(IListOwnerUI *owner, CControlUI *control)
-{
-  if (auto *e = dynamic_cast<CListLabelElementUI *>(control))
-    e->SetOwner(owner);
-  return control != nullptr;
-}
-
-}  // namespace
 
 CControlUI *CListLabelElementUI::GetInterface(const wchar_t *name)
 {
@@ -82,24 +53,47 @@ void CListTextElementUI::SetText(int column, const wchar_t *text)
   Invalidate();
 }
 
-CControlUI *CListUI::GetInterface(const wchar_t *name)
+template <class Base>
+bool CListOwnerUI<Base>::AddAt(CControlUI *control, int index)
 {
-  if (EqualsNoCase(name, L"List"))
-    return this;
-  return CVerticalLayoutUI::GetInterface(name);
+  if (auto *e = dynamic_cast<CListLabelElementUI *>(control))
+    e->SetOwner(this);
+  return Base::AddAt(control, index);
 }
 
-bool CListUI::AddAt(CControlUI *control, int index)
+// Moves the selection to index and raises "itemselect" (wParam the new index, lParam the old
+// one). An index outside the list changes nothing; the current one is kept.
+template <class Base>
+bool CListOwnerUI<Base>::SelectItem(int index, bool)
 {
-  return AddElement(this, control) && CVerticalLayoutUI::AddAt(control, index);
+  if (index == m_iCurSel)
+    return true;
+  auto *next = dynamic_cast<CListLabelElementUI *>(this->GetItemAt(index));
+  if (!next)
+    return false;
+  if (auto *old = dynamic_cast<CListLabelElementUI *>(this->GetItemAt(m_iCurSel)))
+    old->Select(false);
+  int previous = m_iCurSel;
+  m_iCurSel = index;
+  next->Select(true);
+  if (this->GetManager())
+    this->GetManager()->SendNotify(this, L"itemselect", static_cast<uintptr_t>(index), previous);
+  return true;
 }
 
-bool CListUI::SelectItem(int index, bool) { return SelectElement(this, m_iCurSel, index); }
-
-void CListUI::RemoveAll()
+template <class Base>
+void CListOwnerUI<Base>::RemoveAll()
 {
   m_iCurSel = -1;
-  CVerticalLayoutUI::RemoveAll();
+  Base::RemoveAll();
+}
+
+template class CListOwnerUI<CVerticalLayoutUI>;
+template class CListOwnerUI<CContainerUI>;
+
+CControlUI *CListUI::GetInterface(const wchar_t *name)
+{
+  return EqualsNoCase(name, L"List") ? this : CVerticalLayoutUI::GetInterface(name);
 }
 
 CControlUI *CComboUI::GetInterface(const wchar_t *name)
@@ -107,14 +101,9 @@ CControlUI *CComboUI::GetInterface(const wchar_t *name)
   return EqualsNoCase(name, L"Combo") ? this : CContainerUI::GetInterface(name);
 }
 
-bool CComboUI::AddAt(CControlUI *control, int index)
+bool CComboUI::SelectItem(int index, bool takeFocus)
 {
-  return AddElement(this, control) && CContainerUI::AddAt(control, index);
-}
-
-bool CComboUI::SelectItem(int index, bool)
-{
-  if (!SelectElement(this, m_iCurSel, index))
+  if (!CListOwnerUI::SelectItem(index, takeFocus))
     return false;
   if (CControlUI *e = GetItemAt(index))
     m_sText = e->GetText();
@@ -124,7 +113,6 @@ bool CComboUI::SelectItem(int index, bool)
 
 void CComboUI::RemoveAll()
 {
-  m_iCurSel = -1;
   m_sText.Empty();
-  CContainerUI::RemoveAll();
+  CListOwnerUI::RemoveAll();
 }

@@ -42,29 +42,30 @@ class CListTextElementUI : public CListLabelElementUI {
   std::vector<CDuiString> m_columns;
 };
 
-class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
+// The selection shared by lists and combos: elements added get the owner, one is selected.
+template <class Base>
+class CListOwnerUI : public Base, public IListOwnerUI {
  public:
-  CDuiString GetClass() const override { return L"ListUI"; }
-  CControlUI *GetInterface(const wchar_t *name) override;
   bool AddAt(CControlUI *control, int index) override;
   int GetCurSel() const override { return m_iCurSel; }
   bool SelectItem(int index, bool takeFocus = false) override;
   void RemoveAll() override;
 
- private:
+ protected:
   int m_iCurSel = -1;
 };
 
-class CComboUI : public CContainerUI, public IListOwnerUI {
+class CListUI : public CListOwnerUI<CVerticalLayoutUI> {
+ public:
+  CDuiString GetClass() const override { return L"ListUI"; }
+  CControlUI *GetInterface(const wchar_t *name) override;
+};
+
+class CComboUI : public CListOwnerUI<CContainerUI> {
  public:
   CDuiString GetClass() const override { return L"ComboUI"; }
   CControlUI *GetInterface(const wchar_t *name) override;
-  bool AddAt(CControlUI *control, int index) override;
-  int GetCurSel() const override { return m_iCurSel; }
   // The combo shows the selected element's text.
   bool SelectItem(int index, bool takeFocus = false) override;
   void RemoveAll() override;
-
- private:
-  int m_iCurSel = -1;
 };
