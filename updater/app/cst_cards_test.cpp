@@ -1,6 +1,7 @@
 #include "app_test_util.h"
 #include "control_factory.h"
 #include "cst_cards.h"
+#include "cst_value.h"
 
 namespace {
 
@@ -79,6 +80,27 @@ TEST(CstGridTest, ShownCountsAndSeats)
   grid->SetAttribute(L"seat_2", L"4,0");  // there is no column 4
   EXPECT_EQ(grid->GetCell(1)->GetCount(), 1);
   EXPECT_EQ(grid->GetCell(0)->GetCount(), 1);
+}
+
+TEST(CstGridTest, SeatsInASkinActOnChildrenAlreadyDealt)
+{
+  apptest::Window w;
+  CControlFactory factory;
+  CDialogBuilder builder;
+  auto *grid = static_cast<CCst_H4V3CO_UI *>(builder.CreateFromText(R"(
+      <Cst_H4V3CO H_V_num="4,2" Seat_1="2,1">
+        <Label name="first" /><Label name="second" /><Cst_ValueEdit name="third" />
+      </Cst_H4V3CO>)", &factory, &w.pm));
+  ASSERT_NE(grid, nullptr);
+  w.Attach(grid);
+  EXPECT_EQ(grid->GetCell(0)->GetCount(), 0);
+  ASSERT_EQ(grid->GetCellAt(2, 1)->GetCount(), 1);
+  EXPECT_EQ(grid->GetCellAt(2, 1)->GetItemAt(0)->GetName(), L"first");
+  EXPECT_FALSE(grid->GetRow(2)->IsVisible());
+  // A composite child dealt into a cell is initialised with the grid.
+  auto *third = static_cast<CCst_ValueEdit_UI *>(w.pm.FindControl(L"third"));
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->GetFixedHeight(), 230);
 }
 
 struct CardFixture {
