@@ -530,9 +530,14 @@ TEST_F(IpcServerTest, ReaderThatFallsBehindIsDroppedWithoutFreezingOthers)
   Client &stalled = client();
   Client &other = client();
   const int answers = 12;  // 12 MiB: more than socket buffers and the output limit together
+  round_trip(stalled, "in");
+  round_trip(other, "in");
   for (int i = 0; i < answers; i++)
     ASSERT_TRUE(stalled.send_msg("big:1048576", static_cast<uint32_t>(i)));
-  ASSERT_TRUE(seen().waiter.wait([] { return seen().requests.size() >= answers; }));
+  // Dropped once its unread answers pass the limit; its requests still queued then are not run.
+  for (int i = 0; i < kLimitMs / 10 && client_count() > 1; i++)
+    usleep(10000);
+  ASSERT_EQ(client_count(), 1);
   round_trip(other, "not stuck");
 
   // What the stalled client finally reads is a clean prefix of its answers (the joiner checks

@@ -7,6 +7,7 @@
 
 #include "vant_abort.h"
 #include "vant_act.h"
+#include "vant_ipc_server.h"
 #include "vant_log.h"
 #include "vant_module_data_mode.h"
 
@@ -88,6 +89,8 @@ int32_t run_act(vant_module *m, vant_cmd_q_data *node, const char **msg, int32_t
   ctx.rsp = nullptr;
   ctx.module = m;
   ctx.detail = -1;
+  ctx.client_fd = node->client_fd;
+  ctx.client_gen = node->client_gen;
   int32_t rc = handler(&ctx);
   req->result = rc;
   if (rc == 0) {
@@ -110,6 +113,12 @@ void handle_node(vant_module *m, vant_cmd_q_data *node)
 {
   VANT_LOG(VANT_LOG_INFO, "%s's thread get a cmd queue node, cmd type: %d, %p\n", m->name,
            node->type, node->payload);
+  // A request of a client that has gone since is not run.
+  if (node->holds_slot && !vant_ipc_client_alive(node->client_fd, node->client_gen)) {
+    VANT_LOG(VANT_LOG_DEBUG, "%s: request of gone client fd %d dropped\n", m->name, node->client_fd);
+    vant_free_cmd_q_data(node);
+    return;
+  }
   vant_cmd_hook hook = hook_of(m);
   if (hook && hook(node) != VANT_CMD_HOOK_CONTINUE) {
     vant_free_cmd_q_data(node);

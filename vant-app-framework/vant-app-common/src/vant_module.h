@@ -55,7 +55,10 @@ struct vant_module {
   vant_data_mode_cb dm_cb;
   void *dm_user;
   vant_timer dm_timer;
+  int32_t dm_owner_fd;   // the connection whose command opened the session: only it takes part
+  uint64_t dm_owner_gen;
   int32_t dm_client_fd;  // client words of the answer to the prompt
+  uint64_t dm_client_gen;
   uint32_t dm_number_id;
   uint32_t dm_value;
   uint8_t *dm_buf;
