@@ -200,6 +200,23 @@ TEST_F(SocketTest, AnswersNeverReachAnotherClient)
       EXPECT_NE(vant_client_frame_text(f).find("OK"), std::string::npos);
     }
   }
+
+  // More commands at once than the daemon reads ahead: it reads on as they are answered ("AT"
+  // by the AT module, "ATI" after an act of the device module, so not in command order).
+  vant_client busy;
+  ASSERT_EQ(busy.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+  std::set<uint32_t> pending;
+  for (int i = 0; i < 200; i++) {
+    pending.insert(value);
+    ASSERT_EQ(busy.send_command(i % 2 ? "ATI" : "AT", value++), 0);
+  }
+  while (!pending.empty()) {
+    vant_client_frame f;
+    ASSERT_EQ(busy.recv_frame(&f, kLimitMs), 1) << pending.size() << " unanswered";
+    if (f.type == VANT_FRAME_RESULT) {
+      EXPECT_EQ(pending.erase(f.value), 1u) << f.value;
+    }
+  }
 }
 
 // Resident memory of a process in KiB, from its status file.
