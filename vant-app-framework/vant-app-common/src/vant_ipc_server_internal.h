@@ -32,7 +32,9 @@ struct vant_ipc_client {
   size_t out_len;  // end of the unsent bytes
   size_t out_cap;
   uint32_t tx_queued;  // answers for this client waiting in the send thread's queue
-  bool out_failed;  // the stream can no longer be kept whole: nothing more is written
+  bool out_failed;
+  // Unsent bytes wait (set under out_lock, read without it by the receive thread's poll set-up).
+  uint32_t out_waiting;  // the stream can no longer be kept whole: nothing more is written
 };
 
 struct vant_ipc_clients {

@@ -126,6 +126,12 @@ void fail_locked(vant_ipc_client *c)
   shutdown(c->fd, SHUT_RDWR);
 }
 
+// Publishes whether output waits (out_lock held).
+void note_output(vant_ipc_client *c)
+{
+  __atomic_store_n(&c->out_waiting, c->out_off < c->out_len && !c->out_failed ? 1u : 0u, __ATOMIC_RELEASE);
+}
+
 // Non-blocking send of as much as the socket takes. The count sent, or -1 on a broken socket.
 ssize_t send_some(int fd, const uint8_t *p, size_t n)
 {
@@ -189,6 +195,7 @@ bool write_locked(vant_ipc_client *c, const answer &a)
     }
     waiting = true;
   }
+  note_output(c);
   return waiting;
 }
 
@@ -292,6 +299,7 @@ void vant_ipc_client_flush(vant_ipc_client *c)
       break;
     c->out_off += static_cast<size_t>(w);
   }
+  note_output(c);
   if (c->out_off == c->out_len) {
     c->out_off = c->out_len = 0;
     if (c->out_cap > kKeptOutput) {
@@ -305,10 +313,7 @@ void vant_ipc_client_flush(vant_ipc_client *c)
 
 int vant_ipc_client_has_output(vant_ipc_client *c)
 {
-  pthread_mutex_lock(&c->out_lock);
-  int has = c->out_off < c->out_len && !c->out_failed;
-  pthread_mutex_unlock(&c->out_lock);
-  return has;
+  return __atomic_load_n(&c->out_waiting, __ATOMIC_ACQUIRE) != 0;
 }
 
 int vant_send_rsp_to_sock(int type, const void *buf, uint32_t len, const vant_cmd_q_data *node)

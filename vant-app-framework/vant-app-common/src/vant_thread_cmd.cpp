@@ -109,13 +109,11 @@ int vant_free_cmd_q_data(vant_cmd_q_data *node)
     return 0;
   }
   VANT_LOG(VANT_LOG_DEBUG, "vant_free_cmd_q_data:cmd_type=%d, %p\n", node->type, node->payload);
+  if (node->holds_slot)
+    vant_ipc_request_done(node->client_fd, node->client_gen);
   switch (node->type) {
     case VANT_CMD_AT_REQ:
     case VANT_CMD_CLIENT_REQ:
-      if (node->holds_slot)
-        vant_ipc_request_done(node->client_fd, node->client_gen);
-      free_client_req(static_cast<vant_client_req *>(node->payload));
-      break;
     case VANT_CMD_CLIENT_CHANGE:
       free_client_req(static_cast<vant_client_req *>(node->payload));
       break;

@@ -41,9 +41,10 @@ void urc_timer_cb(void *)
   vant_at_urc_timer_hander();
 }
 
-// A node for module m_id carrying payload, with the client words of cause.
+// A node for module m_id carrying payload, with the client words of cause. The node takes over
+// the client's request slot: the frame counts as in flight until the module has handled it.
 void send_to_module(uint32_t type, uint32_t m_id, void *payload, uintptr_t context,
-                    const vant_cmd_q_data *cause)
+                    vant_cmd_q_data *cause)
 {
   auto *node = static_cast<vant_cmd_q_data *>(calloc(1, sizeof(vant_cmd_q_data)));
   VANT_CHECK_ALLOC(node);
@@ -56,6 +57,8 @@ void send_to_module(uint32_t type, uint32_t m_id, void *payload, uintptr_t conte
   node->client_gen = cause->client_gen;
   node->number_id = cause->number_id;
   node->value = cause->value;
+  node->holds_slot = cause->holds_slot;
+  cause->holds_slot = 0;
   int rc = vant_thread_send_cmd(node);
   if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "send failed, module: %d\n", static_cast<int>(m_id));
@@ -63,7 +66,7 @@ void send_to_module(uint32_t type, uint32_t m_id, void *payload, uintptr_t conte
   }
 }
 
-void data_answer_frame(const uint8_t *payload, uint32_t len, const vant_cmd_q_data *node)
+void data_answer_frame(const uint8_t *payload, uint32_t len, vant_cmd_q_data *node)
 {
   if (len != kAnswerLen) {
     VANT_LOG(VANT_LOG_ERR, "recv at data rsp:invalid length: %d\n", static_cast<int>(len));
@@ -82,7 +85,7 @@ void data_answer_frame(const uint8_t *payload, uint32_t len, const vant_cmd_q_da
 }
 
 void data_frame(const uint8_t *payload, uint32_t len, uint32_t frame_value,
-                const vant_cmd_q_data *node)
+                vant_cmd_q_data *node)
 {
   if (len < kMinDataLen) {
     VANT_LOG(VANT_LOG_ERR, "recv at data rsp:invalid length: %d\n", static_cast<int>(len));
