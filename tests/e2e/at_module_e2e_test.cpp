@@ -388,10 +388,10 @@ TEST_F(AtModuleE2eTest, DataModeBelongsToTheClientThatOpenedIt)
   }));
   EXPECT_EQ("703\n", read_file(kCodes));  // the callback heard of the end as of a time-out
   other.send(VANT_FRAME_DATA_ANSWER, 0, m + u32le(1));
+  EXPECT_TRUE(wait_until([&] { return read_file(kCodes) == "703\n1\n"; })) << read_file(kCodes);
   EXPECT_EQ(kOk, other.text("AT"));
   for (const vant_client_frame &o : other.others())
     EXPECT_NE(VANT_FRAME_DATA_EXIT, o.type) << "a leave frame reached another client";
-  EXPECT_EQ("703\n1\n", read_file(kCodes));
 }
 
 // Lines of commands that carry PINs, passwords or the factory-access answer reach the log without

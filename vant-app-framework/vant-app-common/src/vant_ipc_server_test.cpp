@@ -77,6 +77,8 @@ int echo_hook(vant_cmd_q_data *node)
   for (uint32_t i = 0; i < VANT_IPC_MSG_HEADER_LEN; i++)
     r.tail_zero = r.tail_zero && req->req_buf[req->req_buf_len + i] == 0;
   std::string text(r.data.begin(), r.data.end());
+  // Seen before it is answered: the answer may reach the client before this hook returns.
+  seen().waiter.update([&] { seen().requests.push_back(r); });
   if (text == "hold") {
     seen().waiter.update([&] { seen().held.push_back(*node); });
   } else if (text.rfind("big:", 0) == 0) {
@@ -85,7 +87,6 @@ int echo_hook(vant_cmd_q_data *node)
   } else {
     vant_send_rsp_to_sock(0, r.data.data(), static_cast<uint32_t>(r.data.size()), node);
   }
-  seen().waiter.update([&] { seen().requests.push_back(std::move(r)); });
   return 0;
 }
 
@@ -431,8 +432,8 @@ TEST_F(IpcServerTest, AnswersOutliveOtherClientsFaults)
   EXPECT_EQ(m.hdr.value, 22u);
 }
 
-// The answer to a client that has gone never reaches the next client, even though answers are
-// addressed by descriptor number and the kernel hands out the lowest free one.
+// The answer to a client that has gone never reaches the next client, although the kernel hands
+// the next client the lowest free descriptor number: the gone one's.
 TEST_F(IpcServerTest, LateAnswerToAGoneClientReachesNobodyElse)
 {
   {
@@ -448,6 +449,7 @@ TEST_F(IpcServerTest, LateAnswerToAGoneClientReachesNobodyElse)
   {
     std::lock_guard<std::mutex> lock(seen().waiter.mutex());
     held = seen().held[0];
+    EXPECT_EQ(seen().requests.back().fd, held.client_fd);  // the number was given again
   }
   ASSERT_EQ(vant_send_rsp_to_sock(0, "late answer", 11, &held), 0);
   round_trip(next, "after");  // answered in order: anything misdelivered would come first
@@ -470,9 +472,9 @@ TEST_F(IpcServerTest, IndicationsReachNoClient)
   close(saved_stdin);
 }
 
-// The daemon ends with exit() while the receive thread is busy with a client and still holds the
-// descriptor of a gone one. The server runs in the child only, under a name of its own.
-TEST(IpcServerExit, RestingDescriptorsOutliveExit)
+// The daemon ends with exit() while the receive thread is busy with a client, after another one
+// has gone. The server runs in the child only, under a name of its own.
+TEST(IpcServerExit, ServerStateOutlivesExit)
 {
   auto busy_exit = [] {
     static const char name[] = "/vant/ipc-server-exit-test";
