@@ -54,7 +54,8 @@ Seen &seen()
 
 constexpr uint32_t kMarkerState = 0x4D41524B;
 
-// Echoes every request; "big:N" is answered with N bytes, "hold" not at once.
+// Echoes every request; "big:N" is answered with N bytes, "pad:..." with 40000 bytes more,
+// "hold" not at once.
 int echo_hook(vant_cmd_q_data *node)
 {
   if (node->type == VANT_CMD_CLIENT_CHANGE) {
@@ -81,6 +82,9 @@ int echo_hook(vant_cmd_q_data *node)
   seen().waiter.update([&] { seen().requests.push_back(r); });
   if (text == "hold") {
     seen().waiter.update([&] { seen().held.push_back(*node); });
+  } else if (text.rfind("pad:", 0) == 0) {
+    std::string padded = text + std::string(40000, '.');
+    vant_send_rsp_to_sock(0, padded.data(), static_cast<uint32_t>(padded.size()), node);
   } else if (text.rfind("big:", 0) == 0) {
     std::vector<uint8_t> big(std::stoul(text.substr(4)), 'b');
     vant_send_rsp_to_sock(0, big.data(), static_cast<uint32_t>(big.size()), node);
@@ -551,6 +555,23 @@ TEST_F(IpcServerTest, ReaderThatFallsBehindIsDroppedWithoutFreezingOthers)
     whole++;
   }
   EXPECT_LT(whole, answers);
+}
+
+// Answers that the socket cannot take at once wait, and later ones (written by the module thread
+// or queued for the send thread) go out behind them, in the order they were given.
+TEST_F(IpcServerTest, AnswersKeepTheirOrderWhenTheReaderLags)
+{
+  Client &c = client();
+  const int n = 100;  // 4 MB of answers: far more than the socket takes, less than the limit
+  for (int i = 0; i < n; i++)
+    ASSERT_TRUE(c.send_msg("pad:" + std::to_string(i), static_cast<uint32_t>(i)));
+  ASSERT_TRUE(seen().waiter.wait([] { return seen().requests.size() >= n; }));
+  for (int i = 0; i < n; i++) {
+    Message m;
+    ASSERT_TRUE(c.recv_msg(&m)) << i;
+    EXPECT_EQ(m.data.substr(0, m.data.find('.')), "pad:" + std::to_string(i));
+    EXPECT_EQ(m.hdr.tx_number_id, static_cast<uint32_t>(i));
+  }
 }
 
 TEST_F(IpcServerTest, TotalLengthCapIsASetting)

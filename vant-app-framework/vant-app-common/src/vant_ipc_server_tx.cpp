@@ -11,6 +11,7 @@
 #include "vant_ipc_server.h"
 #include "vant_ipc_server_internal.h"
 #include "vant_log.h"
+#include "vant_module.h"
 
 namespace {
 
@@ -333,9 +334,11 @@ int vant_send_rsp_to_sock(int type, const void *buf, uint32_t len, const vant_cm
     log_dropped(node->client_fd, node->client_gen);
     return 0;
   }
-  // Written here, saving a thread hand-off, unless older output of the client still waits.
+  // Written here, saving a thread hand-off, unless older output of the client still waits. A
+  // module thread with more work waiting leaves the writing to the send thread: the writes
+  // would hold up every client behind it.
   pthread_mutex_lock(&c->out_lock);
-  if (c->tx_queued == 0 && c->out_off == c->out_len) {
+  if (c->tx_queued == 0 && c->out_off == c->out_len && !vant_module_current_has_work()) {
     bool waiting = write_locked(c, a);
     pthread_mutex_unlock(&c->out_lock);
     pthread_rwlock_unlock(&cs->lock);

@@ -15,6 +15,8 @@ namespace {
 
 // Written by the creating thread at start-up, read by any thread afterwards.
 vant_module *g_modules[VANT_MODULE_SLOTS];
+// The module whose thread this is, if any.
+thread_local vant_module *t_module = nullptr;
 
 struct result_code_row {
   int32_t code;
@@ -220,6 +222,11 @@ void vant_module_set_cmd_hook(int32_t m_id, vant_cmd_hook hook)
 
 void vant_module_init(void) {}
 
+bool vant_module_current_has_work(void)
+{
+  return t_module && queue_count(&t_module->queue) > 0;
+}
+
 void *vant_module_thread(void *arg)
 {
   VANT_LOG(VANT_LOG_DEBUG, "module thread start...\n");
@@ -229,6 +236,7 @@ void *vant_module_thread(void *arg)
     return nullptr;
   }
   vant_thread_set_name(m->name);
+  t_module = m;
   for (;;) {
     auto *node = queue_entry<vant_cmd_q_data>(queue_get(&m->queue));
     if (!node) {

@@ -79,6 +79,9 @@ void vant_module_init(void);
 // Thread body of every module; arg is the module record.
 void *vant_module_thread(void *arg);
 
+// true when the calling thread is a module's thread with more nodes waiting in its queue.
+bool vant_module_current_has_work(void);
+
 // Message of a framework result code, or none (0, 200, 502, 701..703, negative codes and the
 // modules' own codes have none).
 const char *vant_result_code_msg(int32_t code);
