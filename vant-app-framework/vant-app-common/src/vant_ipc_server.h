@@ -10,7 +10,8 @@
 // Every connection gets an identity (generation) never used again in the process; answers are
 // addressed by descriptor and identity, so an answer for a gone client reaches nobody. Answers
 // come back through vant_send_rsp_to_sock: the calling thread writes straight to the socket when
-// nothing of that client is waiting, otherwise it queues a copy for the send thread. What a slow
+// nothing of that client is waiting and it has nothing else to do, otherwise it queues a copy for
+// the send thread. What a slow
 // reader cannot take yet waits in its own output buffer, written by the receive thread as the
 // socket drains; a reader that falls too far behind is disconnected.
 #pragma once
@@ -63,7 +64,8 @@ void vant_ipc_start_sock_server(const char *name);
 int vant_ipc_server_open_listeners(const char *name, int *fd);
 
 // Sends len bytes as the answer to the client of node (its fd and generation, tx_number_id and
-// value), written at once when nothing of that client waits, else queued behind what waits. An
+// value), written at once when nothing of that client waits (and the calling module thread has
+// no more work waiting), else queued for the send thread behind what waits. An
 // answer for a connection that has gone is dropped. type 0 answers with message type 2, 3 with
 // 5, 4 with 8; any other type is logged and sent with message type -1. 0 sent, queued or
 // dropped; 1 no memory for the queue node; 3 no node, or no bytes.
