@@ -287,7 +287,7 @@ TEST_F(SocketTest, FloodingClientIsHeldBackAndOthersAreServed)
   // A figure for the record, not a check: a flood's effect on another client's latency.
   std::cout << "AT round trip p50/max, unloaded: " << quiet[25] << "/" << quiet.back()
             << " us; during a flood of " << sent.load() << " commands: " << flooded[25] << "/"
-            << flooded.back() << " us\n";
+            << flooded.back() << " us; RSS " << rss_before << " -> " << rss_flooded << " KiB\n";
   EXPECT_TRUE(alive());
 }
 
