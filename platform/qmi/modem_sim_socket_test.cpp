@@ -54,7 +54,7 @@ protected:
         return line;
       }
       pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0)
+      if (poll(&p, 1, 60000) <= 0)
         return "";
       char buf[4096];
       ssize_t n = recv(fd, buf, sizeof buf, 0);

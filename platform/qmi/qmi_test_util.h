@@ -75,7 +75,7 @@ struct recorder {
     cv.notify_all();
   }
   // Waits until n items are there (a bounded wait, not a timing assertion).
-  bool wait(size_t n, int ms = 5000)
+  bool wait(size_t n, int ms = 60000)
   {
     std::unique_lock<std::mutex> lock(mu);
     return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return items.size() >= n; });

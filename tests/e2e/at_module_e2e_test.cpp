@@ -150,8 +150,10 @@ TEST_F(AtModuleE2eTest, EchoVerboseAndCmeeInBothFormats)
   }
   EXPECT_EQ(0u, next_ack().verbose);
   EXPECT_EQ(1u, next_ack().verbose);
-  vant_client_frame extra;
-  EXPECT_FALSE(b.wait_type(VANT_FRAME_OPEN_ACK, &extra, 200));
+  // Acknowledgements go out before any later answer to the same client.
+  EXPECT_EQ(kOk, vant_client_frame_text(b.command("AT")));
+  for (const vant_client_frame &extra : b.others())
+    EXPECT_NE(VANT_FRAME_OPEN_ACK, extra.type);
 }
 
 // The URC filter list is kept across a restart; echo, verbose and CMEE start afresh.
@@ -252,12 +254,15 @@ TEST_F(AtModuleE2eTest, MalformedFramesGetNoAnswer)
 TEST_F(AtModuleE2eTest, UrcsAreCachedUntilAClientIsThere)
 {
   start_test_daemon({{"VANT_TEST_URCS", "60"}});
+  const auto before_connect = std::chrono::steady_clock::now();
   Client a;
   EXPECT_EQ(kOk, a.text("AT"));
   vant_client_frame f;
-  EXPECT_FALSE(a.wait_type(VANT_FRAME_URC, &f, 1000));  // held back for 2 s
   for (uint32_t i = 9; i < 60; i++) {
     ASSERT_TRUE(a.wait_type(VANT_FRAME_URC, &f)) << i;
+    if (i == 9) {  // held back for 2 s from the connection
+      EXPECT_GE(std::chrono::steady_clock::now() - before_connect, std::chrono::seconds(2));
+    }
     std::string text = "+BOOT: " + std::to_string(i);
     EXPECT_EQ(u32le(i) + u32le(static_cast<uint32_t>(text.size() + 1)) + text + '\0', f.payload);
     EXPECT_EQ(0, f.code);

@@ -112,6 +112,13 @@ class DaemonTest : public ::testing::Test {
   // and waits until its start-up has ended.
   void start(std::vector<std::pair<std::string, std::string>> env = {}, const char *path = VANT_DAEMON_PATH)
   {
+    launch(std::move(env), path);
+    ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; }))
+        << "no start-up mark; kernel log:\n" << kmsg();
+  }
+  // Starts it and returns at once.
+  void launch(std::vector<std::pair<std::string, std::string>> env = {}, const char *path = VANT_DAEMON_PATH)
+  {
     // Only marks of this start count: a restart must not take the previous start's mark.
     kmsg_offset_ = read_file(kKmsgLog).size();
     pid_ = fork();
@@ -128,8 +135,6 @@ class DaemonTest : public ::testing::Test {
       execl(path, path, static_cast<char *>(nullptr));
       _exit(127);
     }
-    ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; }))
-        << "no start-up mark; kernel log:\n" << kmsg();
   }
   // Sends sig and waits for the end; the wait status, or -1 when it was not running.
   int stop(int sig)

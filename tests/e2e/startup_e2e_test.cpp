@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 
+#include <map>
+
 #include "daemon_fixture.h"
 
 namespace e2e {
@@ -125,6 +127,38 @@ TEST_F(StartupTest, EveryDescriptorIsCloseOnExec)
   }
   closedir(d);
   EXPECT_GT(checked, 0);
+}
+
+// A client that connects the moment the socket opens, while modules and their AT tables are still
+// coming up: each command waits for the tables and gets its whole answer, never a bare OK nor the
+// error of a row that is not in yet.
+TEST_F(StartupTest, CommandsSentWhileStartingGetTheirWholeAnswers)
+{
+  launch();
+  vant_client c;
+  ASSERT_EQ(c.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+  const bool early = kmsg().find(kInitedMark) == std::string::npos;
+  const struct {
+    const char *cmd;
+    std::string want;
+  } cases[] = {
+      {"ATE?", "\r\n001\r\n\r\nOK\r\n"},  // the AT module's own table comes last
+      {"AT+CGMI", ok("Korelis Wireless S.a.r.l.")},
+      {"AT", "\r\nOK\r\n"},
+  };
+  const uint32_t n = sizeof cases / sizeof cases[0], count = 10 * n;
+  for (uint32_t value = 0; value < count; value++)
+    ASSERT_EQ(c.send_command(cases[value % n].cmd, value), 0);
+  // A command answered by the AT module itself may overtake one that waits for an act.
+  std::map<uint32_t, std::string> answers;
+  while (answers.size() < count) {
+    vant_client_frame f;
+    ASSERT_EQ(c.recv_frame(&f, kLimitMs), 1) << answers.size() << " answers";
+    EXPECT_TRUE(answers.emplace(f.msg_value, vant_client_frame_text(f)).second) << f.msg_value;
+  }
+  for (uint32_t value = 0; value < count; value++)
+    EXPECT_EQ(answers[value], cases[value % n].want) << cases[value % n].cmd << " " << value;
+  RecordProperty("sent_before_start_up_ended", early ? 1 : 0);
 }
 
 }  // namespace

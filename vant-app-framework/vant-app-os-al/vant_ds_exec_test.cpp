@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -197,6 +198,22 @@ int pipes_above_stderr(const std::string &listing)
   return pipes;
 }
 
+// Pipes open in this process.
+int pipes_open_here()
+{
+  int pipes = 0;
+  DIR *dir = opendir("/proc/self/fd");
+  while (dirent *e = dir ? readdir(dir) : nullptr) {
+    char target[64] = "";
+    std::string link = std::string("/proc/self/fd/") + e->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 && strncmp(target, "pipe:", 5) == 0)
+      pipes++;
+  }
+  if (dir)
+    closedir(dir);
+  return pipes;
+}
+
 // The pipes of a call in progress on another thread must not reach this call's child: an
 // inherited write end would keep the other call waiting for a process that is not its own.
 TEST(DsExecTest, ChildInheritsNoPipesOfOtherCalls)
@@ -204,8 +221,13 @@ TEST(DsExecTest, ChildInheritsNoPipesOfOtherCalls)
   char alone[4096];
   ASSERT_EQ(vant_ds_system_call3("ls -l /proc/self/fd", 0, alone, sizeof alone, false), 0);
 
+  // Once the other call's pipes are open in this process, a child started now would inherit them
+  // unless they are close-on-exec.
+  const int before = pipes_open_here();
   std::thread other([] { vant_ds_system_call3("sleep 1", 0, nullptr, 0, false); });
-  usleep(300 * 1000);  // let the other call create its pipes and fork
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (pipes_open_here() <= before && std::chrono::steady_clock::now() < end)
+    usleep(1000);
   char beside[4096];
   EXPECT_EQ(vant_ds_system_call3("ls -l /proc/self/fd", 0, beside, sizeof beside, false), 0);
   other.join();

@@ -161,12 +161,16 @@ void vant_app_startup(void)
   vant_file_monitor_thread_create();
 
   vant_app_apply_settings();
+  // The AT module is there before the listener opens, so that what the first clients send has a
+  // queue to wait in (a frame for a module that does not exist yet is dropped); their commands
+  // wait there until every AT table is registered.
+  vant_at_hold_commands();
+  vant_at_thread_early_init();
   vant_app_boot_mark("sock_server_init start");
   vant_ipc_start_sock_server(VANT_IPC_SOCKET_NAME);
   vant_at_server_init();
 
   vant_app_boot_mark("core early_init begin");
-  vant_at_thread_early_init();
   vant_app_usim_early_init();
   vant_app_device_early_init();
   vant_app_network_early_init();
@@ -196,6 +200,7 @@ void vant_app_startup(void)
   vant_app_boot_mark("module_init end");
 
   vant_module_at_info_init();
+  vant_at_release_commands();
 
   if (odm_set_app_version_to_modem(kApVersionFile, 4) != 0)
     VANT_LOG(VANT_LOG_ERR, "set ap version to modem fail, pls check!\n");

@@ -25,7 +25,9 @@ const char kRoot[] = "/vantnv";
 const char kBackupRoot[] = "/vantnvbak";
 const char kJournal[] = ".db-journal";
 const char kSkippedAtStart[] = "logs";
-constexpr uint32_t kMask = IN_MODIFY | IN_CREATE | IN_DELETE;
+// Moves count too: a file saved as a temporary and renamed into place arrives by IN_MOVED_TO only,
+// and one renamed away leaves by IN_MOVED_FROM only.
+constexpr uint32_t kMask = IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr size_t kEventBufSize = 1024;
 constexpr uint32_t kStackSize = 0x10000;
 
@@ -72,7 +74,18 @@ bool is_dot(const char *name)
   return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
-void on_dir_created(int fd, int pd, const char *name, const char *path)
+void on_file_copied(const char *path, const char *what)
+{
+  char bak[VANT_NV_PATH_SIZE];
+  if (is_journal(path) || !backup_path(path, bak))
+    return;
+  VANT_LOG(VANT_LOG_INFO, "Backup file %s %s.\n", bak, what);
+  vant_nv_copy_file(path, bak);
+}
+
+// moved_in: the directory came by a move, with whatever it holds; no event will ever announce the
+// files already in it, so they are copied now (a created directory's files come with their own).
+void on_dir_created(int fd, int pd, const char *name, const char *path, bool moved_in)
 {
   int wd = inotify_add_watch(fd, path, kMask);
   // A directory seen both by its event and by the scan of its parent is recorded once.
@@ -93,32 +106,34 @@ void on_dir_created(int fd, int pd, const char *name, const char *path)
     return;
   while (dirent *e = readdir(dir)) {
     char sub[VANT_NV_PATH_SIZE];
-    if (!is_dot(e->d_name) && entry_is_dir(dir, e) && join(sub, path, e->d_name))
-      on_dir_created(fd, wd, e->d_name, sub);
+    if (is_dot(e->d_name) || !join(sub, path, e->d_name))
+      continue;
+    if (entry_is_dir(dir, e)) {
+      on_dir_created(fd, wd, e->d_name, sub, moved_in);
+    } else if (moved_in) {
+      VANT_LOG(VANT_LOG_INFO, "New file %s created.\n", sub);
+      on_file_copied(sub, "created");
+    }
   }
   closedir(dir);
 }
 
-void on_dir_deleted(int fd, int pd, const char *name, const char *path)
+// moved_out: the directory left by a move and keeps its watches, and those of every directory in
+// it, wherever it went: they are all dropped. A deleted tree loses them one event at a time.
+void on_dir_deleted(int fd, int pd, const char *name, const char *path, bool moved_out)
 {
   int wd = erase_node(pd, name);
-  if (wd >= 0)
+  if (wd >= 0) {
+    if (moved_out)
+      vant_watch_erase_below(wd, fd);
     inotify_rm_watch(fd, wd);  // usually gone with the directory already
+  }
   VANT_LOG(VANT_LOG_INFO, "Directory %s deleted.\n", path);
   char bak[VANT_NV_PATH_SIZE];
   if (is_journal(path) || !backup_path(path, bak))
     return;
   VANT_LOG(VANT_LOG_INFO, "Backup directory %s deleted.\n", bak);
   vant_nv_remove(kBackupRoot, bak, true);
-}
-
-void on_file_copied(const char *path, const char *what)
-{
-  char bak[VANT_NV_PATH_SIZE];
-  if (is_journal(path) || !backup_path(path, bak))
-    return;
-  VANT_LOG(VANT_LOG_INFO, "Backup file %s %s.\n", bak, what);
-  vant_nv_copy_file(path, bak);
 }
 
 void on_file_deleted(const char *path)
@@ -140,16 +155,19 @@ void handle_event(int fd, const inotify_event &ev, const char *name)
   if (get_full_path(ev.wd, dir) != 0 || !join(path, dir, name))
     return;
   bool is_dir = (ev.mask & IN_ISDIR) != 0;
-  if (ev.mask & IN_CREATE) {
+  // Something moved in is handled as created, with what it holds; something moved out (or away
+  // under another name) as deleted.
+  bool moved_in = (ev.mask & IN_MOVED_TO) != 0, moved_out = (ev.mask & IN_MOVED_FROM) != 0;
+  if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
     if (is_dir) {
-      on_dir_created(fd, ev.wd, name, path);
+      on_dir_created(fd, ev.wd, name, path, moved_in);
     } else {
       VANT_LOG(VANT_LOG_INFO, "New file %s created.\n", path);
       on_file_copied(path, "created");
     }
-  } else if (ev.mask & IN_DELETE) {
+  } else if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) {
     if (is_dir)
-      on_dir_deleted(fd, ev.wd, name, path);
+      on_dir_deleted(fd, ev.wd, name, path, moved_out);
     else
       on_file_deleted(path);
   }

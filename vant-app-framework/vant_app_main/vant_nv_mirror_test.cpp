@@ -25,15 +25,19 @@ namespace {
 // Every message the daemon logs while the suite runs.
 std::unique_ptr<vant_test_log> g_log;
 
+// Only keeps a broken test from hanging; a loaded machine never comes near it.
+constexpr auto kLimit = std::chrono::seconds(60);
+
 template <class Cond>
 bool eventually(Cond cond)
 {
-  for (int i = 0; i < 1000; i++) {
-    if (cond())
-      return true;
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return cond();
+  return true;
 }
 
 void put(const std::string &path, const std::string &content)
@@ -96,18 +100,20 @@ class NvMirrorTest : public ::testing::Test {
     fs::create_directories(nv("logsA"));
     vant_file_monitor_thread_create();
     // The initial scan is done once a journal in each watched directory is seen.
+    // A journal made before the directory's watch is never seen, so a new one is made until one is.
     for (const char *dir : {"/vantnv", "/vantnv/olddir", "/vantnv/olddir/sub"}) {
-      bool seen = false;
-      for (int i = 0; i < 100 && !seen; i++) {
-        std::string path = std::string(dir) + "/ready-" + std::to_string(i) + ".db-journal";
+      int i = 0;
+      ASSERT_TRUE(eventually([&] {
+        std::string path = std::string(dir) + "/ready-" + std::to_string(i++) + ".db-journal";
         put(path, "");
+        bool seen = false;
         for (int j = 0; j < 10 && !seen; j++) {
           seen = g_log->has("New file " + path + " created.\n");
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         unlink(path.c_str());
-      }
-      ASSERT_TRUE(seen) << dir;
+        return seen;
+      })) << dir;
     }
   }
   static void TearDownTestSuite() { g_log.reset(); }
@@ -222,6 +228,65 @@ TEST_F(NvMirrorTest, TreeMadeAtOnceIsWatchedAllTheWayDown)
   EXPECT_TRUE(eventually([] { return fs::is_directory(bak("p/q/r/s")); }));
   append(nv("p/q/r/s/f"), "2");
   EXPECT_TRUE(mirrored("p/q/r/s/f", "12"));
+}
+
+// The usual safe save: write a temporary file, then rename it over the real one. Only the rename
+// announces the new content; the temporary's backup goes with its old name.
+TEST_F(NvMirrorTest, SaveByRenameIsMirrored)
+{
+  fs::create_directory(nv("save"));
+  EXPECT_TRUE(eventually([] { return fs::is_directory(bak("save")); }));
+  put(nv("save/cfg"), "v1");
+  EXPECT_TRUE(mirrored("save/cfg", "v1"));
+  for (const char *content : {"v2", "v3-longer"}) {
+    put(nv("save/cfg.tmp"), content);
+    fs::rename(nv("save/cfg.tmp"), nv("save/cfg"));
+    EXPECT_TRUE(mirrored("save/cfg", content));
+    EXPECT_TRUE(eventually([] { return !exists(bak("save/cfg.tmp")); }));
+  }
+}
+
+// "logsA" existed at start and is not watched: moves between it and the watched tree are moves in
+// and out of the mirror's sight.
+TEST_F(NvMirrorTest, FilesMovedInAndOutAreCopiedAndRemoved)
+{
+  put(nv("logsA/in"), "came in");
+  fs::rename(nv("logsA/in"), nv("in"));
+  EXPECT_TRUE(mirrored("in", "came in"));
+
+  put(nv("out"), "going");
+  EXPECT_TRUE(mirrored("out", "going"));
+  fs::rename(nv("out"), nv("logsA/out"));
+  EXPECT_TRUE(eventually([] { return !exists(bak("out")); }));
+}
+
+// A directory that arrives by a move is watched all the way down with what it holds copied; one
+// that leaves loses its backup and is no longer watched, nor anything in it.
+TEST_F(NvMirrorTest, DirectoriesMovedInAndOutAreWatchedAndDropped)
+{
+  fs::create_directories(nv("logsA/d/e"));
+  put(nv("logsA/d/f"), "f");
+  put(nv("logsA/d/e/g"), "g");
+  fs::rename(nv("logsA/d"), nv("d"));
+  EXPECT_TRUE(mirrored("d/f", "f"));
+  EXPECT_TRUE(mirrored("d/e/g", "g"));
+  append(nv("d/e/g"), "+");
+  EXPECT_TRUE(mirrored("d/e/g", "g+"));
+
+  // Renamed inside the tree: out under the old name, in under the new.
+  fs::rename(nv("d"), nv("d2"));
+  EXPECT_TRUE(mirrored("d2/e/g", "g+"));
+  EXPECT_TRUE(eventually([] { return !exists(bak("d")); }));
+  append(nv("d2/e/g"), "+");
+  EXPECT_TRUE(mirrored("d2/e/g", "g++"));
+
+  fs::rename(nv("d2"), nv("logsA/d2"));
+  EXPECT_TRUE(eventually([] { return !exists(bak("d2")); }));
+  append(nv("logsA/d2/e/g"), "+");
+  put(nv("logsA/d2/h"), "h");
+  ASSERT_TRUE(barrier());
+  EXPECT_FALSE(exists(bak("d2")));
+  EXPECT_FALSE(exists(bak("logsA")));
 }
 
 // Paths are at most 127 characters; a longer one, or one whose backup path would be longer, is

@@ -38,6 +38,11 @@ int by_parent_and_name(void *node, void *user)
   return e.pd == k.pd && strcmp(e.name, k.name) == 0;
 }
 
+int by_parent(void *node, void *user)
+{
+  return static_cast<watch_node *>(node)->entry.pd == static_cast<key *>(user)->pd;
+}
+
 const vant_watch_entry *find_wd(int wd)
 {
   key k{wd, 0, nullptr};
@@ -146,6 +151,27 @@ int erase_node(int pd, const char *name)
   }
   VANT_LOG(VANT_LOG_DEBUG, "found wd=%d,dir_name=%s\n", k.wd, dir_name);
   return k.wd;
+}
+
+void vant_watch_erase_below(int wd, int fd)
+{
+  // Children first found by parent; each is dropped from both lists, then its own children.
+  key k{-1, wd, nullptr};
+  while (auto *n = static_cast<watch_node *>(safe_list_find(&g_name_list, by_parent, &k))) {
+    const int child = n->entry.wd;
+    // The watch-list entry of the same directory: descriptor, parent and name all match.
+    key same{child, wd, n->entry.name};
+    if (auto *m = static_cast<watch_node *>(safe_list_find(&g_watch_list, by_wd, &same))) {
+      safe_list_remove(&g_watch_list, m);
+      free(m);
+    }
+    safe_list_remove(&g_name_list, n);
+    free(n);
+    if (child >= 0) {
+      vant_watch_erase_below(child, fd);
+      inotify_rm_watch(fd, child);
+    }
+  }
 }
 
 void vant_watch_lists_clear(int fd)

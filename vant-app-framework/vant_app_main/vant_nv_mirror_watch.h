@@ -32,5 +32,9 @@ int get_full_path(int wd, char *path);
 // returns its watch descriptor; -1 when there is none.
 int erase_node(int pd, const char *name);
 
+// Drops every directory below the one watched by wd (not wd itself) from both lists and removes
+// their inotify watches from fd.
+void vant_watch_erase_below(int wd, int fd);
+
 // Removes and releases every entry, removing the inotify watches from fd (thread exit).
 void vant_watch_lists_clear(int fd);

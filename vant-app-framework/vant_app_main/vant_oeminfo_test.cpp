@@ -30,14 +30,15 @@ std::string read_file(const char *path)
 std::vector<std::string> kmsg_since(size_t start, size_t want)
 {
   std::vector<std::string> lines;
-  for (int i = 0; i < 500; i++) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
     lines.clear();
     std::ifstream in("/.sandbox/kmsg.log");
     std::string line;
     for (size_t n = 0; std::getline(in, line); n++)
       if (n >= start)
         lines.push_back(line);
-    if (lines.size() >= want)
+    if (lines.size() >= want || std::chrono::steady_clock::now() > end)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

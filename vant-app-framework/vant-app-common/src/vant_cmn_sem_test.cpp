@@ -77,7 +77,7 @@ TEST(CmnSem, PostWakesAWaiter)
       {"no time-out", false, {}},
       {"zero time-out", true, tv(0, 0)},
       {"long time-out", true, tv(30, 0)},
-      {"microseconds carried into seconds", true, tv(0, 999999)},
+      {"microseconds carried into seconds", true, tv(29, 999999)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

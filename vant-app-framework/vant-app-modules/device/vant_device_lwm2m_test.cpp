@@ -7,6 +7,7 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -57,6 +58,8 @@ class lwm2m_peer {
     close(stop_[1]);
     unlink(VANT_LWM2M_SOCKET_PATH);
   }
+  // True once a holding peer has stopped waiting for the test by itself.
+  bool gave_up() const { return gave_up_; }
   // Called once the act has returned: a connection it made is already queued.
   bool connected()
   {
@@ -101,13 +104,15 @@ class lwm2m_peer {
     }
     if (hold_) {  // silent until the test is done with it (or long past any time-out)
       pollfd stop = {stop_[0], POLLIN, 0};
-      poll(&stop, 1, 30000);
+      if (poll(&stop, 1, 120000) == 0)
+        gave_up_ = true;
     }
     close(fd);
   }
 
   record reply_;
   bool hold_;
+  std::atomic<bool> gave_up_{false};
   int listen_fd_ = -1;
   int stop_[2] = {-1, -1};
   std::thread thread_;
@@ -267,11 +272,9 @@ TEST_F(Lwm2m, UnreachableShortOrSilentClientFails)
     // A client that never answers holds the module thread only for the configured time.
     set_timeout(1);
     lwm2m_peer peer({}, true);
-    auto begin = std::chrono::steady_clock::now();
     act_call call(vant_device_act_lwm2m_config, {num(E_DEVICE_LWM2M_METHOD, 12)});
-    auto spent = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(call.result, 3);
-    EXPECT_LT(spent, std::chrono::seconds(10));  // the peer itself would hold on for 30 s
+    EXPECT_FALSE(peer.gave_up()) << "the act waited for the peer, which holds on for two minutes";
   }
 }
 

@@ -15,19 +15,31 @@ constexpr char kKmsg[] = "/.sandbox/kmsg.log";
 // Command lines recorded since the start of the test.
 class Power : public ::testing::Test {
  protected:
-  void SetUp() override { from_ = read_file(kCommands).size(); }
+  void SetUp() override
+  {
+    from_ = read_file(kCommands).size();
+    kmsg_from_ = read_file(kKmsg).size();
+  }
   std::string recorded() const { return read_file(kCommands).substr(from_); }
+  std::string kmsg() const { return read_file(kKmsg).substr(kmsg_from_); }
   // Waits (bounded) until line is recorded.
   bool records(const std::string &line) const
   {
-    for (int waited = 0; waited < 5000; waited += 10) {
-      if (("\n" + recorded()).find("\n" + line + "\n") != std::string::npos)
-        return true;
+    return eventually([&] { return ("\n" + recorded()).find("\n" + line + "\n") != std::string::npos; });
+  }
+  template <class Cond>
+  static bool eventually(Cond cond)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return true;
   }
   size_t from_ = 0;
+  size_t kmsg_from_ = 0;
 };
 
 TEST_F(Power, CfunRestartsOnlyForFunction15Alone)
@@ -46,13 +58,15 @@ TEST_F(Power, CfunRestartsOnlyForFunction15Alone)
     act_call call(vant_device_act_set_cfun, c.params);
     EXPECT_EQ(call.result, c.result);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  EXPECT_EQ(recorded().find("sys_reboot"), std::string::npos);
 
   act_call call(vant_device_act_set_cfun, {num(E_DEVICE_CFUN_FUN, 15)});
   EXPECT_EQ(call.result, 0);
   EXPECT_TRUE(records("sys_reboot")) << recorded();
-  EXPECT_TRUE(file_gets(kKmsg, "cread cfun thread ok"));
+  // Each reboot marks the start of its thread before its act returns, and the kernel log keeps
+  // the order of the marks: a reboot started by a refused call would show before this one's.
+  ASSERT_TRUE(eventually([&] { return kmsg().find("cread cfun thread ok") != std::string::npos; }));
+  std::string marks = kmsg();
+  EXPECT_EQ(marks.find("cread cfun thread"), marks.rfind("cread cfun thread")) << marks;
 }
 
 TEST_F(Power, RebootAndPowerOffReachOnlyTheStubs)

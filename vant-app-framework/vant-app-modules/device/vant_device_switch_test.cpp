@@ -114,9 +114,9 @@ TEST_F(Switches, SyscmdFollowsItsSwitch)
   EXPECT_EQ(act_call(vant_device_act_get_syscmd).result, 0);
   // They ran in the background: wait for all three.
   auto ran = [this](const char *line) { return ("\n" + commands()).find(line) != std::string::npos; };
-  for (int i = 0; i < 500 && !(ran("\nsys_reboot edl\n") && ran("\nodm_upgrader backup\n") &&
-                               ran("\nsys_reboot bootloader\n"));
-       i++)
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !(ran("\nsys_reboot edl\n") && ran("\nodm_upgrader backup\n") && ran("\nsys_reboot bootloader\n")) &&
+       std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(ran("\nsys_reboot edl\n")) << commands();
   EXPECT_TRUE(ran("\nodm_upgrader backup\n")) << commands();

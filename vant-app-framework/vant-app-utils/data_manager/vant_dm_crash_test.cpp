@@ -59,6 +59,7 @@ std::string value(int j, int k)
 struct Progress {
   std::atomic<int> pending[kItems];  // the step being written
   std::atomic<int> acked[kItems];    // the step the last successful write stored
+  std::atomic<int> begun;            // writes begun by this round's writer
   std::atomic<int> writes;
   std::atomic<int> failed;
 };
@@ -72,6 +73,7 @@ struct Progress {
     for (int j = 0; j < kItems; j++) {
       const std::string v = value(j, k);
       p->pending[j] = k;
+      p->begun++;  // inside a write from here on
       if (vant_dm_write(h, static_cast<vant_dm_item_id>(g_rows[j].id), v.data(),
                         static_cast<int32_t>(v.size())) != 0) {
         p->failed = 1;
@@ -124,24 +126,36 @@ TEST(DmCrashTest, KilledWritesLeaveOldOrNewValues)
       std::chrono::steady_clock::now().time_since_epoch().count());
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delay_us(0, 25000);
+  // Each round's writer is killed while inside a write it has signalled: the first to the twelfth
+  // of the round, a random number of microseconds after it began. How fast the machine runs only
+  // decides which part of that write, or of a later one, the kill lands in.
+  std::uniform_int_distribution<int> target_write(1, 12);
+  std::uniform_int_distribution<int> delay_us(0, 2000);
+  int finished_at_least = 0;  // writes that must have ended before the kills
 
-  const auto start = std::chrono::steady_clock::now();
   int rounds = 0;
   for (; rounds < 60; rounds++) {
-    if (rounds >= 15 && std::chrono::steady_clock::now() - start > std::chrono::seconds(3))
-      break;
     const int first_step = (rounds + 1) * 100000;
+    const int target = target_write(random);
+    p->begun = 0;
     fflush(nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0)
       writer(p, first_step);
-    usleep(static_cast<useconds_t>(delay_us(random)));
+    // A writer that cannot open the store fails at once; only a hung one meets the ceiling.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (p->begun < target && !p->failed && std::chrono::steady_clock::now() < limit)
+      usleep(100);
+    const bool reached = p->begun >= target;
+    if (reached)
+      usleep(static_cast<useconds_t>(delay_us(random)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_FALSE(p->failed.load()) << "a write failed in round " << rounds;
+    ASSERT_TRUE(reached) << "the writer never began write " << target << " in round " << rounds;
+    finished_at_least += target - 1;
 
     std::vector<std::string> got = read_back();
     ASSERT_EQ(got.size(), static_cast<size_t>(kItems)) << "round " << rounds;
@@ -157,7 +171,7 @@ TEST(DmCrashTest, KilledWritesLeaveOldOrNewValues)
     for (const char *path : {"/data/config.db", "/data/configbak.db"})
       ASSERT_EQ(query(path, "pragma integrity_check"), Rows{{"ok"}}) << path << " round " << rounds;
   }
-  EXPECT_GT(p->writes.load(), 0);
+  EXPECT_GE(p->writes.load(), finished_at_least);
   RecordProperty("rounds", rounds);
   RecordProperty("writes", p->writes.load());
   munmap(p, sizeof(Progress));

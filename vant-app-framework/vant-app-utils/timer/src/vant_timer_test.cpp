@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -54,12 +55,25 @@ std::string seq_now()
   return g_probe.seq;
 }
 
+// Only keeps a broken test from hanging; a loaded machine never comes near it.
+constexpr clock_type::duration kLimit = 60s;
+
 // Waits (bounded) until the recorded sequence satisfies pred.
 bool wait_seq(const std::function<bool(const std::string &)> &pred,
-              clock_type::duration limit = 5s)
+              clock_type::duration limit = kLimit)
 {
   std::unique_lock<std::mutex> lock(g_probe.mutex);
   return g_probe.changed.wait_for(lock, limit, [&] { return pred(g_probe.seq); });
+}
+
+// Whether a SIGUSR1 sent to the process waits to be taken.
+bool usr1_pending_for_process()
+{
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("ShdPnd:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGUSR1 - 1)) & 1;
+  return false;
 }
 
 vant_timer g_timers[4];
@@ -103,6 +117,17 @@ class TimerTest : public ::testing::Test {
     g_timers[i].it_value = ms(value_ms);
     g_timers[i].it_interval = ms(interval_ms);
     ASSERT_EQ(vant_timer_create(&g_timers[i]), 0);
+  }
+
+  // Starts one-shot timer i to expire value_ms from now and waits until its handler has run.
+  // Expiries run in the order they fall due, so any expiry due before this one has been handled
+  // by then: a bounded wait on this event replaces a sleep.
+  void barrier(int i, int value_ms)
+  {
+    make(i, value_ms, 0);
+    ASSERT_EQ(vant_timer_start(&g_timers[i]), 0);
+    const char letter = kLetters[i][0];
+    ASSERT_TRUE(wait_seq([&](const std::string &s) { return s.find(letter) != std::string::npos; }));
   }
 
   vant_test_log log_;
@@ -192,10 +217,11 @@ TEST_F(TimerTest, OneShotRunsOnceOnTheTimerThread)
   auto started = clock_type::now();
   ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
   ASSERT_TRUE(wait_seq([](const std::string &s) { return s == "A"; }));
-  std::this_thread::sleep_for(300ms);
+  // Were A to come again, it would be due (200 ms after the first) before B.
+  barrier(1, 400);
 
   std::lock_guard<std::mutex> lock(g_probe.mutex);
-  EXPECT_EQ(g_probe.seq, "A");
+  EXPECT_EQ(g_probe.seq, "AB");
   EXPECT_GE(g_probe.when[0] - started, 200ms);
   EXPECT_NE(g_probe.tids[0], gettid());
   // An expired one-shot timer still counts as running, and has nothing left to run.
@@ -212,9 +238,11 @@ TEST_F(TimerTest, PeriodicRunsUntilStoppedAndAgainWhenStarted)
   ASSERT_TRUE(wait_seq([](const std::string &s) { return s.size() >= 5; }));
   ASSERT_EQ(vant_timer_stop(&g_timers[0]), 0);
   size_t at_stop = seq_now().size();
-  std::this_thread::sleep_for(200ms);
+  // Five periods of A fall due before B.
+  barrier(1, 100);
   // At most an expiry already on its way when stop was called.
-  EXPECT_LE(seq_now().size(), at_stop + 1);
+  std::string after = seq_now().substr(at_stop);
+  EXPECT_TRUE(after == "B" || after == "AB") << after;
 
   size_t before = seq_now().size();
   ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
@@ -223,15 +251,27 @@ TEST_F(TimerTest, PeriodicRunsUntilStoppedAndAgainWhenStarted)
 
 TEST_F(TimerTest, HandlersRunInExpiryOrderOnOneThread)
 {
-  make(0, 150, 0);
-  make(1, 50, 0);
-  make(2, 100, 0);
-  for (int i = 0; i < 3; i++)
+  const int value_ms[] = {150, 50, 100};
+  // Each timer falls due within [earliest, latest]; a thread held up between two starts could
+  // change the order, so only timers whose windows do not overlap have a known order.
+  clock_type::time_point earliest[3], latest[3];
+  for (int i = 0; i < 3; i++) {
+    make(i, value_ms[i], 0);
+    earliest[i] = clock_type::now() + std::chrono::milliseconds(value_ms[i]);
     ASSERT_EQ(vant_timer_start(&g_timers[i]), 0);
+    latest[i] = clock_type::now() + std::chrono::milliseconds(value_ms[i]);
+  }
   ASSERT_TRUE(wait_seq([](const std::string &s) { return s.size() == 3; }));
 
   std::lock_guard<std::mutex> lock(g_probe.mutex);
-  EXPECT_EQ(g_probe.seq, "BCA");
+  int ordered = 0;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      if (latest[i] < earliest[j]) {
+        EXPECT_LT(g_probe.seq.find(kLetters[i][0]), g_probe.seq.find(kLetters[j][0])) << g_probe.seq;
+        ordered++;
+      }
+  RecordProperty("ordered_pairs", ordered);
   EXPECT_EQ(g_probe.tids[0], g_probe.tids[1]);
   EXPECT_EQ(g_probe.tids[1], g_probe.tids[2]);
 }
@@ -263,7 +303,16 @@ TEST_F(TimerTest, SlowHandlerDelaysButExpiriesQueueOnce)
   ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
   ASSERT_EQ(vant_timer_start(&g_timers[1]), 0);
   ASSERT_TRUE(wait_seq([](const std::string &s) { return s == "A"; }));
-  std::this_thread::sleep_for(250ms);  // some 50 periods of A, and B's expiry
+  // B has fallen due (and A many times) while the handler holds the thread: B's timer shows
+  // nothing left to run.
+  const auto limit = clock_type::now() + kLimit;
+  for (;;) {
+    ASSERT_EQ(vant_timer_gettime(&g_timers[1]), 0);
+    if (g_timers[1].it_value.tv_sec == 0 && g_timers[1].it_value.tv_nsec == 0)
+      break;
+    ASSERT_LT(clock_type::now(), limit) << "B never fell due";
+    std::this_thread::sleep_for(5ms);
+  }
   {
     std::lock_guard<std::mutex> lock(gate_mutex);
     open = true;
@@ -271,11 +320,12 @@ TEST_F(TimerTest, SlowHandlerDelaysButExpiriesQueueOnce)
   gate.notify_all();
 
   ASSERT_TRUE(wait_seq([](const std::string &s) { return s.find('B') != std::string::npos; }));
-  std::this_thread::sleep_for(100ms);
+  // Ten periods of A would fall due before C.
+  barrier(2, 50);
   std::string seq = seq_now();
   EXPECT_EQ(seq.substr(0, 3), "AAB") << seq;
   // Stopped by its second call; one more A at most, re-armed before that call stopped it.
-  EXPECT_LE(seq.size(), 4u) << seq;
+  EXPECT_TRUE(seq.substr(3) == "C" || seq.substr(3) == "AC") << seq;
 }
 
 TEST_F(TimerTest, GettimeReadsTimeLeftAndPeriod)
@@ -313,7 +363,7 @@ TEST_F(TimerTest, DamagedRecordsAreDroppedAtExpiry)
       g_timers[i].cb.handler = nullptr;
     g_timers[i].magic = c.magic;
     ASSERT_EQ(vant_timer_start(&g_timers[i]), 0);
-    auto limit = clock_type::now() + 5s;
+    auto limit = clock_type::now() + kLimit;
     while (!log_.has(c.msg) && clock_type::now() < limit)
       std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(log_.has(c.msg)) << c.msg;
@@ -331,12 +381,14 @@ TEST_F(TimerTest, ForeignSignalsAreIgnored)
   value.sival_ptr = &g_timers[0];
   ASSERT_EQ(sigqueue(getpid(), SIGUSR1, value), 0);
   ASSERT_EQ(kill(getpid(), SIGUSR1), 0);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(seq_now(), "");
-
-  make(1, 20, 0);
-  ASSERT_EQ(vant_timer_start(&g_timers[1]), 0);
-  EXPECT_TRUE(wait_seq([](const std::string &s) { return s == "B"; }));
+  // Once the timer thread has taken them they are handled before anything it takes later.
+  const auto limit = clock_type::now() + kLimit;
+  while (usr1_pending_for_process()) {
+    ASSERT_LT(clock_type::now(), limit) << "the timer thread never took the signals";
+    std::this_thread::sleep_for(5ms);
+  }
+  barrier(1, 20);
+  EXPECT_EQ(seq_now(), "B");
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ class ActFanOutTest : public ::testing::Test {
 TEST_F(ActFanOutTest, AnswerWaitsForTheLastActAndKeepsTableOrder)
 {
   Client c;
-  // alpha's act takes 300 ms, beta's none: beta finishes first, alpha last.
-  vant_client_frame f = c.command("AT+TFAN=0,-1,300,0,-1,0");
+  // alpha's act waits for beta's: beta finishes first, alpha last.
+  const int beta_next = atm::finished_count(atm::BETA) + 1;
+  vant_client_frame f = c.command("AT+TFAN=0,-1," + std::to_string(-beta_next) + ",0,-1,0");
   EXPECT_EQ("\r\n+TFAN: 1400,1500\r\n\r\nOK\r\n", vant_client_frame_text(f));
   EXPECT_EQ(0, f.code);
   // Acts that were never queued must not delay, nor repeat, the answer of the next command.

@@ -13,17 +13,24 @@ const char *const kSecretNames[] = {"+GTFTIDAUTH", "+GTLWMCONF", "+CPINR", "+CPI
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Blanks and quotes inside a name: the parser drops the blanks, and a name whose quotes are taken
+// away is still the secret command it spells (or a refused spelling of it).
+bool is_ignored(char c) { return is_blank(c) || c == '"'; }
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Matches name at text[i], ignoring case and blanks; the end of the match in *end.
+// Matches name at text[i], ignoring case, blanks and quotes; the end of the match, with the quotes
+// that close it, in *end.
 bool match_at(const char *text, size_t i, const char *name, size_t *end)
 {
   for (const char *n = name; *n; n++, i++) {
-    while (is_blank(text[i]))
+    while (n != name && is_ignored(text[i]))
       i++;
     if (upper(text[i]) != *n)
       return false;
   }
+  while (text[i] == '"')
+    i++;
   *end = i;
   return true;
 }

@@ -334,6 +334,14 @@ TEST(AtLogMask, SecretParametersAreHidden)
       {"AT+CPIN=\"1234\"\r", "AT+CPIN=***"},
       {"at + cpin = 1234", "at + cpin=***"},
       {"AT+CPIN1234\r", "AT+CPIN***"},
+      // Quotes in the name: the same row once they are taken away, or a refused spelling of it.
+      {"AT+\"CPIN\"=\"739146\"", "AT+\"CPIN\"=***"},
+      {"AT+CP\"IN\"=\"739146\"", "AT+CP\"IN\"=***"},
+      {"AT\"+CPIN\"=739146", "AT\"+CPIN\"=***"},
+      {"AT+\"cp\"\"in\" = 739146", "AT+\"cp\"\"in\"=***"},
+      {"AT+\"CPIN739146\"", "AT+\"CPIN***"},
+      {"AT+\"CPIN\"R=\"SIM PIN\"", "AT+\"CPIN\"R=***"},
+      {"AT+\"CPIN\"?", "AT+\"CPIN\"?"},
       {"AT+CPINR=\"SIM PIN\"", "AT+CPINR=***"},
       {"AT+CPWD=\"SC\",\"1\",\"2\"", "AT+CPWD=***"},
       {"AT+CLCK=\"SC\",1,\"1\"", "AT+CLCK=***"},
@@ -370,7 +378,8 @@ TEST_F(AtParser, SecretsNeverReachTheLog)
   }
   for (const char *line : {"AT+CPIN=\"1357\"", "AT+CPIN=1357,\"2468\"\r", "AT+CPIN?1357\r",
                            "AT+CPWD=\"SC\",\"1357\",\"2468\"\r", "AT+CPIN1357\r",
-                           "AT+CLCK=\"SC\",1,\"1357\"\r"}) {
+                           "AT+CLCK=\"SC\",1,\"1357\"\r", "AT+\"CPIN\"=\"1357\"\r",
+                           "AT+CP\"IN\"=\"1357\"\r", "at+\"cp in\"=1357\r"}) {
     Parsed p(line);
     EXPECT_EQ(nullptr, p.ctx()) << line;
   }

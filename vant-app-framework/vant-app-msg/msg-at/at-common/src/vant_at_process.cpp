@@ -134,6 +134,7 @@ void client_frame(vant_cmd_q_data *node)
         VANT_LOG(VANT_LOG_ERR, "cmd data err: %u\n", static_cast<unsigned>(len));
         return;
       }
+      vant_at_wait_commands_released();
       vant_at_cmd_parser(reinterpret_cast<const char *>(payload), value, node);
       return;
     case VANT_AT_FRAME_DATA_ANSWER:

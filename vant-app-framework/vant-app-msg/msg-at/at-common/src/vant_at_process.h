@@ -106,6 +106,12 @@ int vant_at_server_init(void);
 // command hook. Failures are logged and start-up goes on.
 void vant_at_thread_early_init(void);
 
+// Start-up holds command frames from before the first client can connect until every AT table
+// is registered: the AT module thread waits with the first command that comes meanwhile, and the
+// commands are then parsed in the order they came. Nothing is held unless start-up asks.
+void vant_at_hold_commands(void);
+void vant_at_release_commands(void);
+
 // AT tables of network, usim and device (after their inits), and of pm, sms, gnss, misc, the AT
 // module itself and IOCONFIG (after the second init group). They live with the tables in
 // at-modules (library vant_at_modules).

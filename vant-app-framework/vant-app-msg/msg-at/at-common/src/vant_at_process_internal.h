@@ -67,6 +67,10 @@ void vant_at_data_echo(const vant_cmd_q_data *node);
 // Reads the stored URC settings into st.urc; a missing or malformed item leaves them as they are.
 void vant_at_load_urc_settings(vant_at_state &st);
 
+// On the AT module's thread, before a command frame is parsed: returns once start-up no longer
+// holds commands.
+void vant_at_wait_commands_released(void);
+
 // For tests: entries of the client list and of the URC cache.
 int32_t vant_at_server_count(void);
 int32_t vant_at_urc_cache_count(void);

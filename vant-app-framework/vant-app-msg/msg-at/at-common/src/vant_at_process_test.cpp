@@ -122,11 +122,12 @@ TEST_F(AtModuleTest, UrcsCachedForAClientThatLeftGoToTheNextOne)
   ASSERT_TRUE(wait_until([] { return !urc_timer_running(); }));  // expired with nobody there
   EXPECT_EQ(2, vant_at_urc_cache_count());
 
+  const auto before_connect = std::chrono::steady_clock::now();
   Client next;
   next.command("AT");
   vant_client_frame f;
-  EXPECT_FALSE(next.wait_type(VANT_AT_FRAME_URC, &f, 1000));  // not before the 2 s
   ASSERT_TRUE(next.wait_type(VANT_AT_FRAME_URC, &f));
+  EXPECT_GE(std::chrono::steady_clock::now() - before_connect, std::chrono::seconds(2));
   EXPECT_EQ("+KEPT: 1", urc_text(f));
   ASSERT_TRUE(next.wait_type(VANT_AT_FRAME_URC, &f));
   EXPECT_EQ("+KEPT: 2", urc_text(f));

@@ -3,7 +3,8 @@
 //
 // Test modules (created once per process; their acts are driven by the command's parameters):
 //   14 "alpha"  acts 0 and 1: "behave" (act k reads code 4k, detail 4k+1, delay in ms 4k+2 and
-//               answers element 4k+3 = 1400 + k); act 2 enters data mode (length 8, time-out 9),
+//               answers element 4k+3 = 1400 + k; a delay of -n waits until the other module of
+//               the two has finished n behaving acts in all); act 2 enters data mode (length 8, time-out 9),
 //               its data is refused with 9 when it starts with 'F'; act 3 enters unbuffered data
 //               mode and echoes every chunk ("!..." forced), "END" leaves with 0
 //   15 "beta"   acts 0 and 1 as alpha's (answers 1500 + k)
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -42,14 +44,41 @@ enum : uint32_t { ALPHA = 14, BETA = 15, GHOST = 16 };  // ids the other tests h
 constexpr uint32_t ele(uint32_t m, uint32_t n) { return m << 16 | n; }
 constexpr uint32_t act(uint32_t m, uint32_t k) { return m << 16 | k; }
 
+// Behaving acts finished so far by alpha and beta, so that one act can wait for the other's.
+struct finished_acts {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int count[2] = {};
+};
+inline finished_acts &finished()
+{
+  static finished_acts *f = new finished_acts;  // module threads outlive the test's statics
+  return *f;
+}
+inline int finished_count(uint32_t m)
+{
+  std::lock_guard<std::mutex> lock(finished().mutex);
+  return finished().count[m == BETA];
+}
+
 inline int behave(vant_act_ctx *ctx, uint32_t m, uint32_t k)
 {
   int32_t code = 0, detail = -1, delay = 0;
   vant_get_act_data_ele_int32(ctx->req, ele(m, 4 * k), &code);
   vant_get_act_data_ele_int32(ctx->req, ele(m, 4 * k + 1), &detail);
   vant_get_act_data_ele_int32(ctx->req, ele(m, 4 * k + 2), &delay);
-  if (delay > 0)
+  finished_acts &f = finished();
+  if (delay > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  } else if (delay < 0) {
+    std::unique_lock<std::mutex> lock(f.mutex);
+    f.changed.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] { return f.count[m != BETA] >= -delay; });
+  }
+  {
+    std::lock_guard<std::mutex> lock(f.mutex);
+    f.count[m == BETA]++;
+  }
+  f.changed.notify_all();
   ctx->detail = detail;
   ctx->rsp = vant_build_act_rsp_msg(1, 1);
   vant_add_act_data_ele_int32(ctx->rsp, 0, ele(m, 4 * k + 3), static_cast<int32_t>(m * 100 + k));

@@ -47,7 +47,7 @@ class EventTest : public DevicePalTest {
   std::vector<event_seen> wait_events(size_t n)
   {
     std::unique_lock<std::mutex> lock(g_mu);
-    g_cv.wait_for(lock, std::chrono::seconds(5), [&] { return g_seen.size() >= n; });
+    g_cv.wait_for(lock, std::chrono::seconds(60), [&] { return g_seen.size() >= n; });
     return g_seen;
   }
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -93,7 +94,8 @@ TEST_F(SwitchTest, StopRequestDuringAShellCommandIsNotLost)
 
   EXPECT_EQ(vant_device_set_adben(1), 0);
   // Another thread of this process may take the signal a moment later.
-  for (int i = 0; i < 200 && g_sigints == 0; i++)
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       g_sigints == 0 && std::chrono::steady_clock::now() < end;)
     usleep(10000);
 
   sigaction(SIGINT, &old, nullptr);

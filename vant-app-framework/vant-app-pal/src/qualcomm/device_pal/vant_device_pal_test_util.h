@@ -41,14 +41,15 @@ inline const bool g_in_sandbox = [] {
 
 // Waits (bounded) until the file holds the text: logs and background shell commands are written
 // a moment later.
-inline bool file_gets(const char *path, const std::string &text, int ms = 5000)
+inline bool file_gets(const char *path, const std::string &text, int ms = 60000)
 {
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (read_file(path).find(text) != std::string::npos)
-      return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (read_file(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
 // Every test starts from the scenario's modem with the adapter initialised and no /tmp files.

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +29,61 @@ const char kStart[] = "systemctl start vant-at-client.service";
 void write_file(const char *path, const std::string &text)
 {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+constexpr auto kLimit = std::chrono::seconds(60);  // only keeps a broken test from hanging
+
+// The restart runs on the timer thread, which takes expiries in the order they fall due. A
+// one-shot timer of our own (kept for the life of the process, as a late expiry may still come)
+// either holds that thread until released, or marks that every expiry due before it has run.
+struct own_timer {
+  vant_timer timer{};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ran = false, hold = false;
+
+  static void handler(void *arg)
+  {
+    auto *t = static_cast<own_timer *>(arg);
+    std::unique_lock<std::mutex> lock(t->mutex);
+    t->ran = true;
+    t->changed.notify_all();
+    t->changed.wait(lock, [t] { return !t->hold; });
+  }
+  // Starts it to fall due in ms and waits until its handler runs.
+  bool run_in(int ms, bool hold_thread)
+  {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ran = false;
+      hold = hold_thread;
+    }
+    timer.cb = {handler, this};
+    timer.it_value = {ms / 1000, (ms % 1000) * 1000000};
+    timer.it_interval = {0, 0};
+    if (timer.state == VANT_TIMER_NONE && vant_timer_create(&timer) != 0)
+      return false;
+    if (vant_timer_start(&timer) != 0)
+      return false;
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, kLimit, [this] { return ran; });
+  }
+  void release()
+  {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hold = false;
+    }
+    changed.notify_all();
+  }
+};
+
+own_timer &g_own_timer = *new own_timer;
+
+// Every restart due within ms from now has run once this returns true.
+bool restarts_due_within(int ms)
+{
+  return g_own_timer.run_in(ms, false);
 }
 
 class UsbPalTest : public ::testing::Test {
@@ -56,15 +113,17 @@ class UsbPalTest : public ::testing::Test {
   // Waits (bounded) until the restart has run `count` times in all.
   bool restarts_done(size_t count)
   {
-    for (int waited = 0; waited < 10000; waited += 10) {
+    const auto end = std::chrono::steady_clock::now() + kLimit;
+    for (;;) {
       size_t starts = 0;
       for (const std::string &l : restart_lines())
         starts += l == kStart;
       if (starts >= count)
         return true;
+      if (std::chrono::steady_clock::now() > end)
+        return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
   }
 
   size_t log_start_ = 0;
@@ -101,6 +160,9 @@ TEST_F(UsbPalTest, SupportedListAndCurrentMode)
 // the composition is applied once, a second after the last of two quick sets.
 TEST_F(UsbPalTest, SetStoresTheModeAndRestartsOnceAfterTheLastSet)
 {
+  // The timer thread is held until both sets are done: however slow this thread runs, no restart
+  // can come between them.
+  ASSERT_TRUE(g_own_timer.run_in(1, true));
   write_file(VANT_USB_MODE_FILE, "1000");
   write_file(VANT_USB_MODE_BACKUP_FILE, "1000");
   ASSERT_EQ(vant_device_pal_set_usb_mode(4), 0);
@@ -115,10 +177,11 @@ TEST_F(UsbPalTest, SetStoresTheModeAndRestartsOnceAfterTheLastSet)
   ASSERT_EQ(vant_device_pal_set_usb_mode(1000), 0);
   EXPECT_EQ(read_file(VANT_USB_MODE_FILE), "1000");
   EXPECT_FALSE(std::filesystem::exists(VANT_USB_MODE_BACKUP_FILE));
-  EXPECT_TRUE(restart_lines().empty()) << "nothing runs before the second has passed";
+  g_own_timer.release();
 
   ASSERT_TRUE(restarts_done(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // A second restart would be due a second after a set at the latest.
+  ASSERT_TRUE(restarts_due_within(1500));
   EXPECT_EQ(restart_lines(), (std::vector<std::string>{kStop, kCompose, kStart}));
 }
 
@@ -126,7 +189,8 @@ TEST_F(UsbPalTest, SetStoresTheModeAndRestartsOnceAfterTheLastSet)
 TEST_F(UsbPalTest, SetDuringARestartIsAppliedToo)
 {
   ASSERT_EQ(vant_device_pal_set_usb_mode(3), 0);
-  for (int waited = 0; waited < 10000 && restart_lines().size() < 2; waited += 5)
+  for (auto end = std::chrono::steady_clock::now() + kLimit;
+       restart_lines().size() < 2 && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   // Usually the restart is now in its half-second pause; a late look only makes the case easier.
   ASSERT_EQ(vant_device_pal_set_usb_mode(5), 0);
@@ -172,7 +236,8 @@ TEST_F(UsbPalTest, RefusedSetsLeaveEverythingAsItWas)
       EXPECT_STREQ(list, "dummy");
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // A restart would be due a second after a set.
+  ASSERT_TRUE(restarts_due_within(1500));
   EXPECT_TRUE(restart_lines().empty());
 }
 

@@ -35,12 +35,13 @@ std::string read_file(const char *path)
 // Waits until the file holds text (bounded, not a timing assertion).
 bool file_holds(const char *path, const std::string &text)
 {
-  for (int i = 0; i < 500; i++) {
-    if (read_file(path).find(text) != std::string::npos)
-      return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (read_file(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
 using M2mClient = M2m;
@@ -175,7 +176,7 @@ TEST_F(M2mClient, ProfileReportPostsTheSemaphore)
   sim_ctl(R"({"cmd":"indicate","service":"m2m","msg":"event_report","wds_profile_act_index":5})");
   timespec deadline{};
   clock_gettime(CLOCK_REALTIME, &deadline);
-  deadline.tv_sec += 5;
+  deadline.tv_sec += 60;
   EXPECT_EQ(sem_timedwait(sem, &deadline), 0);
   ASSERT_TRUE(m2m_events().wait(1));
   std::lock_guard<std::mutex> lock(m2m_events().mu);

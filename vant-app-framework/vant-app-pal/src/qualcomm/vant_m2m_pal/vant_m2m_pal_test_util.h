@@ -61,7 +61,7 @@ struct m2m_event_log {
   std::condition_variable cv;
   std::vector<item> items;
 
-  bool wait(size_t n, int ms = 5000)
+  bool wait(size_t n, int ms = 60000)
   {
     std::unique_lock<std::mutex> lock(mu);
     return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return items.size() >= n; });

@@ -1,0 +1,81 @@
+# Build helpers of the updater (Modflash).
+#
+#   modflash_tests(NAME [DEPS ...])  one GoogleTest binary from the folder's *_test.cpp. Natively
+#                                    CTest runs it in tests/sandbox like every vant_tests binary;
+#                                    in the x86_64 Windows build under wine64, in the sandbox, with
+#                                    the wine prefix inside the build folder; the i686 build only
+#                                    builds it.
+#
+# Modflash::TinyXML is the XML library: the Debian package natively, its Debian source
+# (unpacked by scripts/setup into MODFLASH_TINYXML_SOURCE) compiled for Windows.
+
+if(WIN32)
+  set(MODFLASH_TINYXML_SOURCE /opt/vant/tinyxml CACHE PATH "TinyXML source unpacked by scripts/setup")
+  if(NOT EXISTS ${MODFLASH_TINYXML_SOURCE}/tinyxml.cpp)
+    message(FATAL_ERROR "TinyXML source missing in ${MODFLASH_TINYXML_SOURCE}: run scripts/setup")
+  endif()
+  # Debian builds the library from these three files with TIXML_USE_STL.
+  add_library(modflash_tinyxml STATIC ${MODFLASH_TINYXML_SOURCE}/tinyxml.cpp
+              ${MODFLASH_TINYXML_SOURCE}/tinyxmlparser.cpp ${MODFLASH_TINYXML_SOURCE}/tinyxmlerror.cpp)
+  target_compile_definitions(modflash_tinyxml PUBLIC TIXML_USE_STL)
+  target_include_directories(modflash_tinyxml SYSTEM PUBLIC ${MODFLASH_TINYXML_SOURCE})
+  target_compile_options(modflash_tinyxml PRIVATE -w)  # not our code: its warnings are not ours to fix
+  add_library(Modflash::TinyXML ALIAS modflash_tinyxml)
+
+  # GoogleTest from the googletest package's sources.
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(t gtest gtest_main gmock gmock_main)
+    target_compile_options(${t} PRIVATE -w)
+  endforeach()
+
+  # wine64 for the x86_64 tests; the i686 build runs nothing.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    find_program(MODFLASH_WINE64 wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT MODFLASH_WINE64)
+      message(FATAL_ERROR "wine64 not found: run scripts/setup")
+    endif()
+  endif()
+else()
+  pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+  add_library(Modflash::TinyXML ALIAS PkgConfig::TINYXML)
+endif()
+
+# Every wine run: the prefix in the build folder (seen as /.sandbox/prefix inside the sandbox,
+# which has no network and no devices), no debug chatter, no mono or gecko installer prompts.
+set(MODFLASH_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
+set(MODFLASH_WINE_ENV env WINEPREFIX=/.sandbox/prefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree=;mshtml="
+    HOME=/root DISPLAY= WAYLAND_DISPLAY=)
+
+if(MODFLASH_WINE64)
+  # The prefix is made once per build folder, before any test runs under it.
+  add_test(NAME modflash_wine_prefix
+           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} /bin/sh -c
+                   "\"$0\" wineboot --init && rm -f /.sandbox/prefix/dosdevices/com* /.sandbox/prefix/dosdevices/lpt*"
+                   ${MODFLASH_WINE64})
+  set_tests_properties(modflash_wine_prefix PROPERTIES FIXTURES_SETUP modflash_wine
+                       RESOURCE_LOCK modflash_wine TIMEOUT 600)
+endif()
+
+function(modflash_tests name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  if(NOT WIN32)
+    vant_tests(${name} DEPS ${A_DEPS})
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(MODFLASH_WINE64)
+    add_test(NAME ${name} COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR}
+             ${MODFLASH_WINE_ENV} ${MODFLASH_WINE64} $<TARGET_FILE:${name}>)
+    # One wineserver per prefix at a time: the tests under wine take turns.
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED modflash_wine
+                         RESOURCE_LOCK modflash_wine TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,96 @@
+#include <share.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform_backend.h"
+#include "platform_files.h"
+#include "platform_text.h"
+#include "win32_api.h"
+
+namespace mfplat {
+
+std::wstring RealProgramDirectory()
+{
+  wchar_t path[MAX_PATH] = {0};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
+  _wsplitpath_s(path, drive, _MAX_DRIVE, dir, _MAX_DIR, name, _MAX_FNAME, ext, _MAX_EXT);
+  return std::wstring(drive) + dir;
+}
+
+const char kAppendTextMode[] = "a+t";
+bool IsPathSeparator(wchar_t c) { return c == L'\\'; }
+bool IsPathSeparator(char c) { return c == '\\'; }
+std::wstring NativePath(const std::wstring &path) { return path; }
+
+bool FileExists(const std::wstring &path)
+{
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const std::wstring &path)
+{
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateDirectory(const std::wstring &path) { return CreateDirectoryW(path.c_str(), nullptr) != 0; }
+
+std::vector<DirEntry> ListDirectory(const std::wstring &dir)
+{
+  std::vector<DirEntry> entries;
+  std::wstring pattern = dir;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
+    pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE)
+    return entries;
+  do {
+    std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..")
+      continue;
+    DirEntry e;
+    e.name = name;
+    e.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    e.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    e.size = e.directory ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    entries.push_back(e);
+  } while (FindNextFileW(h, &data));
+  FindClose(h);
+  return entries;
+}
+
+FILE *OpenFile(const std::wstring &path, const char *mode)
+{
+  std::wstring wmode(mode, mode + std::strlen(mode));
+  return _wfopen(path.c_str(), wmode.c_str());
+}
+
+FILE *OpenShared(const std::string &path, const char *mode) { return _fsopen(path.c_str(), mode, _SH_DENYNO); }
+
+bool ReplaceFile(const std::wstring &path, const std::string &content)
+{
+  std::wstring temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+                      std::to_wstring(GetCurrentThreadId()) + L".new";
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return false;
+  DWORD written = 0;
+  bool ok = content.empty() ||
+            (WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+             written == content.size());
+  ok = FlushFileBuffers(h) && ok;
+  CloseHandle(h);
+  if (!ok || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mfplat
