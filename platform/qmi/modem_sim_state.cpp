@@ -462,7 +462,7 @@ const key_row *find_key(const std::string &name)
 json_object *vant_modem_state_get(const vant_modem_state &st, const std::string &key)
 {
   const key_row *k = find_key(key);
-  return k ? k->get(st) : nullptr;
+  return k ? k->get(st) : vant_wms_sim_state_get(st.wms, key);
 }
 
 json_object *vant_modem_state_get_all(const vant_modem_state &st)
@@ -470,6 +470,7 @@ json_object *vant_modem_state_get_all(const vant_modem_state &st)
   json_object *o = json_object_new_object();
   for (const key_row &k : keys)
     json_object_object_add(o, k.name, k.get(st));
+  vant_wms_sim_state_get_all(st.wms, o);
   return o;
 }
 
@@ -477,15 +478,17 @@ bool vant_modem_state_set(vant_modem_state &st, const std::string &key, json_obj
                           std::string &err)
 {
   const key_row *k = find_key(key);
-  if (!k) {
-    err = "unknown key " + key;
-    return false;
-  }
   if (!value) {
-    err = "missing value";
+    err = k ? "missing value" : "unknown key " + key;
     return false;
   }
-  return k->set(st, value, err);
+  if (k)
+    return k->set(st, value, err);
+  bool handled = false;
+  bool ok = vant_wms_sim_state_set(st.wms, key, value, handled, err);
+  if (!handled)
+    err = "unknown key " + key;
+  return ok;
 }
 
 bool vant_modem_nv_key_from_json(json_object *obj, vant_modem_nv_key &key, std::string &err)

@@ -9,6 +9,7 @@
 
 #include <json-c/json.h>
 
+#include "modem_sim_wms_state.h"
 #include "vant_m2m_v01.h"
 
 struct vant_modem_state {
@@ -62,6 +63,9 @@ struct vant_modem_state {
   std::string dns_primary;
   std::string dns_secondary;
   std::map<uint8_t, uint8_t> wds_profiles;  // index -> type of profiles created
+
+  // Messaging (keys "sms_...").
+  vant_wms_sim_state wms;
 };
 
 // A modem with sensible identity values and nothing else configured.

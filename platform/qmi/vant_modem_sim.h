@@ -27,6 +27,23 @@
 //   {"cmd":"delay","service":"m2m"[,"msg_id":19],"ms":500}   ms 0 clears
 //   {"cmd":"last_request","service":"m2m","msg_id":19}      -> "len", "hex" (bytes as sent)
 //   {"cmd":"reset"}   state back to the scenario's, injections and records cleared
+// Messaging ("wms"): statuses "rec_unread", "rec_read", "sto_unsent", "sto_sent" (WMS tags 1, 0,
+// 3, 2); storages "sim" (0) and "nv" (1); PDUs are hex texts (SMSC part, then the TPDU).
+//   state keys: sms_ready (what the ready query answers), sms_smsc ("+" included), sms_smsc_type
+//       ("145"), sms_domain_pref (WMS GW value 0..3), sms_sim / sms_nv ({"capacity":N,"messages":
+//       [{"index":i,"status":..,"pdu":..[,"format":6]}]}; setting one replaces that storage),
+//       sms_routes ({"routes":[{"type","class","memory","value"}..],"transfer_ind":x}),
+//       sms_next_mr (message id of the next send, then +1), sms_sent (hex of every message sent,
+//       oldest first), sms_acks ([{"transaction_id":n,"success":0|1}]); [] clears the last two
+//   {"cmd":"sms_store","storage":"sim","pdu":..,"status":..[,"index":i][,"format":f]}  -> "index"
+//       stores without an indication (lowest free index unless given)
+//   {"cmd":"sms_deliver","storage":..,"pdu":..}  -> "index": stored REC UNREAD at the lowest free
+//       index, then the event report naming it
+//   {"cmd":"sms_route","pdu":..,"transaction_id":n[,"format":f][,"ack":a]}  event report with a
+//       transfer-route message (the TPDU; SMSC field from the PDU's SMSC octets when present)
+//   {"cmd":"indicate","service":"wms","msg":"memory_full","storage":s} / "service_ready"
+//       ("status"; also sets sms_ready) / "transport_layer" / "transport_nw_reg" /
+//       "event_report" ("storage", "index")
 #pragma once
 
 #include <cstddef>

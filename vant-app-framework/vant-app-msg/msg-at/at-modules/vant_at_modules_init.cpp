@@ -3,6 +3,7 @@
 #include "vant_at_process.h"
 #include "vant_device_at_info.h"
 #include "vant_log.h"
+#include "vant_sms_at_info.h"
 
 void vant_core_at_info_init(void)
 {
@@ -14,5 +15,6 @@ void vant_core_at_info_init(void)
 void vant_module_at_info_init(void)
 {
   // pm, sms, gnss and misc come before the AT module, IOCONFIG after it.
+  vant_sms_at_info_init();
   vant_at_at_info_init();
 }
