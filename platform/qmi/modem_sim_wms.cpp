@@ -27,6 +27,29 @@ vant_wms_sim_storage *storage_of(vant_sim_ctx &ctx, uint32_t type, void *resp)
   return &ctx.st.wms.storages[type];
 }
 
+// The message at (storage, index); fails resp and gives NULL when there is none.
+vant_wms_sim_message *stored(vant_sim_ctx &ctx, uint32_t type, uint32_t index, void *resp)
+{
+  vant_wms_sim_storage *s = storage_of(ctx, type, resp);
+  if (!s)
+    return nullptr;
+  auto it = s->messages.find(index);
+  if (it == s->messages.end()) {
+    vant_sim_fail(resp, QMI_ERR_INVALID_ID_V01);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+// Records a send and answers its message id.
+uint16_t record_send(vant_sim_ctx &ctx, std::vector<uint8_t> raw)
+{
+  ctx.st.wms.sent.push_back(std::move(raw));
+  uint16_t id = uint16_t(ctx.st.wms.next_mr);
+  ctx.st.wms.next_mr = (ctx.st.wms.next_mr + 1) & 0xFFFF;
+  return id;
+}
+
 void set_switch(vant_sim_client &c, uint8_t valid, uint8_t on, uint32_t bit)
 {
   if (valid == 1)
@@ -57,27 +80,19 @@ void raw_send(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
     vant_sim_fail(resp, QMI_ERR_MALFORMED_MSG_V01);
     return;
   }
-  ctx.st.wms.sent.emplace_back(r->raw_message, r->raw_message + r->raw_message_len);
-  static_cast<wms_raw_send_resp_msg_v01 *>(resp)->message_id = uint16_t(ctx.st.wms.next_mr);
-  ctx.st.wms.next_mr = (ctx.st.wms.next_mr + 1) & 0xFFFF;
+  static_cast<wms_raw_send_resp_msg_v01 *>(resp)->message_id =
+      record_send(ctx, std::vector<uint8_t>(r->raw_message, r->raw_message + r->raw_message_len));
 }
 
 void send_from_store(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
 {
   auto *r = static_cast<const wms_send_from_mem_store_req_msg_v01 *>(req);
-  vant_wms_sim_storage *s = storage_of(ctx, r->storage_type, resp);
-  if (!s)
+  vant_wms_sim_message *m = stored(ctx, r->storage_type, r->storage_index, resp);
+  if (!m)
     return;
-  auto it = s->messages.find(r->storage_index);
-  if (it == s->messages.end()) {
-    vant_sim_fail(resp, QMI_ERR_INVALID_ID_V01);
-    return;
-  }
-  ctx.st.wms.sent.push_back(it->second.raw);
   auto *out = static_cast<wms_send_from_mem_store_resp_msg_v01 *>(resp);
   out->message_id_valid = 1;
-  out->message_id = uint16_t(ctx.st.wms.next_mr);
-  ctx.st.wms.next_mr = (ctx.st.wms.next_mr + 1) & 0xFFFF;
+  out->message_id = record_send(ctx, m->raw);
 }
 
 void raw_write(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
@@ -107,33 +122,26 @@ void raw_write(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
 void raw_read(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
 {
   auto *r = static_cast<const wms_raw_read_req_msg_v01 *>(req);
-  vant_wms_sim_storage *s = storage_of(ctx, r->storage_type, resp);
-  if (!s)
+  vant_wms_sim_message *m = stored(ctx, r->storage_type, r->storage_index, resp);
+  if (!m)
     return;
-  auto it = s->messages.find(r->storage_index);
-  if (it == s->messages.end()) {
-    vant_sim_fail(resp, QMI_ERR_INVALID_ID_V01);
-    return;
-  }
   auto *out = static_cast<wms_raw_read_resp_msg_v01 *>(resp);
-  out->tag_type = it->second.tag;
-  out->format = it->second.format;
-  out->data_len = uint32_t(it->second.raw.size());
-  memcpy(out->data, it->second.raw.data(), it->second.raw.size());
+  out->tag_type = m->tag;
+  out->format = m->format;
+  out->data_len = uint32_t(m->raw.size());
+  memcpy(out->data, m->raw.data(), m->raw.size());
 }
 
 void modify_tag(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)
 {
   auto *r = static_cast<const wms_modify_tag_req_msg_v01 *>(req);
-  vant_wms_sim_storage *s = storage_of(ctx, r->storage_type, resp);
-  if (!s)
+  vant_wms_sim_message *m = stored(ctx, r->storage_type, r->storage_index, resp);
+  if (!m)
     return;
-  auto it = s->messages.find(r->storage_index);
-  if (it == s->messages.end() || r->tag_type > WMS_TAG_TYPE_MO_NOT_SENT_V01) {
-    vant_sim_fail(resp, it == s->messages.end() ? QMI_ERR_INVALID_ID_V01 : QMI_ERR_INVALID_ARG_V01);
-    return;
-  }
-  it->second.tag = r->tag_type;
+  if (r->tag_type > WMS_TAG_TYPE_MO_NOT_SENT_V01)
+    vant_sim_fail(resp, QMI_ERR_INVALID_ARG_V01);
+  else
+    m->tag = r->tag_type;
 }
 
 void delete_msgs(vant_sim_ctx &ctx, const void *req, uint32_t, void *resp)

@@ -113,6 +113,19 @@ struct wms_event_report_ind_msg_v01 {
   uint8_t sms_on_ims;
 };
 
+// Why a send failed, in the answers of both send requests.
+struct wms_send_failure_v01 {
+  uint8_t cause_code_valid;
+  uint32_t cause_code;
+  uint8_t error_class_valid;
+  uint32_t error_class;
+  uint8_t gw_cause_info_valid;
+  uint16_t rp_cause;
+  uint8_t tp_cause;
+  uint8_t delivery_failure_valid;
+  uint32_t delivery_failure;
+};
+
 // 0x0020 raw send.
 struct wms_raw_send_req_msg_v01 {
   uint32_t format;
@@ -122,15 +135,7 @@ struct wms_raw_send_req_msg_v01 {
 struct wms_raw_send_resp_msg_v01 {
   qmi_response_type_v01 resp;
   uint16_t message_id;
-  uint8_t cause_code_valid;
-  uint32_t cause_code;
-  uint8_t error_class_valid;
-  uint32_t error_class;
-  uint8_t gw_cause_info_valid;
-  uint16_t rp_cause;
-  uint8_t tp_cause;
-  uint8_t message_delivery_failure_cause_valid;
-  uint32_t message_delivery_failure_cause;
+  wms_send_failure_v01 failure;
 };
 
 // 0x0021 raw write.
@@ -273,15 +278,7 @@ struct wms_send_from_mem_store_resp_msg_v01 {
   qmi_response_type_v01 resp;
   uint8_t message_id_valid;
   uint16_t message_id;
-  uint8_t cause_code_valid;
-  uint32_t cause_code;
-  uint8_t error_class_valid;
-  uint32_t error_class;
-  uint8_t gw_cause_info_valid;
-  uint16_t rp_cause;
-  uint8_t tp_cause;
-  uint8_t message_delivery_failure_type_valid;
-  uint32_t message_delivery_failure_type;
+  wms_send_failure_v01 failure;
 };
 
 // 0x0047 indication register: transport layer, network registration, call status, service ready.

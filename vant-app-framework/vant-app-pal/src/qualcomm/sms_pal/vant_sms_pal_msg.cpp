@@ -38,6 +38,14 @@ void log_pdu(const uint8_t *pdu, int32_t len)
   }
 }
 
+void log_send_failure(const char *what, const wms_send_failure_v01 &f)
+{
+  VANT_LOG(VANT_LOG_ERR, "%s failed: cause %d/%u class %d/%u rp/tp %d/%u/%u failure %d/%u\n", what,
+           f.cause_code_valid, f.cause_code, f.error_class_valid, f.error_class,
+           f.gw_cause_info_valid, f.rp_cause, f.tp_cause, f.delivery_failure_valid,
+           f.delivery_failure);
+}
+
 int32_t format_of(uint32_t wms_format)
 {
   switch (wms_format) {
@@ -79,10 +87,7 @@ int vant_sms_pal_send_msg(const uint8_t *pdu, int32_t len, int32_t mode, uint16_
   wms_raw_send_resp_msg_v01 resp{};
   if (vant_sms_pal_request("QMI_WMS_RAW_SEND_REQ_V01", QMI_WMS_RAW_SEND_REQ_V01, &req, sizeof req,
                            &resp, sizeof resp) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "raw send failed: cause %d/%u class %d/%u rp %d/%u tp %u failure %d/%u\n",
-             resp.cause_code_valid, resp.cause_code, resp.error_class_valid, resp.error_class,
-             resp.gw_cause_info_valid, resp.rp_cause, resp.tp_cause,
-             resp.message_delivery_failure_cause_valid, resp.message_delivery_failure_cause);
+    log_send_failure("raw send", resp.failure);
     return -1;
   }
   if (msg_id)
@@ -101,10 +106,7 @@ int vant_sms_pal_send_sms_storage_msg(int32_t storage, int32_t index, uint16_t *
   wms_send_from_mem_store_resp_msg_v01 resp{};
   if (vant_sms_pal_request("QMI_WMS_SEND_FROM_MEM_STORE_REQ_V01", QMI_WMS_SEND_FROM_MEM_STORE_REQ_V01,
                            &req, sizeof req, &resp, sizeof resp) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "send from store failed: cause %d/%u class %d/%u rp %u tp %u type %d/%u\n",
-             resp.cause_code_valid, resp.cause_code, resp.error_class_valid, resp.error_class,
-             resp.rp_cause, resp.tp_cause, resp.message_delivery_failure_type_valid,
-             resp.message_delivery_failure_type);
+    log_send_failure("send from store", resp.failure);
     return 1308;
   }
   if (msg_id && resp.message_id_valid)
