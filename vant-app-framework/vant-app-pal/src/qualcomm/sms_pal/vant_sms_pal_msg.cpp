@@ -70,8 +70,6 @@ int vant_sms_pal_send_msg(const uint8_t *pdu, int32_t len, int32_t mode, uint16_
     VANT_LOG(VANT_LOG_ERR, "NULL p_pdu.\n");
     return -1;
   }
-  if (len > 0)
-    log_pdu(pdu, std::min(len, int32_t(VANT_SMS_PAL_MSG_MAX)));
   if (mode == E_SMS_PAL_SEND_AND_SAVE) {
     VANT_LOG(VANT_LOG_ERR, "not support E_SMS_PAL_SEND_AND_SAVE.\n");
     return 3;
@@ -80,6 +78,7 @@ int vant_sms_pal_send_msg(const uint8_t *pdu, int32_t len, int32_t mode, uint16_
     VANT_LOG(VANT_LOG_ERR, "pdu_len err=%d.\n", len);
     return 3;
   }
+  log_pdu(pdu, len);  // only a length that passed the check: the bytes must be there
   wms_raw_send_req_msg_v01 req{};
   req.format = WMS_MESSAGE_FORMAT_GW_PP_V01;
   req.raw_message_len = uint32_t(len);
