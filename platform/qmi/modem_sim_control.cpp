@@ -60,6 +60,8 @@ std::string vant_sim_core::control(const std::string &line)
       ok = cmd_set(req.get(), reply.get(), err);
     else if (cmd == "nv_get" || cmd == "nv_set" || cmd == "nv_del")
       ok = cmd_nv(cmd, req.get(), reply.get(), err);
+    else if (cmd == "ef_get" || cmd == "ef_set" || cmd == "ef_del")
+      ok = vant_sim_card_ef_cmd(st_.sim, cmd, req.get(), reply.get(), err);
     else if (cmd == "indicate")
       ok = cmd_indicate(req.get(), reply.get(), err);
     else if (cmd == "service")
@@ -156,9 +158,7 @@ bool vant_sim_core::cmd_nv(const std::string &cmd, json_object *req, json_object
     err = "no such NV item";
     return false;
   }
-  json_object_object_add(reply, "len", json_object_new_int(int(data->size())));
-  json_object_object_add(reply, "hex",
-                         json_object_new_string(vant_modem_hex_encode(data->data(), data->size()).c_str()));
+  vant_sim_json_add_bytes(reply, *data);
   return true;
 }
 
@@ -253,7 +253,10 @@ bool vant_sim_core::cmd_fail(json_object *req, json_object *, std::string &err)
   }
   f.count = unsigned(v);
   if (json_object *t = field(req, "transport")) {
-    if (!json_object_is_type(t, json_type_int) || json_object_get_int64(t) >= 0 ||
+    // For "loc" the code is the status the location call returns (2 unsupported, 6 time-out).
+    int64_t lowest = strcmp(row->object()->name, "loc") == 0 ? 1 : 0;
+    if (!json_object_is_type(t, json_type_int) || json_object_get_int64(t) == 0 ||
+        (json_object_get_int64(t) > 0 && !lowest) || json_object_get_int64(t) > 1000 ||
         json_object_get_int64(t) < -1000) {
       err = "transport must be a negative transport code";
       return false;
@@ -313,10 +316,7 @@ bool vant_sim_core::cmd_last_request(json_object *req, json_object *reply, std::
     err = "no request recorded";
     return false;
   }
-  json_object_object_add(reply, "len", json_object_new_int(int(it->second.size())));
-  json_object_object_add(
-      reply, "hex",
-      json_object_new_string(vant_modem_hex_encode(it->second.data(), it->second.size()).c_str()));
+  vant_sim_json_add_bytes(reply, it->second);
   return true;
 }
 

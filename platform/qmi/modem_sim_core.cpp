@@ -68,6 +68,13 @@ bool vant_sim_json_uint(json_object *v, unsigned long long max, unsigned long lo
   return out <= max;
 }
 
+void vant_sim_json_add_bytes(json_object *reply, const std::vector<uint8_t> &data)
+{
+  json_object_object_add(reply, "len", json_object_new_int(int(data.size())));
+  json_object_object_add(reply, "hex",
+                         json_object_new_string(vant_modem_hex_encode(data.data(), data.size()).c_str()));
+}
+
 json_object *vant_sim_json_parse(const std::string &text, std::string &err)
 {
   if (text.find('\0') != std::string::npos) {
@@ -137,7 +144,9 @@ void vant_sim_core::run()
     }
     auto first = jobs_.begin();
     if (first->first > clock::now()) {
-      wake_.wait_until(lock, first->first);
+      // A copy: a release may erase the job while this thread waits.
+      clock::time_point when = first->first;
+      wake_.wait_until(lock, when);
       continue;
     }
     job j = std::move(first->second);
@@ -539,4 +548,10 @@ int vant_sim_core::last_request(const std::string &service, unsigned msg_id, voi
       memcpy(buf, r.data(), std::min(size, r.size()));
   }
   return int(r.size());
+}
+
+void vant_sim_core::with_lock(const std::function<void(vant_modem_state &)> &fn)
+{
+  std::lock_guard<std::mutex> lock(mu_);
+  fn(st_);
 }

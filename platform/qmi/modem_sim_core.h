@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -150,6 +151,9 @@ public:
   unsigned queue_indication(qmi_idl_service_object_type svc, unsigned msg_id, const void *record,
                             size_t len, unsigned delay_ms);
 
+  // Runs fn with the lock held, for a service's own threads; fn may queue indications.
+  void with_lock(const std::function<void(vant_modem_state &)> &fn);
+
 private:
   using clock = std::chrono::steady_clock;
   struct job {
@@ -237,4 +241,6 @@ std::vector<uint8_t> vant_sim_encode(unsigned msg_id, qmi_idl_type_of_message_ty
 // after it but white space; NULL with err otherwise. vant_sim_json_uint: a number or a number text
 // ("0x1F") from 0 to max.
 json_object *vant_sim_json_parse(const std::string &text, std::string &err);
+// Adds "len" and "hex" (upper-case) of the bytes to a reply.
+void vant_sim_json_add_bytes(json_object *reply, const std::vector<uint8_t> &data);
 bool vant_sim_json_uint(json_object *v, unsigned long long max, unsigned long long &out);

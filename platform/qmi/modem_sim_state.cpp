@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "modem_sim_nas.h"
 #include "qmi_dms_v01.h"
 
 vant_modem_state vant_modem_state_defaults()
@@ -30,6 +31,7 @@ vant_modem_state vant_modem_state_defaults()
   st.current_act = 7;
   st.start_active = 1;
   st.profile_report_ms = 100;
+  vant_sim_nas_defaults(st);
   return st;
 }
 
@@ -399,6 +401,18 @@ bool set_ca(vant_modem_state &st, json_object *v, std::string &err)
 
 using S = vant_modem_state;
 
+template <int K>
+json_object *get_nas(const vant_modem_state &st)
+{
+  return vant_sim_nas_get(st, K);
+}
+template <int K>
+bool set_nas(vant_modem_state &st, json_object *v, std::string &err)
+{
+  return vant_sim_nas_set(st, K, v, err);
+}
+#define NAS_KEY(name, k) {name, get_nas<k>, set_nas<k>}
+
 const key_row keys[] = {
     {"manufacturer", get_text<&S::manufacturer, 128>, set_text<&S::manufacturer, 128>},
     {"model", get_text<&S::model, 32>, set_text<&S::model, 32>},
@@ -447,7 +461,17 @@ const key_row keys[] = {
     {"ipv6_2", get_text<&S::ipv6_2, 0>, set_ip<&S::ipv6_2, AF_INET6>},
     {"dns_primary", get_text<&S::dns_primary, 0>, set_ip<&S::dns_primary, AF_INET>},
     {"dns_secondary", get_text<&S::dns_secondary, 0>, set_ip<&S::dns_secondary, AF_INET>},
+    NAS_KEY("serving_system", VANT_SIM_NAS_SERVING_SYSTEM),
+    NAS_KEY("sys_info", VANT_SIM_NAS_SYS_INFO),
+    NAS_KEY("signal", VANT_SIM_NAS_SIGNAL),
+    NAS_KEY("cell_location", VANT_SIM_NAS_CELL_LOCATION),
+    NAS_KEY("rf_band", VANT_SIM_NAS_RF_BAND),
+    NAS_KEY("plmn_names", VANT_SIM_NAS_PLMN_NAMES),
+    NAS_KEY("home_network", VANT_SIM_NAS_HOME_NETWORK),
+    NAS_KEY("scan", VANT_SIM_NAS_SCAN),
+    NAS_KEY("sys_sel_pref", VANT_SIM_NAS_SYS_SEL_PREF),
 };
+#undef NAS_KEY
 
 const key_row *find_key(const std::string &name)
 {
@@ -457,12 +481,23 @@ const key_row *find_key(const std::string &name)
   return nullptr;
 }
 
+// The SIM card keeps the "sim_" keys; the positioning engine the rest it knows.
+bool is_sim_key(const std::string &key)
+{
+  return key.rfind("sim_", 0) == 0;
+}
+
 }  // namespace
 
 json_object *vant_modem_state_get(const vant_modem_state &st, const std::string &key)
 {
   const key_row *k = find_key(key);
-  return k ? k->get(st) : vant_wms_sim_state_get(st.wms, key);
+  if (k)
+    return k->get(st);
+  if (is_sim_key(key))
+    return vant_sim_card_get(st.sim, key);
+  json_object *v = vant_sim_loc_get(st.loc, key);
+  return v ? v : vant_wms_sim_state_get(st.wms, key);
 }
 
 json_object *vant_modem_state_get_all(const vant_modem_state &st)
@@ -470,6 +505,8 @@ json_object *vant_modem_state_get_all(const vant_modem_state &st)
   json_object *o = json_object_new_object();
   for (const key_row &k : keys)
     json_object_object_add(o, k.name, k.get(st));
+  vant_sim_card_get_all(st.sim, o);
+  vant_sim_loc_get_all(st.loc, o);
   vant_wms_sim_state_get_all(st.wms, o);
   return o;
 }
@@ -478,17 +515,23 @@ bool vant_modem_state_set(vant_modem_state &st, const std::string &key, json_obj
                           std::string &err)
 {
   const key_row *k = find_key(key);
+  if (!k && is_sim_key(key))
+    return vant_sim_card_set(st.sim, key, value, err);
+  if (!k) {
+    bool handled = false;
+    bool ok = vant_wms_sim_state_set(st.wms, key, value, handled, err);
+    if (handled)
+      return ok;
+    int loc = vant_sim_loc_set(st.loc, key, value, err);
+    if (loc < 0)
+      err = "unknown key " + key;
+    return loc > 0;
+  }
   if (!value) {
-    err = k ? "missing value" : "unknown key " + key;
+    err = "missing value";
     return false;
   }
-  if (k)
-    return k->set(st, value, err);
-  bool handled = false;
-  bool ok = vant_wms_sim_state_set(st.wms, key, value, handled, err);
-  if (!handled)
-    err = "unknown key " + key;
-  return ok;
+  return k->set(st, value, err);
 }
 
 bool vant_modem_nv_key_from_json(json_object *obj, vant_modem_nv_key &key, std::string &err)

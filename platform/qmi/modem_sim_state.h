@@ -9,6 +9,8 @@
 
 #include <json-c/json.h>
 
+#include "modem_sim_uim.h"
+#include "modem_sim_loc_state.h"
 #include "modem_sim_wms_state.h"
 #include "vant_m2m_v01.h"
 
@@ -64,6 +66,12 @@ struct vant_modem_state {
   std::string dns_secondary;
   std::map<uint8_t, uint8_t> wds_profiles;  // index -> type of profiles created
 
+  // SIM card ("sim_" keys).
+  vant_sim_card sim;
+  // Network access: JSON text by key name (modem_sim_nas.h).
+  std::map<std::string, std::string> nas;
+  // Positioning engine.
+  vant_sim_loc_state loc;
   // Messaging (keys "sms_...").
   vant_wms_sim_state wms;
 };

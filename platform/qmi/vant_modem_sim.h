@@ -4,7 +4,7 @@
 //
 // Control socket: abstract Unix stream socket VANT_MODEM_SIM_SOCKET_NAME, one JSON object per
 // line in, one JSON object per line out: {"ok":true,...} or {"ok":false,"error":"..."}.
-// Services are named "dms", "m2m" (or by number); message ids are numbers or "0x.." texts.
+// Services are named "dms", "m2m", "uim" (or by number); message ids are numbers or "0x.." texts.
 //   {"cmd":"get"}                          every state key and its value ("state")
 //   {"cmd":"get","key":"imei"}             one key ("value")
 //   {"cmd":"set","key":"imei","value":"..."}
@@ -17,8 +17,14 @@
 //   {"cmd":"indicate","service":"m2m","msg":"nv_cfg_report","change_type":0,
 //       "entries":[{"path":..,"hex"|"text":..}, ...]}
 //   {"cmd":"indicate","service":"dms","msg":"event_report"[,"operating_mode":1]}
+//   {"cmd":"indicate","service":"nas","msg":"serving_system"|"sys_info"|"scan"}  from the state;
+//       the NAS keys are JSON objects (modem_sim_nas.cpp), setting serving_system or sys_info
+//       sends its indication
 //   {"cmd":"indicate","service":..,"msg_id":6,"hex":"<record bytes>"}  any indication, raw: a
 //       known one is zero-padded to its record; an unknown id goes out as given (<= 4096 bytes)
+//   {"cmd":"indicate","service":"loc","msg":"nmea","text":"$GPGGA,...*hh"}   CR LF added when
+//       missing; {"cmd":"indicate","service":"loc","msg":"position"}   (modem_sim_loc_state.h
+//       lists the engine's keys; for "loc" a failure's "result" is the answer's status word)
 //   any indicate takes "after_ms" (default 0)
 //   {"cmd":"service","service":"m2m","present":false}   absent: no new clients, requests fail
 //   {"cmd":"service","service":"m2m","present":true,"after_ms":500}  comes up later
@@ -27,6 +33,29 @@
 //   {"cmd":"delay","service":"m2m"[,"msg_id":19],"ms":500}   ms 0 clears
 //   {"cmd":"last_request","service":"m2m","msg_id":19}      -> "len", "hex" (bytes as sent)
 //   {"cmd":"reset"}   state back to the scenario's, injections and records cleared
+//
+// SIM card (service "uim"). State keys, also scenario keys:
+//   sim_card         "present", "absent" or "error" (or 0-2); inserting shows the application
+//                    "detected" for sim_detect_ms (default 500), then its power-up state: "pin"
+//                    with PIN1 "enabled" when PIN1 protection is on, else "ready"
+//   sim_app_type     "usim", "sim" (or QMI 0-5);  sim_app_state "detected", "pin", "puk", "perso",
+//                    "blocked", "illegal", "ready" (or 0-7);  sim_perso_state (number)
+//   sim_pin1_state   "enabled" (not verified), "verified", "disabled", "blocked", "perm_blocked" (0-5)
+//   sim_pin1, sim_puk1, sim_pin2, sim_puk2 (4 to 8 digits); sim_pin1_retries, sim_puk1_retries,
+//   sim_pin2_retries, sim_puk2_retries (full: 3, 10, 3, 10)
+//   sim_iccid        up to 20 of 0-9 and F, as +CCID shows it; kept in card coding in EF ICCID
+//                    (0x2FE2) and in the active slot
+//   sim_imsi         6 to 15 digits, kept in card coding in EF IMSI (0x6F07)
+//   sim_slots        1 to 3;  sim_active_slot 0-based, the card sits there;  sim_detect_ms
+// Every set of a sim_ key sends a card-status indication (0x0032), even when unchanged; sim_slots
+// and sim_active_slot also send a slot-status one (0x0048). Indications go to clients that
+// registered for them. The PIN engine (verify, change, protection, unblock) keeps the counters.
+//   {"cmd":"ef_get","file":"0x6F07"}                 -> "hex", "len"
+//   {"cmd":"ef_set","file":"0x6F46","hex":".."}      up to 4096 bytes;  {"cmd":"ef_del","file":..}
+//   scenario: "ef": [{"file":..,"hex":..}, ...]
+//   {"cmd":"indicate","service":"uim","msg":"card_status"|"slot_status"}  the card as it is
+// EF ICCID is read under 3F00, the others under 3F00 7FFF (USIM) or 3F00 7F20 (SIM); another
+// path, a missing file or (except EF ICCID) an application that is not ready fails the read.
 // Messaging ("wms"): statuses "rec_unread", "rec_read", "sto_unsent", "sto_sent" (WMS tags 1, 0,
 // 3, 2); storages "sim" (0) and "nv" (1); PDUs are hex texts (SMSC part, then the TPDU).
 //   state keys: sms_ready (what the ready query answers), sms_smsc ("+" included), sms_smsc_type

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "vant_act_registry.h"
+#include "vant_act_test_util.h"
 #include "vant_app_device.h"
 #include "vant_device_test_util.h"
 #include "vant_log.h"
@@ -104,37 +105,10 @@ TEST(DeviceFrame, UnknownAdapterEventIsRefused)
   EXPECT_EQ(vant_device_msg_handle(&no_mode), -1);
 }
 
-// Completion of acts sent to the module thread.
-struct done_box {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
-  int32_t result = 0;
-};
-
-int on_done(vant_cmd_q_data *node, int32_t result, const char *, int32_t)
-{
-  auto *box = reinterpret_cast<done_box *>(node->context);
-  std::lock_guard<std::mutex> lock(box->mu);
-  box->done = true;
-  box->result = result;
-  box->cv.notify_all();
-  return 0;
-}
-
 // Sends one act without request through the module thread; its result and response.
 int32_t run_on_thread(uint32_t act_id, vant_act_req *req)
 {
-  *req = {VANT_DEVICE_MODULE_ID, act_id, nullptr, 0, nullptr, 0, 0};
-  done_box box;
-  vant_cmd_q_data cause = {};
-  vant_cmd_q_data *node = vant_build_cmd_q_data(VANT_CMD_ACT, req, reinterpret_cast<uintptr_t>(&box),
-                                                on_done, &cause, -1);
-  EXPECT_NE(node, nullptr);
-  EXPECT_EQ(vant_thread_send_cmd(node), 0);
-  std::unique_lock<std::mutex> lock(box.mu);
-  EXPECT_TRUE(box.cv.wait_for(lock, std::chrono::seconds(20), [&] { return box.done; }));
-  return box.result;
+  return vant_test_run_act(VANT_DEVICE_MODULE_ID, act_id, req);
 }
 
 TEST(DeviceFrame, ModuleStartsSelfInitsAndServesActs)

@@ -112,6 +112,8 @@ int vant_sms_decode(int32_t direction, int32_t protocol, const uint8_t *pdu, uin
   int r = SMS_ERR_UNSUPPORTED;
   if (protocol == SMS_PROTOCOL_CB)
     r = DecodeMessageGWCB(pdu, len, out);
+  else if (protocol == SMS_PROTOCOL_3GPP2)
+    r = DecodeMessageCdma(pdu, len, out);
   else
     SMS_LOG_AS(VANT_LOG_WARN, "vant_sms_decode", "Protocol %d not supported", protocol);
   if (r != SMS_OK)

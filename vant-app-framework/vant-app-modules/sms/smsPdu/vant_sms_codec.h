@@ -11,3 +11,6 @@
 #include "sms_msg.h"
 #include "sms_tpdu.h"
 #include "sms_codec.h"
+#include "sms_clock.h"
+#include "sms_msg_layer.h"
+#include "sms_cdma_message.h"
