@@ -7,6 +7,7 @@
 #include "vant_ipc_package.h"
 #include "vant_ipc_server.h"
 #include "vant_log.h"
+#include "vant_rsa.h"
 
 void vant_app_apply_settings(void)
 {
@@ -25,4 +26,8 @@ void vant_app_apply_settings(void)
     else
       vant_ipc_set_max_total_length(static_cast<uint32_t>(v));
   }
+
+  const char *prv = getenv("VANT_RSA_PRIVATE_KEY_PATH");
+  const char *pub = getenv("VANT_RSA_PUBLIC_KEY_PATH");
+  vant_rsa_set_key_paths(prv && *prv ? prv : nullptr, pub && *pub ? pub : nullptr);
 }
