@@ -176,27 +176,29 @@ int write_imei(vant_act_ctx *ctx)
   return 0;
 }
 
-// Item and element count of a +GTSN request; false (after the log line) without an item.
-bool item_of(vant_act_ctx *ctx, int32_t *item, int *count)
+// The item of a +GTSN request once its element count and mode passed; 3 (after the log line)
+// when they did not.
+int gtsn_item(vant_act_ctx *ctx, int32_t want_mode, int32_t *item)
 {
-  *count = vant_get_act_data_ele_num(ctx->req);
-  VANT_LOG(VANT_LOG_INFO, "param count = %d\n", *count);
+  int count = vant_get_act_data_ele_num(ctx->req);
+  VANT_LOG(VANT_LOG_INFO, "param count = %d\n", count);
   if (vant_get_act_data_ele_int32(ctx->req, E_USIM_PARAM_GTSN_TYPE, item) != 0) {
     VANT_LOG(VANT_LOG_ERR, "Can't operator\r\n");
-    return false;
+    return 3;
   }
   VANT_LOG(VANT_LOG_INFO, "Get type = %d\n", *item);
-  return true;
-}
-
-bool mode_is(vant_act_ctx *ctx, int32_t want)
-{
-  int32_t mode = -1;
-  if (vant_get_act_data_ele_int32(ctx->req, E_USIM_PARAM_GTSN_MODE, &mode) != 0 || mode != want) {
-    VANT_LOG(VANT_LOG_ERR, "Can't operator. mode = %d\r\n", mode);
-    return false;
+  // A read takes the mode and the item; a write one value more, or two for the IMEI pair.
+  bool count_ok = want_mode == 0 ? count == 2 : count == 3 || (*item == GTSN_ITEM_IMEI && count == 4);
+  if (!count_ok) {
+    VANT_LOG(VANT_LOG_ERR, "Invalid param count.\n");
+    return 3;
   }
-  return true;
+  int32_t mode = -1;
+  if (vant_get_act_data_ele_int32(ctx->req, E_USIM_PARAM_GTSN_MODE, &mode) != 0 || mode != want_mode) {
+    VANT_LOG(VANT_LOG_ERR, "Can't operator. mode = %d\r\n", mode);
+    return 3;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -228,14 +230,7 @@ int vant_usim_act_gtftidauth_set(vant_act_ctx *ctx)
 int vant_usim_act_gtsn_get(vant_act_ctx *ctx)
 {
   int32_t item = 0;
-  int count = 0;
-  if (!item_of(ctx, &item, &count))
-    return 3;
-  if (count != 2) {
-    VANT_LOG(VANT_LOG_ERR, "Invalid param count.\n");
-    return 3;
-  }
-  if (!mode_is(ctx, 0))
+  if (gtsn_item(ctx, 0, &item) != 0)
     return 3;
   switch (item) {
   case GTSN_ITEM_IMEI:
@@ -252,14 +247,7 @@ int vant_usim_act_gtsn_get(vant_act_ctx *ctx)
 int vant_usim_act_gtsn_set(vant_act_ctx *ctx)
 {
   int32_t item = 0;
-  int count = 0;
-  if (!item_of(ctx, &item, &count))
-    return 3;
-  if (!(count == 3 || (item == GTSN_ITEM_IMEI && count == 4))) {
-    VANT_LOG(VANT_LOG_ERR, "Invalid param count.\n");
-    return 3;
-  }
-  if (!mode_is(ctx, 1))
+  if (gtsn_item(ctx, 1, &item) != 0)
     return 3;
   if (item == GTSN_ITEM_NONE)
     return 0;

@@ -62,8 +62,8 @@ int vant_usim_act_efsrw_set(vant_act_ctx *ctx);
 int vant_usim_act_gtftidauth_set(vant_act_ctx *ctx);
 int vant_usim_act_gtsn_get(vant_act_ctx *ctx);
 int vant_usim_act_gtsn_set(vant_act_ctx *ctx);
-// Hex text (even length, either case) ORed into out, which holds length/2 zeroed bytes; checked
-// whole before anything is written. 0; -1 for no text, an odd length or a non-hex character.
+// Hex text (even length, either case) as length/2 bytes into out; checked whole before anything
+// is written. 0; -1 for no text, an odd length or a non-hex character.
 int vant_hex_string_to_string(const char *hex, uint8_t *out);
 // Logical channels and APDUs.
 int vant_usim_act_open_logical_channel(vant_act_ctx *ctx);

@@ -1,7 +1,9 @@
 // Raw access to the modem's NV items by number (+NVRW) and EFS items by path (+EFSRW); values
 // travel as hex text both ways and every check runs before the modem is asked.
+#include <cctype>
 #include <cstring>
 
+#include "vant_hex.h"
 #include "vant_log.h"
 #include "vant_m2m_pal.h"
 #include "vant_m2m_pal_internal.h"
@@ -31,18 +33,26 @@ bool op_of(vant_act_ctx *ctx, uint32_t id, int32_t *op)
   return vant_get_act_data_ele_int32(ctx->req, id, op) == 0 && static_cast<uint32_t>(*op) <= 1;
 }
 
-int nv_write(vant_act_ctx *ctx, int count)
+// The item number of a request with the count the operation takes; false after the log line.
+bool nv_id_of(vant_act_ctx *ctx, int count, int want, int32_t *id)
 {
-  if (count != 3) {
+  if (count != want) {
     VANT_LOG(VANT_LOG_ERR, "Invalid param count.\n");
-    return 3;
+    return false;
   }
-  int32_t id = 0;
-  int rc = vant_get_act_data_ele_int32(ctx->req, E_USIM_PARAM_NVRW_ID, &id);
+  int rc = vant_get_act_data_ele_int32(ctx->req, E_USIM_PARAM_NVRW_ID, id);
   if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "Get NVRW ID failed. ret = %d\r\n", rc);
-    return 3;
+    return false;
   }
+  return true;
+}
+
+int nv_write(vant_act_ctx *ctx, int count)
+{
+  int32_t id = 0;
+  if (!nv_id_of(ctx, count, 3, &id))
+    return 3;
   const char *hex = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_NVRW_VAL);
   if (!hex || !*hex) {
     VANT_LOG(VANT_LOG_ERR, "Get NVRW value failed.\r\n");
@@ -67,16 +77,9 @@ int nv_write(vant_act_ctx *ctx, int count)
 
 int nv_read(vant_act_ctx *ctx, int count)
 {
-  if (count != 2) {
-    VANT_LOG(VANT_LOG_ERR, "Invalid param count.\n");
-    return 3;
-  }
   int32_t id = 0;
-  int rc = vant_get_act_data_ele_int32(ctx->req, E_USIM_PARAM_NVRW_ID, &id);
-  if (rc != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Get NVRW ID failed. ret = %d\r\n", rc);
+  if (!nv_id_of(ctx, count, 2, &id))
     return 3;
-  }
   // A read may come before anything else has needed the m2m client.
   if (!vant_m2m_client_lazy()) {
     VANT_LOG(VANT_LOG_ERR, "con't read nv.\n");
@@ -149,23 +152,15 @@ int vant_hex_string_to_string(const char *hex, uint8_t *out)
   if (!hex)
     return -1;
   size_t len = strlen(hex);
+  // Checked whole first: a bad text writes nothing.
+  for (size_t i = 0; i < len; i++)
+    if (!isxdigit(static_cast<unsigned char>(hex[i])))
+      return -1;
   if (len % 2 != 0)
     return -1;
-  auto nibble = [](char c) {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < len; i++)
-    if (nibble(hex[i]) < 0)
-      return -1;
-  for (size_t i = 0; i < len; i += 2)
-    out[i / 2] |= static_cast<uint8_t>(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
-  return 0;
+  return len == 0 || vant_hex_StringToBinary(hex, static_cast<unsigned>(len), out, static_cast<unsigned>(len / 2)) >= 0
+             ? 0
+             : -1;
 }
 
 int vant_usim_act_nvrw_set(vant_act_ctx *ctx)

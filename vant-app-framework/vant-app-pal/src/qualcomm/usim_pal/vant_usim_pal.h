@@ -215,5 +215,8 @@ int vant_usim_pal_remove_simlock(void);
 
 // The client handle (0 while there is none), for the other SIM operations.
 qmi_client_type vant_usim_pal_client(void);
+// One synchronous request on the client: the transport code (QMI_INTERNAL_ERR without a client).
+int vant_usim_pal_send(unsigned msg_id, const void *req, unsigned req_len, void *resp, unsigned resp_len,
+                       unsigned timeout_ms);
 
 enum { VANT_UIM_TIMEOUT_MS = 3000 };

@@ -148,10 +148,8 @@ int vant_qmi_uim_open_channel(uint32_t slot, uint32_t aid_len, const uint8_t *ai
   req.aid_len = aid_len;
   if (aid_len)
     memcpy(req.aid, aid, aid_len);
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, QMI_UIM_OPEN_LOGICAL_CHANNEL_REQ_V01, &req, sizeof req, &resp,
-                                             sizeof resp, CHANNEL_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(QMI_UIM_OPEN_LOGICAL_CHANNEL_REQ_V01, &req, sizeof req, &resp, sizeof resp,
+                              CHANNEL_TIMEOUT_MS);
   if (rc != QMI_NO_ERR) {
     VANT_LOG(VANT_LOG_ERR, "Error, open logical channel failed(error code:%d).\n", rc);
     return -1;
@@ -171,10 +169,8 @@ int vant_qmi_uim_logical_channel(uint32_t slot, uint8_t channel)
   req.slot = slot;
   req.channel_id_valid = 1;
   req.channel_id = channel;
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, QMI_UIM_LOGICAL_CHANNEL_REQ_V01, &req, sizeof req, &resp,
-                                             sizeof resp, CHANNEL_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(QMI_UIM_LOGICAL_CHANNEL_REQ_V01, &req, sizeof req, &resp, sizeof resp,
+                              CHANNEL_TIMEOUT_MS);
   if (rc != QMI_NO_ERR || resp.resp.result != QMI_RESULT_SUCCESS_V01) {
     VANT_LOG(VANT_LOG_ERR, "Error, close logical channel failed(error code:%d).\n", rc);
     VANT_LOG(VANT_LOG_ERR, "Error, response.resp.result:%d.\n", static_cast<int>(resp.resp.result));
@@ -199,10 +195,8 @@ int vant_qmi_uim_send_apdu_with_long_response(uint32_t slot, uint32_t len, const
   req->procedure_bytes = 1;
   *long_response = false;
   *rsp_len = 0;
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, QMI_UIM_SEND_APDU_REQ_V01, req.get(), sizeof *req, resp.get(),
-                                             sizeof *resp, APDU_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(QMI_UIM_SEND_APDU_REQ_V01, req.get(), sizeof *req, resp.get(), sizeof *resp,
+                              APDU_TIMEOUT_MS);
   if (rc != QMI_NO_ERR) {
     VANT_LOG(VANT_LOG_ERR, "Error, send apdu failed(error code:%d).\n", rc);
     return -1;

@@ -7,9 +7,11 @@
 
 namespace {
 
-uint32_t session_of(int32_t slot)
+// The provisioning session of the slot: the secondary one for slot index 1.
+void set_session(uim_session_information_type_v01 &s, int32_t slot)
 {
-  return slot == 1 ? UIM_SESSION_TYPE_SECONDARY_GW_V01 : UIM_SESSION_TYPE_PRIMARY_GW_V01;
+  s.session_type = slot == 1 ? UIM_SESSION_TYPE_SECONDARY_GW_V01 : UIM_SESSION_TYPE_PRIMARY_GW_V01;
+  VANT_LOG(VANT_LOG_INFO, "session type = %d.\n", static_cast<int>(s.session_type));
 }
 
 // Copies a code into an IDL field; false when it does not fit.
@@ -27,9 +29,7 @@ template <typename Req>
 int send_pin(uint32_t msg, Req &req, const char *what)
 {
   uim_pin_resp_msg_v01 resp{};
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, msg, &req, sizeof req, &resp, sizeof resp, VANT_UIM_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(msg, &req, sizeof req, &resp, sizeof resp, VANT_UIM_TIMEOUT_MS);
   if (rc != QMI_NO_ERR || resp.resp.result != QMI_RESULT_SUCCESS_V01) {
     VANT_LOG(VANT_LOG_ERR, "Error, %s(qmi_error:%d, result:%d, error:0x%x).\n", what, rc,
              static_cast<int>(resp.resp.result), static_cast<unsigned>(resp.resp.error));
@@ -55,8 +55,7 @@ int vant_qmi_uim_verify_pin(const char *pin, int32_t slot, uint32_t pin_len)
     return -1;
   }
   uim_verify_pin_req_msg_v01 req{};
-  req.session_information.session_type = session_of(slot);
-  VANT_LOG(VANT_LOG_INFO, "session type = %d.\n", static_cast<int>(req.session_information.session_type));
+  set_session(req.session_information, slot);
   req.verify_pin.pin_id = UIM_PIN_ID_PIN_1_V01;
   if (!put_code(pin, pin_len, req.verify_pin.pin_value_len, req.verify_pin.pin_value))
     return -1;
@@ -71,8 +70,7 @@ int vant_qmi_uim_unblock_pin(const char *new_pin, uint32_t new_len, const char *
     return -1;
   }
   uim_unblock_pin_req_msg_v01 req{};
-  req.session_information.session_type = session_of(slot);
-  VANT_LOG(VANT_LOG_INFO, "session type[%d].\n", static_cast<int>(req.session_information.session_type));
+  set_session(req.session_information, slot);
   uim_unblock_pin_type_v01 &u = req.unblock_pin;
   u.pin_id = UIM_PIN_ID_PIN_1_V01;
   if (!put_code(puk, puk_len, u.puk_value_len, u.puk_value) ||
@@ -89,8 +87,7 @@ int vant_qmi_uim_set_pin_protection(bool enable, const char *pin, uint32_t pin_l
     return -1;
   }
   uim_set_pin_protection_req_msg_v01 req{};
-  req.session_information.session_type = session_of(slot);
-  VANT_LOG(VANT_LOG_INFO, "session type = %d.\n", static_cast<int>(req.session_information.session_type));
+  set_session(req.session_information, slot);
   uim_set_pin_protection_type_v01 &p = req.set_pin_protection;
   p.pin_id = UIM_PIN_ID_PIN_1_V01;
   p.pin_operation = enable ? 1 : 0;
@@ -107,8 +104,7 @@ int vant_qmi_uim_change_pin(const char *new_pin, uint32_t new_len, const char *o
     return -1;
   }
   uim_change_pin_req_msg_v01 req{};
-  req.session_information.session_type = session_of(slot);
-  VANT_LOG(VANT_LOG_INFO, "session type = %d.\n", static_cast<int>(req.session_information.session_type));
+  set_session(req.session_information, slot);
   uim_change_pin_type_v01 &c = req.change_pin;
   c.pin_id = UIM_PIN_ID_PIN_1_V01;
   if (!put_code(old_pin, old_len, c.old_pin_value_len, c.old_pin_value) ||

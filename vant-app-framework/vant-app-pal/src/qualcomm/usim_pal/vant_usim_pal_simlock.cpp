@@ -98,10 +98,8 @@ int vant_usim_pal_active_simlock(const simlock_config *cfg)
     return -1;
   VANT_LOG(VANT_LOG_INFO, "simlock_config->ck_length=%d\n", static_cast<int>(cfg->ck_length));
   uim_personalization_resp_msg_v01 resp{};
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, QMI_UIM_PERSONALIZATION_REQ_V01, req.get(), sizeof *req, &resp,
-                                             sizeof resp, SIMLOCK_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(QMI_UIM_PERSONALIZATION_REQ_V01, req.get(), sizeof *req, &resp, sizeof resp,
+                              SIMLOCK_TIMEOUT_MS);
   if (rc != QMI_NO_ERR) {
     VANT_LOG(VANT_LOG_ERR, "Error, personalization simlock(error code:%d).\n", rc);
     VANT_LOG(VANT_LOG_ERR, "Error, active simlock(error code:%d).\n", -1);
@@ -133,10 +131,8 @@ int vant_usim_pal_deactive_simlock(const uint32_t *type, int32_t card_state, con
   req.depersonalization.ck_value_len = ck_len;
   memcpy(req.depersonalization.ck_value, ck, ck_len);
   uim_depersonalization_resp_msg_v01 resp{};
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, QMI_UIM_DEPERSONALIZATION_REQ_V01, &req, sizeof req, &resp,
-                                             sizeof resp, SIMLOCK_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(QMI_UIM_DEPERSONALIZATION_REQ_V01, &req, sizeof req, &resp, sizeof resp,
+                              SIMLOCK_TIMEOUT_MS);
   if (rc != QMI_NO_ERR) {
     VANT_LOG(VANT_LOG_ERR, "Error, depersonalization simlock(error code:%d).\n", rc);
     VANT_LOG(VANT_LOG_ERR, "Error, deactive simlock(error code:%d).\n", -1);
