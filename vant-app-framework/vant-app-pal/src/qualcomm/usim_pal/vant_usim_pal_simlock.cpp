@@ -27,6 +27,17 @@ uint8_t gid1_nibble(char ch)
   return 0;
 }
 
+// The length of code i when it is short_len or one more; 0 after the log lines otherwise.
+size_t code_len(const simlock_config &cfg, uint32_t i, size_t short_len, const char *kind, const char *what)
+{
+  size_t len = strnlen(cfg.codes[i], sizeof cfg.codes[i]);
+  if (len == short_len || len == short_len + 1)
+    return len;
+  VANT_LOG(VANT_LOG_ERR, "Error, %s code lenght(lenght = %d).\n", kind, static_cast<int>(len));
+  VANT_LOG(VANT_LOG_ERR, "Error, decode %s failed.\n", what);
+  return 0;
+}
+
 bool fill_codes(const simlock_config &cfg, uim_personalization_req_msg_v01 &req)
 {
   uint32_t count = cfg.count < 0 ? 0 : static_cast<uint32_t>(cfg.count);
@@ -37,12 +48,9 @@ bool fill_codes(const simlock_config &cfg, uim_personalization_req_msg_v01 &req)
     req.feature_gw_network_perso_valid = 1;
     req.feature_gw_network_perso_len = count;
     for (uint32_t i = 0; i < count; i++) {
-      size_t len = strnlen(cfg.codes[i], sizeof cfg.codes[i]);
-      if (len != 5 && len != 6) {
-        VANT_LOG(VANT_LOG_ERR, "Error, network code lenght(lenght = %d).\n", static_cast<int>(len));
-        VANT_LOG(VANT_LOG_ERR, "Error, decode network code failed.\n");
+      size_t len = code_len(cfg, i, 5, "network", "network code");
+      if (!len)
         return false;
-      }
       put_network(cfg.codes[i], len, 5, req.feature_gw_network_perso[i]);
     }
     return true;
@@ -50,12 +58,9 @@ bool fill_codes(const simlock_config &cfg, uim_personalization_req_msg_v01 &req)
     req.feature_gw_sp_perso_valid = 1;
     req.feature_gw_sp_perso_len = count;
     for (uint32_t i = 0; i < count; i++) {
-      size_t len = strnlen(cfg.codes[i], sizeof cfg.codes[i]);
-      if (len != 7 && len != 8) {
-        VANT_LOG(VANT_LOG_ERR, "Error, sp code lenght(lenght = %d).\n", static_cast<int>(len));
-        VANT_LOG(VANT_LOG_ERR, "Error, decode sp code failed.\n");
+      size_t len = code_len(cfg, i, 7, "sp", "sp code");
+      if (!len)
         return false;
-      }
       uim_perso_gw_sp_type_v01 &sp = req.feature_gw_sp_perso[i];
       put_network(cfg.codes[i], len, 7, sp.network);
       const char *gid = cfg.codes[i] + len - 2;
@@ -68,12 +73,9 @@ bool fill_codes(const simlock_config &cfg, uim_personalization_req_msg_v01 &req)
     req.feature_gw_sim_perso_valid = 1;
     req.feature_gw_sim_perso_len = count;
     for (uint32_t i = 0; i < count; i++) {
-      size_t len = strnlen(cfg.codes[i], sizeof cfg.codes[i]);
-      if (len != 15 && len != 16) {
-        VANT_LOG(VANT_LOG_ERR, "Error, sp code lenght(lenght = %d).\n", static_cast<int>(len));
-        VANT_LOG(VANT_LOG_ERR, "Error, decode sim-based code failed.\n");
+      size_t len = code_len(cfg, i, 15, "sp", "sim-based code");
+      if (!len)
         return false;
-      }
       uim_perso_gw_sim_type_v01 &sim = req.feature_gw_sim_perso[i];
       put_network(cfg.codes[i], len, 15, sim.network);
       sim.msin_len = MSIN_LEN;
