@@ -240,7 +240,8 @@ TEST_F(UsimAccessE2eTest, FactoryChallengeSerialNumbersAndNvItems)
   EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=0,\"x\""));
   EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=2"));
   ch = challenge();
-  EXPECT_EQ(kOk, c.text("AT+GTFTIDAUTH=1,'" + answer_for(ch) + "'"));  // any delimiters
+  std::string good = answer_for(ch);
+  EXPECT_EQ(kOk, c.text("AT+GTFTIDAUTH=1,'" + good + "'"));  // any delimiters
   EXPECT_EQ(kOk, c.text("AT+GTFTIDAUTH=2"));
 
   // Unlocked, for every client of the daemon.
@@ -278,6 +279,7 @@ TEST_F(UsimAccessE2eTest, FactoryChallengeSerialNumbersAndNvItems)
   for (const std::string &cmd : efs_refused)
     EXPECT_EQ(kError, c.text(cmd)) << cmd.substr(0, 40);
   EXPECT_EQ(std::string(1000, '1'), nv(R"("path":"/nv/item_files/z")"));
+  EXPECT_EQ(std::string::npos, logs().find(good.substr(0, 40))) << "the answer was logged";
 
   sh("rm -rf " + dir);
 }
@@ -291,6 +293,9 @@ TEST_F(UsimAccessE2eTest, MissingKeyNeverUnlocks)
   EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=1,\"" + std::string(344, 'A') + "\""));
   EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=2"));
   EXPECT_EQ(kError, c.text("AT+GTSN=1,5,\"SN1\""));
+  // Raw NV writes need no unlock: the updater rewrites items this way.
+  EXPECT_EQ(kOk, c.text("AT+NVRW=1,550,\"1122\""));
+  EXPECT_EQ("1122", nv(R"("id":550)"));
 }
 
 }  // namespace
