@@ -250,7 +250,10 @@ bool vant_sim_core::cmd_fail(json_object *req, json_object *, std::string &err)
   }
   f.count = unsigned(v);
   if (json_object *t = field(req, "transport")) {
-    if (!json_object_is_type(t, json_type_int) || json_object_get_int64(t) >= 0 ||
+    // For "loc" the code is the status the location call returns (2 unsupported, 6 time-out).
+    int64_t lowest = strcmp(row->object()->name, "loc") == 0 ? 1 : 0;
+    if (!json_object_is_type(t, json_type_int) || json_object_get_int64(t) == 0 ||
+        (json_object_get_int64(t) > 0 && !lowest) || json_object_get_int64(t) > 1000 ||
         json_object_get_int64(t) < -1000) {
       err = "transport must be a negative transport code";
       return false;

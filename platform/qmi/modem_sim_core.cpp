@@ -144,7 +144,9 @@ void vant_sim_core::run()
     }
     auto first = jobs_.begin();
     if (first->first > clock::now()) {
-      wake_.wait_until(lock, first->first);
+      // A copy: a release may erase the job while this thread waits.
+      clock::time_point when = first->first;
+      wake_.wait_until(lock, when);
       continue;
     }
     job j = std::move(first->second);
@@ -546,4 +548,10 @@ int vant_sim_core::last_request(const std::string &service, unsigned msg_id, voi
       memcpy(buf, r.data(), std::min(size, r.size()));
   }
   return int(r.size());
+}
+
+void vant_sim_core::with_lock(const std::function<void(vant_modem_state &)> &fn)
+{
+  std::lock_guard<std::mutex> lock(mu_);
+  fn(st_);
 }

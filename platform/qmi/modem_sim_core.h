@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -141,6 +142,9 @@ public:
   // client of the service that has its report switched on; returns how many.
   unsigned queue_indication(qmi_idl_service_object_type svc, unsigned msg_id, const void *record,
                             size_t len, unsigned delay_ms);
+
+  // Runs fn with the lock held, for a service's own threads; fn may queue indications.
+  void with_lock(const std::function<void(vant_modem_state &)> &fn);
 
 private:
   using clock = std::chrono::steady_clock;

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "modem_sim_nas.h"
 #include "qmi_dms_v01.h"
 
 vant_modem_state vant_modem_state_defaults()
@@ -30,6 +32,7 @@ vant_modem_state vant_modem_state_defaults()
   st.current_act = 7;
   st.start_active = 1;
   st.profile_report_ms = 100;
+  vant_sim_nas_defaults(st);
   return st;
 }
 
@@ -397,7 +400,49 @@ bool set_ca(vant_modem_state &st, json_object *v, std::string &err)
   return true;
 }
 
+// {"6":1,...}: pin number text -> level.
+json_object *get_gpio_levels(const vant_modem_state &st)
+{
+  json_object *o = json_object_new_object();
+  for (const auto &kv : st.gpio_levels)
+    json_object_object_add(o, std::to_string(kv.first).c_str(), json_object_new_int(kv.second));
+  return o;
+}
+bool set_gpio_levels(vant_modem_state &st, json_object *v, std::string &err)
+{
+  if (!json_object_is_type(v, json_type_object)) {
+    err = "value must be an object of pin -> level";
+    return false;
+  }
+  std::map<int32_t, int32_t> levels;
+  json_object_object_foreach(v, key, val)
+  {
+    long long level;
+    char *end = nullptr;
+    long pin = strtol(key, &end, 10);
+    if (!*key || *end || !json_to_int(val, INT32_MIN, INT32_MAX, level)) {
+      err = "pins are decimal texts, levels numbers";
+      return false;
+    }
+    levels[int32_t(pin)] = int32_t(level);
+  }
+  st.gpio_levels = levels;
+  return true;
+}
+
 using S = vant_modem_state;
+
+template <int K>
+json_object *get_nas(const vant_modem_state &st)
+{
+  return vant_sim_nas_get(st, K);
+}
+template <int K>
+bool set_nas(vant_modem_state &st, json_object *v, std::string &err)
+{
+  return vant_sim_nas_set(st, K, v, err);
+}
+#define NAS_KEY(name, k) {name, get_nas<k>, set_nas<k>}
 
 const key_row keys[] = {
     {"manufacturer", get_text<&S::manufacturer, 128>, set_text<&S::manufacturer, 128>},
@@ -417,6 +462,7 @@ const key_row keys[] = {
     {"band_capability", get_u64<&S::band_capability>, set_u64<&S::band_capability>},
     {"lte_band_capability", get_u64<&S::lte_band_capability>, set_u64<&S::lte_band_capability>},
     {"lte_bands", get_lte_bands, set_lte_bands},
+    {"gpio_levels", get_gpio_levels, set_gpio_levels},
     {"nv_read_word", get_text<&S::nv_read_word, 127>, set_nv_read_word},
     {"ue_mode", get_int<uint8_t, &S::ue_mode>, set_int<uint8_t, &S::ue_mode, 0, 255>},
     {"current_act", get_int<uint8_t, &S::current_act>, set_int<uint8_t, &S::current_act, 0, 255>},
@@ -447,7 +493,17 @@ const key_row keys[] = {
     {"ipv6_2", get_text<&S::ipv6_2, 0>, set_ip<&S::ipv6_2, AF_INET6>},
     {"dns_primary", get_text<&S::dns_primary, 0>, set_ip<&S::dns_primary, AF_INET>},
     {"dns_secondary", get_text<&S::dns_secondary, 0>, set_ip<&S::dns_secondary, AF_INET>},
+    NAS_KEY("serving_system", VANT_SIM_NAS_SERVING_SYSTEM),
+    NAS_KEY("sys_info", VANT_SIM_NAS_SYS_INFO),
+    NAS_KEY("signal", VANT_SIM_NAS_SIGNAL),
+    NAS_KEY("cell_location", VANT_SIM_NAS_CELL_LOCATION),
+    NAS_KEY("rf_band", VANT_SIM_NAS_RF_BAND),
+    NAS_KEY("plmn_names", VANT_SIM_NAS_PLMN_NAMES),
+    NAS_KEY("home_network", VANT_SIM_NAS_HOME_NETWORK),
+    NAS_KEY("scan", VANT_SIM_NAS_SCAN),
+    NAS_KEY("sys_sel_pref", VANT_SIM_NAS_SYS_SEL_PREF),
 };
+#undef NAS_KEY
 
 const key_row *find_key(const std::string &name)
 {
@@ -457,12 +513,20 @@ const key_row *find_key(const std::string &name)
   return nullptr;
 }
 
+// The SIM card keeps the "sim_" keys; the positioning engine the rest it knows.
+bool is_sim_key(const std::string &key)
+{
+  return key.rfind("sim_", 0) == 0;
+}
+
 }  // namespace
 
 json_object *vant_modem_state_get(const vant_modem_state &st, const std::string &key)
 {
   const key_row *k = find_key(key);
-  return k ? k->get(st) : vant_sim_card_get(st.sim, key);
+  if (k)
+    return k->get(st);
+  return is_sim_key(key) ? vant_sim_card_get(st.sim, key) : vant_sim_loc_get(st.loc, key);
 }
 
 json_object *vant_modem_state_get_all(const vant_modem_state &st)
@@ -471,6 +535,7 @@ json_object *vant_modem_state_get_all(const vant_modem_state &st)
   for (const key_row &k : keys)
     json_object_object_add(o, k.name, k.get(st));
   vant_sim_card_get_all(st.sim, o);
+  vant_sim_loc_get_all(st.loc, o);
   return o;
 }
 
@@ -478,8 +543,14 @@ bool vant_modem_state_set(vant_modem_state &st, const std::string &key, json_obj
                           std::string &err)
 {
   const key_row *k = find_key(key);
-  if (!k)
+  if (!k && is_sim_key(key))
     return vant_sim_card_set(st.sim, key, value, err);
+  if (!k) {
+    int loc = vant_sim_loc_set(st.loc, key, value, err);
+    if (loc < 0)
+      err = "unknown key " + key;
+    return loc > 0;
+  }
   if (!value) {
     err = "missing value";
     return false;

@@ -10,6 +10,7 @@
 #include <json-c/json.h>
 
 #include "modem_sim_uim.h"
+#include "modem_sim_loc_state.h"
 #include "vant_m2m_v01.h"
 
 struct vant_modem_state {
@@ -66,6 +67,12 @@ struct vant_modem_state {
 
   // SIM card ("sim_" keys).
   vant_sim_card sim;
+  // GPIO pin -> level the simulated GPIO driver answers (0 when absent).
+  std::map<int32_t, int32_t> gpio_levels;
+  // Network access: JSON text by key name (modem_sim_nas.h).
+  std::map<std::string, std::string> nas;
+  // Positioning engine.
+  vant_sim_loc_state loc;
 };
 
 // A modem with sensible identity values and nothing else configured.

@@ -4,7 +4,8 @@
 //
 // Control socket: abstract Unix stream socket VANT_MODEM_SIM_SOCKET_NAME, one JSON object per
 // line in, one JSON object per line out: {"ok":true,...} or {"ok":false,"error":"..."}.
-// Services are named "dms", "m2m", "uim" (or by number); message ids are numbers or "0x.." texts.
+// Services are named "dms", "m2m", "uim", "nas", "loc", "gpio" (or by number); message ids are numbers or "0x.." texts.
+//   "gpio" is the simulated GPIO driver (vant_gpio_sim_v01.h): state key gpio_levels ({"6":1}).
 //   {"cmd":"get"}                          every state key and its value ("state")
 //   {"cmd":"get","key":"imei"}             one key ("value")
 //   {"cmd":"set","key":"imei","value":"..."}
@@ -17,8 +18,14 @@
 //   {"cmd":"indicate","service":"m2m","msg":"nv_cfg_report","change_type":0,
 //       "entries":[{"path":..,"hex"|"text":..}, ...]}
 //   {"cmd":"indicate","service":"dms","msg":"event_report"[,"operating_mode":1]}
+//   {"cmd":"indicate","service":"nas","msg":"serving_system"|"sys_info"|"scan"}  from the state;
+//       the NAS keys are JSON objects (modem_sim_nas.cpp), setting serving_system or sys_info
+//       sends its indication
 //   {"cmd":"indicate","service":..,"msg_id":6,"hex":"<record bytes>"}  any indication, raw: a
 //       known one is zero-padded to its record; an unknown id goes out as given (<= 4096 bytes)
+//   {"cmd":"indicate","service":"loc","msg":"nmea","text":"$GPGGA,...*hh"}   CR LF added when
+//       missing; {"cmd":"indicate","service":"loc","msg":"position"}   (modem_sim_loc_state.h
+//       lists the engine's keys; for "loc" a failure's "result" is the answer's status word)
 //   any indicate takes "after_ms" (default 0)
 //   {"cmd":"service","service":"m2m","present":false}   absent: no new clients, requests fail
 //   {"cmd":"service","service":"m2m","present":true,"after_ms":500}  comes up later

@@ -1,0 +1,175 @@
+// The network acts that only a front end reaches, through the test build that gives their rows a
+// command record: operator selection and scans, cell and carrier-aggregation texts; and the
+// start-up of the network module with a late or missing NAS service.
+#include "network_e2e.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kScenario[] = "/tmp/network-e2e-scenario.json";
+constexpr char kRegistered[] =
+    R"({"reg_state":1,"cs_attach":1,"ps_attach":1,"radio_if":[8],"srv_status":2,"srv_capability":3,)"
+    R"("roaming_indicator":1,"cell_id":26640385,"lac":4660,"mcc":1,"mnc":1})";
+const std::string kRanges = "(0,1,2,3,4),(0,1,2)";
+
+std::string modem_key(const std::string &key)
+{
+  return modem(R"({"cmd":"get","key":")" + key + "\"}");
+}
+
+class NetworkApiE2e : public NetworkTest {
+ protected:
+  void start_api(const std::string &scenario_json = "{}")
+  {
+    scenario(kScenario, scenario_json);
+    start({{"VANT_MODEM_SCENARIO", kScenario}}, VANT_NETWORK_API_DAEMON_PATH);
+    connect();
+  }
+};
+
+TEST_F(NetworkApiE2e, ScanWithWaitAndAsUrc)
+{
+  start_api(R"({"scan":{"after_ms":200,"networks":[{"mcc":1,"mnc":1,"status":1,"rat":8,"desc":"TestNet"},)"
+            R"({"mcc":262,"mnc":2,"status":18,"rat":5,"desc":"Other"}]}})");
+  // The list comes when the scan's indication does; forbidden wins over available.
+  EXPECT_EQ(at_keep("AT+COPS=?"),
+            ok("+COPS: (2,Test Network,TestNet,101,5),(3,Other,Other,26202,3)," + kRanges));
+  // The objects carry the technology codes the list prints.
+  EXPECT_EQ(at("AT+TNWSCANRES"),
+            "\r\n+TNWSCANRES: 1,2,101,5,\"Test Network\",\"TestNet\"\r\n"
+            "+TNWSCANRES: 2,3,26202,3,\"Other\",\"Other\"\r\n\r\nOK\r\n");
+
+  // Mode 5 answers at once; the list follows as one URC.
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  EXPECT_EQ(at_keep("AT+COPS=5"), "\r\nOK\r\n");
+  ASSERT_TRUE(urcs_until("("));
+  EXPECT_EQ(urcs_, (std::vector<std::string>{"(2,Test Network,TestNet,101,5),(3,Other,Other,26202,3)," +
+                                             kRanges}));
+
+  // Long names are read as 60 bytes, and the list keeps only whole entries that fit with the
+  // ranges in 256 bytes.
+  std::string desc(100, 'N');
+  std::string nets;
+  for (int i = 0; i < 5; i++)
+    nets += std::string(i ? "," : "") + R"({"mcc":1,"mnc":)" + std::to_string(10 + i) +
+            R"(,"status":2,"rat":8,"desc":")" + desc + "\"}";
+  modem_set("scan", R"({"after_ms":0,"networks":[)" + nets + "]}");
+  urcs_.clear();
+  EXPECT_EQ(at_keep("AT+COPS=5"), "\r\nOK\r\n");
+  ASSERT_TRUE(urcs_until("("));
+  std::string name(60, 'N');
+  std::string entry = "(1," + name + "," + name + ",110,5),";
+  EXPECT_EQ(urcs_.back(), entry + kRanges);
+}
+
+TEST_F(NetworkApiE2e, OperatorSelectionModes)
+{
+  start_api();
+  // No operator selection before the SIM card is ready (the SIM service may have cached a ready
+  // card already: state 1 stands for one that is not).
+  ASSERT_EQ(at("AT+TSIMSTATE=1"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+COPS=0"), "\r\nERROR\r\n");
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+COPS=0"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":0"), std::string::npos);
+  // An unknown mode is refused, not reported as done.
+  EXPECT_EQ(at("AT+COPS=6"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+COPS=3,3"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+COPS=3,2"), "\r\nOK\r\n");
+
+  // Deregister detaches; the next automatic selection attaches again first.
+  EXPECT_EQ(at("AT+COPS=2"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("serving_system").find("\"ps_attach\":2"), std::string::npos);
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 0"));
+  EXPECT_EQ(at("AT+COPS=0"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("serving_system").find("\"ps_attach\":1"), std::string::npos);
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 1"));
+
+  // Manual selection waits on the network thread for the registration; meanwhile the AT engine
+  // and the other modules answer. The wait has begun once the manual register request (MCC 001,
+  // MNC 01, LTE) reached the modem.
+  modem_set("serving_system", R"({"reg_state":2,"radio_if":[8],"srv_status":0})");
+  uint32_t value = next_value_++;
+  ASSERT_EQ(client_->send_command("AT+COPS=1,2,\"00101\",7", value), 0);
+  ASSERT_TRUE(wait_until([] {
+    return modem(R"({"cmd":"last_request","service":"nas","msg_id":"0x22"})")
+               .find("\"02000000010000000100010008000000\"") != std::string::npos;
+  }));
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":1"), std::string::npos);
+  vant_client other;
+  connect_and_check(other);
+  expect_answer(other, "AT+CGMI", next_value_++, "\r\nKorelis Wireless S.a.r.l.\r\n\r\nOK\r\n");
+  vant_client_frame f;
+  EXPECT_EQ(client_->recv_frame(&f, 0), 0) << "answered before the registration";
+  modem_set("serving_system", kRegistered);
+  ASSERT_EQ(client_->wait_result(value, &f, kLimitMs), 1);
+  EXPECT_EQ(vant_client_frame_text(f), "\r\nOK\r\n");
+}
+
+// Manual, then automatic: a registration that never comes ends the wait after its 30 seconds and
+// the selection falls back to automatic.
+TEST_F(NetworkApiE2e, ManualThenAutomaticFallsBack)
+{
+  start_api(R"({"serving_system":{"reg_state":2,"radio_if":[8],"srv_status":0}})");
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  modem_set("serving_system", R"({"reg_state":2,"radio_if":[8],"srv_status":0,"cell_id":1})");
+  EXPECT_EQ(at_keep("AT+COPS=4,2,\"00101\",7", nullptr, 90000), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":0"), std::string::npos);
+  std::string sent = modem(R"({"cmd":"last_request","service":"nas","msg_id":"0x22"})");
+  EXPECT_NE(sent.find("\"02000000010000000100010008000000\""), std::string::npos) << sent;
+}
+
+TEST_F(NetworkApiE2e, CellAndCarrierTexts)
+{
+  std::string cells = R"({"pci":101,"rsrp":-950,"rsrq":-105,"srxlev":30})";
+  for (int pci = 1; pci <= 11; pci++)
+    cells += R"(,{"pci":)" + std::to_string(pci) + R"(,"rsrp":-1000,"rsrq":-120,"srxlev":20})";
+  start_api(R"({"cell_location":{"lte":{"tac":4660,"cell_id":26640385,"earfcn":1300,"cells":[)" + cells +
+            R"(]},"lte_inter":[{"earfcn":3000,"cells":[{"pci":7,"rsrp":-1100,"rsrq":-150}]}]},)"
+            R"("rf_band":{"active_band":122,"bandwidth":5},)"
+            R"("ca":{"pcc":[1,2,3,4,5,6,7,8,9],"scc":[[11,12,13,14,15,16,17,18,19,3,20,21],)"
+            R"([31,32,33,34,35,36,37,38,39,4,40,41]]}})");
+  // Serving cell, then at most ten neighbours; the inter-frequency cell is the eleventh and dropped.
+  std::string want = "\r\nLTE/eMTC/NB-IoT service cell: \r\n1,4,1,01,1234,1968001,514,101,103,100,60,-58,-58,66"
+                     "\r\nLTE/eMTC/NB-IoT neighbor cell:";
+  for (const char *pci : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A"})
+    want += std::string("\r\n2,4,,,,,514,") + pci + ",,,-63,-63,62";
+  EXPECT_EQ(at("AT+GTCCINFO?"), ok("+GTCCINFO: " + want));
+  EXPECT_EQ(at("AT+GTCAINFO?"), ok("+GTCAINFO: PCC: 1,2,3,4,5,6,7,8,9"
+                                   "SCC0: 3,20,11,12,13,18,19,14,16,15,17,21\r\n"
+                                   "SCC1: 4,40,31,32,33,38,39,34,36,35,37,41\r\n"));
+
+  // The list act answers from the record the last network-information query (+CREG?) kept.
+  ASSERT_EQ(at("AT+CREG?"), ok("+CREG: 0,1"));
+  EXPECT_EQ(at("AT+TNWLIST"), ok("+TNWLIST: \"LTE-CELL\",4660,0,103,1300,\"26640385\""));
+
+  // An NR serving cell: all three bytes of its TAC.
+  modem_set("cell_location", R"({"nr5g":{"tac":1193046,"cell_id":4660,"arfcn":627264,"pci":33,)"
+                             R"("rsrp":-900,"rsrq":-110,"snr":150}})");
+  modem_set("rf_band", R"({"active_band":275,"bandwidth":9})");
+  EXPECT_EQ(at("AT+GTCCINFO?"),
+            ok("+GTCCINFO: \r\nNR service cell: \r\n1,9,1,01,123456,1234,99240,33,5084,20,46,34,34,0"));
+}
+
+TEST_F(NetworkApiE2e, LateNasServiceIsFound)
+{
+  start_api(R"({"services":{"nas":{"after_ms":2500}}})");
+  EXPECT_EQ(at("AT+CSQ"), ok("+CSQ: 24,99"));
+  // The kernel log is written through a FIFO whose reader may lag behind.
+  EXPECT_TRUE(wait_until([this] { return kmsg().find("vant:network qmi inited OK") != std::string::npos; }));
+}
+
+TEST_F(NetworkApiE2e, MissingNasServiceLeavesEmptyRecords)
+{
+  start_api(R"({"services":{"nas":{"present":false}}})");
+  // Ten attempts, each waiting for the service, before the module gives up.
+  ASSERT_TRUE(wait_until([this] { return kmsg().find("vant:network qmi inited ERROR") != std::string::npos; },
+                         120000));
+  EXPECT_EQ(at("AT+CSQ"), ok("+CSQ: 99,99"));
+  EXPECT_EQ(at("AT+CREG?"), ok("+CREG: 0,0"));
+  EXPECT_EQ(at("AT+CGREG=2"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+CGREG?"), ok("+CGREG: 2,0"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,253 @@
+// AGPS server, SUPL version and certificates.
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "vant_act.h"
+#include "vant_gnss_internal.h"
+#include "vant_gnss_pal.h"
+#include "vant_gnss_rsp.h"
+#include "vant_log.h"
+#include "vant_m2m_pal.h"
+#include "vant_module.h"
+#include "vant_module_data_mode.h"
+
+namespace {
+
+constexpr int32_t kCertTimeoutSeconds = 12;
+
+uint32_t g_cert_mask = 0;  // bit i: certificate i injected
+int32_t g_cert_ctrl = 0;
+int32_t g_cert_id = 0;
+int32_t g_cert_len = 0;
+
+// "%s:%d" of host and port into text (65 bytes); false when it would be longer than 64.
+bool server_text(const char *host, int port, char (&text)[VANT_GNSS_SERVER_TEXT_MAX + 1])
+{
+  int n = snprintf(text, sizeof text, "%s:%d", host, port);
+  if (n < 0 || n > VANT_GNSS_SERVER_TEXT_MAX) {
+    VANT_LOG(VANT_LOG_ERR, "agps server text too long: %d\n", n);
+    return false;
+  }
+  return true;
+}
+
+void store_server_text(const char *host, int port)
+{
+  char text[VANT_GNSS_SERVER_TEXT_MAX + 1];
+  if (!server_text(host, port, text))
+    return;
+  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_AGPS_ADDR_AND_PORT_ID, text, int32_t(strlen(text))) != 0)
+    VANT_LOG(VANT_LOG_ERR, "GNSS save agps addr failed.\n");
+}
+
+}  // namespace
+
+int vant_gnss_set_agps_serv_by_nvid(const char *host, int port)
+{
+  char text[VANT_GNSS_SERVER_TEXT_MAX + 1];
+  if (!server_text(host, port, text))
+    return -1;
+  if (vant_m2m_pal_write_nv_by_nvid(1, VANT_GNSS_NV_AGPS_SERVER, text, uint32_t(strlen(text))) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "Init GNSS agps server failed.\n");
+    return -1;
+  }
+  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_AGPS_ADDR_AND_PORT_ID, text, int32_t(strlen(text))) != 0)
+    VANT_LOG(VANT_LOG_ERR, "GNSS save agps addr failed.\n");
+  return 0;
+}
+
+void vant_gnss_write_supl_cert_ctrl(uint8_t ctrl)
+{
+  if (vant_m2m_pal_write_nv_by_nvid(1, VANT_GNSS_NV_SUPL_CERT_CTRL, &ctrl, 1) != 0)
+    VANT_LOG(VANT_LOG_ERR, "Init GNSS supl cert control failed.\n");
+}
+
+void vant_gnss_set_supl_version_by_nvid(int32_t version_id)
+{
+  const uint8_t v1[4] = {0x00, 0x00, 0x02, 0x00};
+  const uint8_t other[4] = {0x00, 0x00, 0x01, 0x00};
+  if (vant_m2m_pal_write_nv_by_nvid(1, VANT_GNSS_NV_SUPL_VERSION, version_id == 1 ? v1 : other, 4) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "Init GNSS supl version failed.\n");
+    return;
+  }
+  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_SUPL_VER_ID, &version_id, sizeof version_id) != 0)
+    VANT_LOG(VANT_LOG_ERR, "GNSS save supl version failed.\n");
+}
+
+int vant_update_suplcert_info(int32_t ctrl, int32_t id)
+{
+  if (id >= 0 && id < 32) {
+    if (ctrl)
+      g_cert_mask |= 1u << id;
+    else
+      g_cert_mask &= ~(1u << id);
+  }
+  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_CERT_MASK_ID, &g_cert_mask, sizeof g_cert_mask) != 0)
+    VANT_LOG(VANT_LOG_ERR, "GNSS save cert mask failed.\n");
+  return 0;
+}
+
+void vant_load_suplcert_info(void)
+{
+  uint32_t mask = 0;
+  if (vant_dm_read(&g_gnss_dm, GNSS_DATA_CERT_MASK_ID, &mask, sizeof mask) <= 0) {
+    VANT_LOG(VANT_LOG_DEBUG, "GNSS get cert mask failed.\n");
+    return;
+  }
+  g_cert_mask = mask;
+}
+
+int vant_gnss_is_ipv4_addr(const char *text)
+{
+  in_addr a;
+  return text && inet_pton(AF_INET, text, &a) == 1 ? 1 : 0;
+}
+
+int vant_gnss_check_addr_type(const char *text, int len)
+{
+  if (!text || len <= 0 || !*text)
+    return 0;
+  int dots = 0;
+  char last = '\0';
+  for (int i = 0; i < len && text[i]; i++) {
+    if (text[i] == '.')
+      dots++;
+    else
+      last = text[i];
+  }
+  if (!last)
+    return 0;  // dots only
+  if (last >= '0' && last <= '9')
+    return dots == 3 && vant_gnss_is_ipv4_addr(text) ? 1 : 0;
+  return 2;
+}
+
+int vant_gnss_act_set_agps_serv(vant_act_ctx *ctx)
+{
+  if (vant_gnss_disabled() || !ctx->req)
+    return -1;
+  const char *addr = vant_get_act_data_ele_str(ctx->req, E_GNSS_AGPS_ADDR);
+  int32_t port = 0;
+  if (!addr || vant_gnss_req_int(ctx, E_GNSS_AGPS_PORT, &port) != 0)
+    return -1;
+  if (port < 1 || port > 65535 || !*addr)
+    return -1;
+  if (vant_gnss_check_addr_type(addr, int(strlen(addr))) == 0)
+    return -1;
+  // What cannot be stored whole is refused before the engine sees it.
+  char text[VANT_GNSS_SERVER_TEXT_MAX + 1];
+  if (!server_text(addr, port, text))
+    return -1;
+  if (vant_gnss_pal_SetAgpsServerAndPort(addr, port) != 0)
+    return -1;
+  store_server_text(addr, port);
+  return 0;
+}
+
+int vant_gnss_app_GetAgpsServerAndPort(vant_act_ctx *ctx)
+{
+  if (vant_gnss_disabled())
+    return -1;
+  vant_act_rsp_msg *rsp = vant_gnss_new_rsp(ctx, 2);
+  if (!rsp)
+    return 1;
+  char host[256] = {};
+  int port = 255;
+  int rc = vant_gnss_pal_GetAgpsServerAndPort(host, &port);
+  if (rc != 0 || !host[0] || port == -1) {
+    char stored[VANT_GNSS_SERVER_TEXT_MAX + 2] = {};
+    if (vant_dm_read(&g_gnss_dm, GNSS_DATA_AGPS_ADDR_AND_PORT_ID, stored, sizeof stored - 1) <= 0) {
+      VANT_LOG(VANT_LOG_ERR, "GNSS get agps addr from database failed again.\n");
+      return -1;
+    }
+    const char *colon = strchr(stored, ':');
+    port = colon ? atoi(colon + 1) : 0;
+    size_t n = colon ? size_t(colon - stored) : strlen(stored);
+    n = strcspn(stored, " ") < n ? strcspn(stored, " ") : n;
+    memcpy(host, stored, n);
+    host[n] = '\0';
+    vant_gnss_set_agps_serv_by_nvid(host, port);
+  } else {
+    // An engine text too long to store is answered but not kept (logged).
+    store_server_text(host, port);
+  }
+  if (int add = vant_add_act_data_ele_str(rsp, 0, E_GNSS_AGPS_ADDR, host))
+    return add;
+  return vant_add_act_data_ele_int32(rsp, 0, E_GNSS_AGPS_PORT, port);
+}
+
+int32_t vant_supl_cert_process(void *, int32_t status, uint8_t *data, int32_t len)
+{
+  if (!vant_module_get(VANT_GNSS_MODULE_ID)) {
+    VANT_LOG(VANT_LOG_ERR, "can not find GNSS module\n");
+    return -1;
+  }
+  if (status == VANT_DATA_MODE_TIMED_OUT)
+    return VANT_DATA_MODE_TIMED_OUT;
+  if (status != 0)
+    return -1;
+  if (len != g_cert_len) {
+    VANT_LOG(VANT_LOG_ERR, "input len not matched. data_buf_len: %d, supl_cert_len: %d\n", len,
+             g_cert_len);
+    return -1;
+  }
+  VANT_LOG(VANT_LOG_INFO, "inject certificate %d, %d bytes\n", g_cert_id, len);
+  if (vant_gnss_pal_InjectSuplCertificate(uint8_t(g_cert_id), uint32_t(len), data) != 0)
+    return -1;
+  vant_update_suplcert_info(g_cert_ctrl, g_cert_id);
+  // The framework leaves the data mode with this result.
+  return 0;
+}
+
+int vant_gnss_act_set_suplcert(vant_act_ctx *ctx)
+{
+  if (vant_gnss_disabled())
+    return -1;
+  int32_t ctrl = 0, id = 0, len = 0;
+  if (vant_gnss_req_int(ctx, E_GNSS_CERT_CTRL, &ctrl) != 0)
+    return -1;
+  if (uint32_t(ctrl) > 1)
+    return 3;
+  g_cert_ctrl = ctrl;
+  if (vant_gnss_req_int(ctx, E_GNSS_CERT_ID, &id) != 0)
+    return -1;
+  if (id < 1 || id > 9)
+    return 3;
+  g_cert_id = id;
+  if (ctrl == 1) {
+    if (vant_gnss_req_int(ctx, E_GNSS_CERT_LEN, &len) != 0)
+      return -1;
+    if (len < 1 || len > 2000)
+      return 3;
+  }
+  g_cert_len = len;
+  if (ctrl == 0) {
+    if (vant_gnss_pal_DeleteSuplCertificate(uint8_t(id)) != 0)
+      return -1;
+    vant_load_suplcert_info();
+    return vant_update_suplcert_info(0, id);
+  }
+  vant_load_suplcert_info();
+  return vant_module_enter_at_data_mode(ctx, len, kCertTimeoutSeconds, vant_supl_cert_process,
+                                        nullptr) == 0
+             ? 0
+             : -1;
+}
+
+int vant_gnss_act_get_suplcert(vant_act_ctx *ctx)
+{
+  if (vant_gnss_disabled())
+    return -1;
+  vant_load_suplcert_info();
+  if (!g_cert_mask) {
+    VANT_LOG(VANT_LOG_DEBUG, "No cert!\n");
+    return 0;
+  }
+  vant_act_rsp_msg *rsp = vant_gnss_new_rsp(ctx, 1);
+  if (!rsp)
+    return 1;
+  return vant_add_act_data_ele_int32(rsp, 0, E_GNSS_CERT_MASK, int32_t(g_cert_mask));
+}
