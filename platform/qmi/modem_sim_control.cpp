@@ -62,6 +62,8 @@ std::string vant_sim_core::control(const std::string &line)
       ok = cmd_nv(cmd, req.get(), reply.get(), err);
     else if (cmd == "ef_get" || cmd == "ef_set" || cmd == "ef_del")
       ok = vant_sim_card_ef_cmd(st_.sim, cmd, req.get(), reply.get(), err);
+    else if (cmd == "apdu_set")
+      ok = vant_sim_card_apdu_cmd(st_.sim, req.get(), err);
     else if (cmd == "indicate")
       ok = cmd_indicate(req.get(), reply.get(), err);
     else if (cmd == "service")

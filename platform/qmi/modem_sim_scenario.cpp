@@ -15,7 +15,7 @@ using json_ptr = std::unique_ptr<json_object, json_deleter>;
 }  // namespace
 
 // Scenario: an object of state keys, plus "nv": [{"path"|"id", "hex"|"text"}, ...],
-// "ef": [{"file", "hex"}, ...] and
+// "ef": [{"file", "hex"}, ...], "apdu": [{"command", "response"}, ...] and
 // "services": {"m2m": {"present": false} | {"after_ms": N}, ...}.
 void vant_sim_core::apply_scenario(json_object *root, const char *path, vant_modem_state &st,
                               std::map<uint32_t, unsigned> &late)
@@ -58,6 +58,15 @@ void vant_sim_core::apply_scenario(json_object *root, const char *path, vant_mod
           err = "ef entry " + std::to_string(i) + ": " + err;
       if (!json_object_is_type(value, json_type_array))
         err = "ef must be an array";
+    } else if (k == "apdu") {
+      // [{"command": .., "response": ..}, ...]
+      for (size_t i = 0; json_object_is_type(value, json_type_array) &&
+                         i < json_object_array_length(value) && err.empty();
+           i++)
+        if (!vant_sim_card_apdu_cmd(st.sim, json_object_array_get_idx(value, i), err))
+          err = "apdu entry " + std::to_string(i) + ": " + err;
+      if (!json_object_is_type(value, json_type_array))
+        err = "apdu must be an array";
     } else if (k == "services") {
       if (!json_object_is_type(value, json_type_object)) {
         err = "services must be an object";

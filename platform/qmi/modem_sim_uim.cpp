@@ -339,6 +339,11 @@ const vant_sim_handler_row uim_handlers[] = {
     {QMI_UIM_UNBLOCK_PIN_REQ_V01, unblock_pin},
     {QMI_UIM_CHANGE_PIN_REQ_V01, change_pin},
     {QMI_UIM_EVENT_REG_REQ_V01, event_reg},
+    {QMI_UIM_OPEN_LOGICAL_CHANNEL_REQ_V01, vant_sim_uim_open_channel},
+    {QMI_UIM_LOGICAL_CHANNEL_REQ_V01, vant_sim_uim_close_channel},
+    {QMI_UIM_SEND_APDU_REQ_V01, vant_sim_uim_send_apdu},
+    {QMI_UIM_PERSONALIZATION_REQ_V01, vant_sim_uim_accept},
+    {QMI_UIM_DEPERSONALIZATION_REQ_V01, vant_sim_uim_accept},
     {QMI_UIM_GET_CARD_STATUS_REQ_V01, get_card_status},
     {QMI_UIM_GET_SLOTS_STATUS_REQ_V01, get_slots_status},
 };

@@ -18,6 +18,8 @@ struct vant_sim_pin {
   uint32_t puk_retries;
 };
 
+enum { VANT_SIM_CHANNELS = 3 };
+
 struct vant_sim_card {
   vant_sim_card();  // a present USIM, ready, PIN1 disabled, with plausible files
 
@@ -34,6 +36,9 @@ struct vant_sim_card {
   // While the clock is before this, a newly inserted card shows its application as detected.
   std::chrono::steady_clock::time_point detected_until;
   std::map<uint16_t, std::vector<uint8_t>> ef;  // file id -> content
+  std::vector<std::string> aids;                 // applications, upper-case hex
+  std::map<std::string, std::string> apdu;       // command -> response, upper-case hex
+  bool channel_open[VANT_SIM_CHANNELS + 1];      // logical channels 1 to 3
 };
 
 enum {
@@ -61,3 +66,16 @@ bool vant_sim_card_ef_cmd(vant_sim_card &c, const std::string &cmd, json_object 
 // Card coding of the identities.
 std::vector<uint8_t> vant_sim_encode_iccid(const std::string &text);
 std::vector<uint8_t> vant_sim_encode_imsi(const std::string &digits);
+
+// APDU table rows from {"command": hex, "response": hex}: the apdu_set request and the
+// scenario's "apdu" entries. A row's command is kept with the channel bits of its class cleared.
+bool vant_sim_card_apdu_cmd(vant_sim_card &c, json_object *req, std::string &err);
+// Handlers of the channel, APDU and SIM-lock requests.
+struct vant_sim_ctx;
+void vant_sim_uim_open_channel(vant_sim_ctx &ctx, const void *req, uint32_t len, void *resp);
+void vant_sim_uim_close_channel(vant_sim_ctx &ctx, const void *req, uint32_t len, void *resp);
+void vant_sim_uim_send_apdu(vant_sim_ctx &ctx, const void *req, uint32_t len, void *resp);
+// Answers success; the request stays visible through last_request.
+void vant_sim_uim_accept(vant_sim_ctx &ctx, const void *req, uint32_t len, void *resp);
+// The command with the channel bits of an interindustry class byte cleared, upper-case hex.
+std::string vant_sim_apdu_key(const uint8_t *cmd, size_t len);

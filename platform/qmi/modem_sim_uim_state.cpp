@@ -238,6 +238,37 @@ bool put_count(vant_sim_card &c, json_object *v, std::string &err)
   return set_number(v, 0, 255, c.pin[P].*M, err);
 }
 
+json_object *get_aids(const vant_sim_card &c)
+{
+  json_object *arr = json_object_new_array();
+  for (const std::string &a : c.aids)
+    json_object_array_add(arr, json_object_new_string(a.c_str()));
+  return arr;
+}
+
+// An array of 1 to 32-byte application identifiers as hex texts.
+bool set_aids(vant_sim_card &c, json_object *v, std::string &err)
+{
+  std::vector<std::string> aids;
+  for (size_t i = 0; json_object_is_type(v, json_type_array) && i < json_object_array_length(v); i++) {
+    json_object *e = json_object_array_get_idx(v, i);
+    std::vector<uint8_t> aid;
+    if (!json_object_is_type(e, json_type_string) ||
+        !vant_modem_hex_decode(json_object_get_string(e), size_t(json_object_get_string_len(e)), aid) ||
+        aid.empty() || aid.size() > QMI_UIM_AID_MAX_V01) {
+      err = "value must be an array of hex texts of 1 to 32 bytes";
+      return false;
+    }
+    aids.push_back(vant_modem_hex_encode(aid.data(), aid.size()));
+  }
+  if (!json_object_is_type(v, json_type_array)) {
+    err = "value must be an array of hex texts of 1 to 32 bytes";
+    return false;
+  }
+  c.aids = aids;
+  return true;
+}
+
 const key_row keys[] = {
     {"sim_card", [](const vant_sim_card &c) { return named(TABLE(k_card_names), c.card); }, set_card},
     {"sim_app_type", [](const vant_sim_card &c) { return named(TABLE(k_type_names), c.app_type); },
@@ -274,6 +305,7 @@ const key_row keys[] = {
     {"sim_slots", [](const vant_sim_card &c) { return json_object_new_int64(c.slots); }, set_slots},
     {"sim_active_slot", [](const vant_sim_card &c) { return json_object_new_int64(c.active_slot); },
      set_active_slot},
+    {"sim_aids", get_aids, set_aids},
     {"sim_detect_ms", [](const vant_sim_card &c) { return json_object_new_int64(c.detect_ms); },
      [](vant_sim_card &c, json_object *v, std::string &err) {
        return set_number(v, 0, 600000, c.detect_ms, err);
@@ -330,7 +362,9 @@ vant_sim_card::vant_sim_card()
       imsi("001010123456789"),
       slots(1),
       active_slot(0),
-      detect_ms(500)
+      detect_ms(500),
+      aids{"A0000000871002FF49FF0589"},
+      channel_open{}
 {
   ef[VANT_SIM_EF_ICCID] = vant_sim_encode_iccid(iccid);
   ef[VANT_SIM_EF_IMSI] = vant_sim_encode_imsi(imsi);

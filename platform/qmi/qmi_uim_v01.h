@@ -25,11 +25,16 @@ enum {
   QMI_UIM_VERIFY_PIN_REQ_V01 = 0x0026,
   QMI_UIM_UNBLOCK_PIN_REQ_V01 = 0x0027,
   QMI_UIM_CHANGE_PIN_REQ_V01 = 0x0028,
+  QMI_UIM_DEPERSONALIZATION_REQ_V01 = 0x0029,
   QMI_UIM_EVENT_REG_REQ_V01 = 0x002E,
   QMI_UIM_GET_CARD_STATUS_REQ_V01 = 0x002F,
   QMI_UIM_STATUS_CHANGE_IND_V01 = 0x0032,
+  QMI_UIM_SEND_APDU_REQ_V01 = 0x003B,
+  QMI_UIM_LOGICAL_CHANNEL_REQ_V01 = 0x003F,
+  QMI_UIM_OPEN_LOGICAL_CHANNEL_REQ_V01 = 0x0042,
   QMI_UIM_GET_SLOTS_STATUS_REQ_V01 = 0x0047,
   QMI_UIM_SLOT_STATUS_CHANGE_IND_V01 = 0x0048,
+  QMI_UIM_PERSONALIZATION_REQ_V01 = 0x004C,
 };
 
 // Errors of the UIM service beyond the common ones of qmi_idl.h.
@@ -39,6 +44,7 @@ enum {
   QMI_ERR_PIN_PERM_BLOCKED_V01 = 0x000E,
   QMI_ERR_SIM_NOT_PRESENT_V01 = 0x0034,  // no card, or no application to serve the request
   QMI_ERR_SIM_FILE_NOT_FOUND_V01 = 0x0052,
+  QMI_ERR_APDU_LONG_RESPONSE_V01 = 0x0044,  // with result 1 on SEND_APDU: sent in pieces
 };
 
 // Event registration mask bits.
@@ -110,6 +116,7 @@ enum {
 
 enum {
   UIM_SESSION_TYPE_PRIMARY_GW_V01 = 0,
+  UIM_SESSION_TYPE_SECONDARY_GW_V01 = 2,
 };
 
 struct uim_session_information_type_v01 {
@@ -292,4 +299,115 @@ struct uim_slot_status_change_ind_msg_v01 {
   uint8_t physical_slot_status_valid;
   uint32_t physical_slot_status_len;
   uim_physical_slot_status_type_v01 physical_slot_status[QMI_UIM_PHYSICAL_SLOTS_MAX_V01];
+};
+
+// Logical channels and APDUs. Slots are 1-based here.
+#define QMI_UIM_APDU_DATA_MAX_V01 1024
+
+// 0x0042 open a logical channel to an application.
+struct uim_open_logical_channel_req_msg_v01 {
+  uint32_t slot;
+  uint8_t aid_valid;
+  uint32_t aid_len;
+  uint8_t aid[QMI_UIM_AID_MAX_V01];
+};
+struct uim_logical_channel_resp_msg_v01 {
+  qmi_response_type_v01 resp;
+  uint8_t channel_id_valid;
+  uint8_t channel_id;
+};
+
+// 0x003F logical channel: closes the channel named.
+struct uim_logical_channel_req_msg_v01 {
+  uint32_t slot;
+  uint8_t aid_valid;
+  uint32_t aid_len;
+  uint8_t aid[QMI_UIM_AID_MAX_V01];
+  uint8_t channel_id_valid;
+  uint8_t channel_id;
+};
+
+// 0x003B send a command APDU.
+struct uim_send_apdu_req_msg_v01 {
+  uint32_t slot;
+  uint32_t apdu_len;
+  uint8_t apdu[QMI_UIM_APDU_DATA_MAX_V01];
+  uint8_t channel_id_valid;
+  uint8_t channel_id;
+  uint8_t procedure_bytes_valid;
+  uint32_t procedure_bytes;  // 1: the card's procedure bytes are handled by the modem
+};
+struct uim_send_apdu_long_response_type_v01 {
+  uint16_t total_length;
+  uint32_t token;
+};
+struct uim_send_apdu_resp_msg_v01 {
+  qmi_response_type_v01 resp;
+  uint8_t apdu_valid;
+  uint32_t apdu_len;
+  uint8_t apdu[QMI_UIM_APDU_DATA_MAX_V01];  // data, then SW1 SW2
+  uint8_t long_response_valid;
+  uim_send_apdu_long_response_type_v01 long_response;
+};
+
+// Personalization (SIM lock) of the GW features.
+enum {
+  UIM_PERSO_FEATURE_GW_NETWORK_V01 = 0,
+  UIM_PERSO_FEATURE_GW_NETWORK_SUBSET_V01 = 1,
+  UIM_PERSO_FEATURE_GW_SERVICE_PROVIDER_V01 = 2,
+  UIM_PERSO_FEATURE_GW_CORPORATE_V01 = 3,
+  UIM_PERSO_FEATURE_GW_SIM_V01 = 4,
+};
+#define QMI_UIM_CK_MAX_V01 16
+#define QMI_UIM_DEPERSO_CK_MAX_V01 24
+#define QMI_UIM_PERSO_CODES_MAX_V01 32
+#define QMI_UIM_MSIN_MAX_V01 10
+
+struct uim_perso_network_type_v01 {
+  char mcc[3];
+  uint32_t mnc_len;
+  char mnc[3];
+};
+struct uim_perso_gw_sp_type_v01 {
+  uim_perso_network_type_v01 network;
+  uint8_t gid1;
+};
+struct uim_perso_gw_sim_type_v01 {
+  uim_perso_network_type_v01 network;
+  uint32_t msin_len;
+  char msin[QMI_UIM_MSIN_MAX_V01];
+};
+
+// 0x004C personalization: activates a feature with its codes.
+struct uim_personalization_req_msg_v01 {
+  uint32_t ck_value_len;
+  char ck_value[QMI_UIM_CK_MAX_V01];
+  uint8_t feature_gw_network_perso_valid;
+  uint32_t feature_gw_network_perso_len;
+  uim_perso_network_type_v01 feature_gw_network_perso[QMI_UIM_PERSO_CODES_MAX_V01];
+  uint8_t feature_gw_sp_perso_valid;
+  uint32_t feature_gw_sp_perso_len;
+  uim_perso_gw_sp_type_v01 feature_gw_sp_perso[QMI_UIM_PERSO_CODES_MAX_V01];
+  uint8_t feature_gw_sim_perso_valid;
+  uint32_t feature_gw_sim_perso_len;
+  uim_perso_gw_sim_type_v01 feature_gw_sim_perso[QMI_UIM_PERSO_CODES_MAX_V01];
+};
+struct uim_personalization_resp_msg_v01 {
+  qmi_response_type_v01 resp;
+};
+
+// 0x0029 depersonalization: deactivates (operation 0) a feature with its control key.
+struct uim_depersonalization_type_v01 {
+  uint32_t feature;
+  uint32_t operation;
+  uint32_t ck_value_len;
+  char ck_value[QMI_UIM_DEPERSO_CK_MAX_V01];
+};
+struct uim_depersonalization_req_msg_v01 {
+  uim_depersonalization_type_v01 depersonalization;
+};
+struct uim_depersonalization_resp_msg_v01 {
+  qmi_response_type_v01 resp;
+  uint8_t retries_left_valid;
+  uim_pin_retries_left_type_v01 retries_left;
 };

@@ -54,6 +54,10 @@
 //   {"cmd":"ef_get","file":"0x6F07"}                 -> "hex", "len"
 //   {"cmd":"ef_set","file":"0x6F46","hex":".."}      up to 4096 bytes;  {"cmd":"ef_del","file":..}
 //   scenario: "ef": [{"file":..,"hex":..}, ...]
+//   sim_aids         the card's application ids as hex texts; a channel opens (1 to 3) to one
+//   {"cmd":"apdu_set","command":"00A4..","response":"9000"}  one row of the APDU table
+//   scenario: "apdu": [{"command":..,"response":..}, ...]; SEND_APDU on an open channel answers
+//   the row (class channel bits ignored), 6D00 without one; SIM-lock requests just succeed.
 //   {"cmd":"indicate","service":"uim","msg":"card_status"|"slot_status"}  the card as it is
 // EF ICCID is read under 3F00, the others under 3F00 7FFF (USIM) or 3F00 7F20 (SIM); another
 // path, a missing file or (except EF ICCID) an application that is not ready fails the read.

@@ -7,6 +7,7 @@
 #include "vant_ipc_package.h"
 #include "vant_ipc_server.h"
 #include "vant_log.h"
+#include "vant_rsa.h"
 
 namespace {
 
@@ -43,4 +44,8 @@ void vant_app_apply_settings(void)
     vant_ipc_set_max_total_length(static_cast<uint32_t>(v));
   if (env_number("VANT_IPC_MAX_IN_FLIGHT", 1, 65536, vant_ipc_get_max_in_flight(), &v))
     vant_ipc_set_max_in_flight(static_cast<uint32_t>(v));
+
+  const char *prv = getenv("VANT_RSA_PRIVATE_KEY_PATH");
+  const char *pub = getenv("VANT_RSA_PUBLIC_KEY_PATH");
+  vant_rsa_set_key_paths(prv && *prv ? prv : nullptr, pub && *pub ? pub : nullptr);
 }

@@ -5,6 +5,9 @@
 //                               56-byte package header (default 1 MiB)
 //   VANT_IPC_MAX_IN_FLIGHT      requests of one client in flight above which the daemon stops
 //                               reading from that client (default 32)
+//   VANT_RSA_PRIVATE_KEY_PATH   PEM file of the factory challenge's private key (root-only;
+//                               default /data/vant-resource/rsa/challenge_private.pem)
+//   VANT_RSA_PUBLIC_KEY_PATH    PEM file of its public key
 #pragma once
 
 // Applies the settings; a value that cannot be used is logged and the default stays.

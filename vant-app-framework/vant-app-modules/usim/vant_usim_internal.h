@@ -49,6 +49,24 @@ int vant_usim_act_get_card_status(vant_act_ctx *ctx);
 int vant_usim_act_get_ccid(vant_act_ctx *ctx);
 int vant_usim_act_get_sim_type(vant_act_ctx *ctx);
 int vant_usim_act_common_error(vant_act_ctx *ctx);
-// Acts whose work (PIN, channels, NV items, serial numbers) is not offered: the plain error.
-int vant_usim_act_unavailable(vant_act_ctx *ctx);
+// PIN acts.
+int vant_usim_act_unlock_pin(vant_act_ctx *ctx);
+int vant_usim_act_unlock_puk(vant_act_ctx *ctx);
+int vant_usim_act_modify_pin(vant_act_ctx *ctx);
+int vant_usim_act_change_pin_status(vant_act_ctx *ctx);
+int vant_usim_act_get_pinlock_status(vant_act_ctx *ctx);
+int vant_usim_act_get_pinlock_info(vant_act_ctx *ctx);
+// NV and EFS items, and the factory identity.
+int vant_usim_act_nvrw_set(vant_act_ctx *ctx);
+int vant_usim_act_efsrw_set(vant_act_ctx *ctx);
+int vant_usim_act_gtftidauth_set(vant_act_ctx *ctx);
+int vant_usim_act_gtsn_get(vant_act_ctx *ctx);
+int vant_usim_act_gtsn_set(vant_act_ctx *ctx);
+// Hex text (even length, either case) as length/2 bytes into out; checked whole before anything
+// is written. 0; -1 for no text, an odd length or a non-hex character.
+int vant_hex_string_to_string(const char *hex, uint8_t *out);
+// Logical channels and APDUs.
+int vant_usim_act_open_logical_channel(vant_act_ctx *ctx);
+int vant_usim_act_close_logical_channel(vant_act_ctx *ctx);
+int vant_usim_act_apdu_data_send(vant_act_ctx *ctx);
 int32_t vant_usim_at_data_recv_cb(void *user, int32_t code, uint8_t *data, int32_t len);

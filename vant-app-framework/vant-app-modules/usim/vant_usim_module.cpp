@@ -19,34 +19,34 @@ constexpr uint32_t kString = 4;
 
 // Slots 1, 2 and 9 to 11 hold no handler: the module thread answers them with 102.
 const vant_act_handler k_acts[USIM_ACT_COUNT] = {
-    vant_usim_act_get_usim_status,  // 0
-    nullptr,                        // 1
-    nullptr,                        // 2
-    vant_usim_act_unavailable,      // 3 unlock PIN
-    vant_usim_act_unavailable,      // 4 unlock PUK
-    vant_usim_act_unavailable,      // 5 modify PIN
-    vant_usim_act_test,             // 6
-    vant_usim_act_unavailable,      // 7 PIN counters
-    vant_usim_act_unavailable,      // 8 PIN protection
-    nullptr,                        // 9
-    nullptr,                        // 10
-    nullptr,                        // 11
-    vant_usim_act_get_iccid,        // 12
-    vant_usim_act_get_imsi,         // 13
-    vant_usim_act_get_msisdn,       // 14
-    vant_usim_act_get_card_status,  // 15
-    vant_usim_act_get_ccid,         // 16
-    vant_usim_act_unavailable,      // 17 PIN lock state
-    vant_usim_act_unavailable,      // 18 NV items
-    vant_usim_act_unavailable,      // 19 EFS items
-    vant_usim_act_unavailable,      // 20 serial numbers, write
-    vant_usim_act_get_sim_type,     // 21
-    vant_usim_act_unavailable,      // 22 serial numbers, read
-    vant_usim_act_common_error,     // 23
-    vant_usim_act_unavailable,      // 24 open channel
-    vant_usim_act_unavailable,      // 25 close channel
-    vant_usim_act_unavailable,      // 26 APDU
-    vant_usim_act_unavailable,      // 27 factory access
+    vant_usim_act_get_usim_status,        // 0
+    nullptr,                              // 1
+    nullptr,                              // 2
+    vant_usim_act_unlock_pin,             // 3
+    vant_usim_act_unlock_puk,             // 4
+    vant_usim_act_modify_pin,             // 5
+    vant_usim_act_test,                   // 6
+    vant_usim_act_get_pinlock_info,       // 7
+    vant_usim_act_change_pin_status,      // 8
+    nullptr,                              // 9
+    nullptr,                              // 10
+    nullptr,                              // 11
+    vant_usim_act_get_iccid,              // 12
+    vant_usim_act_get_imsi,               // 13
+    vant_usim_act_get_msisdn,             // 14
+    vant_usim_act_get_card_status,        // 15
+    vant_usim_act_get_ccid,               // 16
+    vant_usim_act_get_pinlock_status,     // 17
+    vant_usim_act_nvrw_set,               // 18
+    vant_usim_act_efsrw_set,              // 19
+    vant_usim_act_gtsn_set,               // 20
+    vant_usim_act_get_sim_type,           // 21
+    vant_usim_act_gtsn_get,               // 22
+    vant_usim_act_common_error,           // 23
+    vant_usim_act_open_logical_channel,   // 24
+    vant_usim_act_close_logical_channel,  // 25
+    vant_usim_act_apdu_data_send,         // 26
+    vant_usim_act_gtftidauth_set,         // 27
 };
 
 #define ELE(id, type) {id, type, 0}
@@ -274,8 +274,3 @@ int vant_usim_act_common_error(vant_act_ctx *)
   return 3;
 }
 
-int vant_usim_act_unavailable(vant_act_ctx *)
-{
-  VANT_LOG(VANT_LOG_INFO, "usim act not offered\n");
-  return -1;
-}

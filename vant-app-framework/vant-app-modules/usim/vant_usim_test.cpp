@@ -206,7 +206,7 @@ TEST_F(UsimModule, SelfInitAndActsOnTheModuleThread)
     EXPECT_EQ(102, run_on_thread(VANT_USIM_ID(slot))) << slot;
   EXPECT_EQ(3, run_on_thread(USIM_ACT_COMMON_ERROR));
   EXPECT_EQ(-1, run_on_thread(USIM_ACT_GET_CCID));  // no card
-  EXPECT_EQ(-1, run_on_thread(USIM_ACT_UNLOCK_PIN));
+  EXPECT_EQ(-1, run_on_thread(USIM_ACT_GET_PINLOCK_INFO));
 
   // The card comes back: the adapter's event reaches the module as (5, 1).
   sim_set("sim_detect_ms", "0");  // ready at once: no "+SIM: Inserted" on the way

@@ -93,7 +93,7 @@ char *param_cpinr_format_build(vant_data_object *line, int32_t, const char *, in
     VANT_LOG(VANT_LOG_ERR, "E_USIM_PARAM_CPINR_INPUT_PARAM is NULL\n");
     return fail(status);
   }
-  VANT_LOG(VANT_LOG_WARN, "E_USIM_PARAM_CPINR_INPUT_PARAM[%s]\n", sel);
+  VANT_LOG(VANT_LOG_WARN, "E_USIM_PARAM_CPINR_INPUT_PARAM len[%zu]\n", strlen(sel));  // may carry a code
   const struct {
     uint32_t id;
     const char *name;

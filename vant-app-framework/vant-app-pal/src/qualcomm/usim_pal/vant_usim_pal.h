@@ -159,7 +159,64 @@ int vant_usim_pal_get_imsi(char *buf, int size);
 // filler nibble) into buf. 0; -1 for an empty content.
 int vant_usim_decode_imsi_digits(const uint8_t *content, int32_t len, char *buf, int size);
 
+// PIN1 of the active session (slot index 1: the secondary session). Codes longer than the IDL's
+// 8 bytes are never sent (-1).
+int vant_qmi_uim_verify_pin(const char *pin, int32_t slot, uint32_t pin_len);
+int vant_qmi_uim_unblock_pin(const char *new_pin, uint32_t new_len, const char *puk, uint32_t puk_len, int32_t slot);
+int vant_qmi_uim_set_pin_protection(bool enable, const char *pin, uint32_t pin_len, int32_t slot);
+int vant_qmi_uim_change_pin(const char *new_pin, uint32_t new_len, const char *old_pin, uint32_t old_len,
+                            int32_t slot);
+int vant_usim_pal_unlock_pin(const char *pin);
+int vant_usim_pal_unlock_puk(const char *puk, const char *new_pin);
+// Mode 1 switches the check on, any other mode off.
+int vant_usim_pal_pinlock_change(int mode, const char *pin);
+int vant_usim_pal_modify_pin_code(const char *old_pin, const char *new_pin);
+
+// Logical channels and APDUs (UIM slot 1). Hex text in either case is read; lower-case written.
+uint8_t uim_hexchar_to_bin(char ch);  // 0 for a non-hex character (logged)
+char uim_bin_to_hexchar(uint8_t value);
+// Zero-fills out, writes (length + 1) / 2 bytes (an odd last digit fills the high nibble) and
+// returns that count; 0 when they do not fit or an argument is missing.
+uint16_t uim_hexstring_to_bin(const char *text, uint8_t *out, uint16_t size);
+// A new text of 2 x count digits and a terminator (free it); NULL without input or memory.
+char *uim_alloc_bin_to_hexstring(const uint8_t *data, uint16_t count);
+// Zero-fills out and writes as many whole bytes as fit with a terminator.
+void uim_bin_to_hexstring(const uint8_t *data, uint16_t count, char *out, uint32_t size);
+int vant_qmi_uim_open_channel(uint32_t slot, uint32_t aid_len, const uint8_t *aid, uint8_t *channel);
+int vant_qmi_uim_logical_channel(uint32_t slot, uint8_t channel);
+// One SEND_APDU; *long_response set when the modem sends the answer in pieces (no bytes then).
+int vant_qmi_uim_send_apdu_with_long_response(uint32_t slot, uint32_t len, const uint8_t *apdu, uint8_t channel,
+                                              uint32_t *rsp_len, uint8_t *rsp, bool *long_response);
+// The long response: its total length once complete, else -1; then its bytes (emptying it).
+int vant_apdu_ind_judge(void);
+int vant_apdu_ind_get(uint8_t *buf, int32_t size);
+// 0 with the channel id; -1 for an unknown AID, an AID over 32 bytes or a failed request; 3.
+int vant_usim_pal_open_channel(const char *aid_text, uint8_t *channel);
+int vant_usim_pal_close_channel(uint8_t channel);
+// The response APDU as lower-case hex text with its terminator in out. -1 when cmd_len is not
+// the text's length, the command is over 1024 bytes, the request fails, a long response does not
+// complete or the answer does not fit whole.
+int vant_usim_pal_send_apdu(uint8_t channel, const char *cmd, int32_t cmd_len, char *out, uint32_t out_size);
+
+// SIM lock. Features (type): 0 network, 1 network subset, 2 service provider, 3 corporate, 4 SIM.
+struct simlock_config {
+  int32_t type;       // 0, 2 or 4 for an activation
+  uint8_t ck_length;  // control-key length announced; 0 means 10
+  char codes[32][17];
+  int32_t count;      // entries of codes in use
+};
+// 0 once the request was delivered (its result is not examined); -1 for a bad code or type.
+int vant_usim_pal_active_simlock(const simlock_config *cfg);
+// Only in SIM state 4 (personalization required); a key of at most 24 bytes. 0 once delivered.
+int vant_usim_pal_deactive_simlock(const uint32_t *type, int32_t card_state, const char *ck, uint32_t ck_len,
+                                   uint8_t *retries_valid);
+// Reserved: does nothing. 0.
+int vant_usim_pal_remove_simlock(void);
+
 // The client handle (0 while there is none), for the other SIM operations.
 qmi_client_type vant_usim_pal_client(void);
+// One synchronous request on the client: the transport code (QMI_INTERNAL_ERR without a client).
+int vant_usim_pal_send(unsigned msg_id, const void *req, unsigned req_len, void *resp, unsigned resp_len,
+                       unsigned timeout_ms);
 
 enum { VANT_UIM_TIMEOUT_MS = 3000 };

@@ -133,6 +133,13 @@ qmi_client_type vant_usim_pal_client(void)
   return g_client.load();
 }
 
+int vant_usim_pal_send(unsigned msg_id, const void *req, unsigned req_len, void *resp, unsigned resp_len,
+                       unsigned timeout_ms)
+{
+  qmi_client_type client = vant_usim_pal_client();
+  return client ? qmi_client_send_msg_sync(client, msg_id, req, req_len, resp, resp_len, timeout_ms) : QMI_INTERNAL_ERR;
+}
+
 int vant_usim_pal_init(void)
 {
   VANT_LOG(VANT_LOG_INFO, "UIM pal init start...\n");

@@ -149,10 +149,8 @@ int send_read(uint16_t df, uint16_t length, uim_read_transparent_resp_msg_v01 *r
   put_path(&req.file_id, 1, df);
   req.read_transparent.length = length;
   memset(resp, 0, sizeof *resp);
-  qmi_client_type client = vant_usim_pal_client();
-  return client ? qmi_client_send_msg_sync(client, QMI_UIM_READ_TRANSPARENT_REQ_V01, &req, sizeof req, resp,
-                                           sizeof *resp, VANT_UIM_TIMEOUT_MS)
-                : QMI_INTERNAL_ERR;
+  return vant_usim_pal_send(QMI_UIM_READ_TRANSPARENT_REQ_V01, &req, sizeof req, resp, sizeof *resp,
+                            VANT_UIM_TIMEOUT_MS);
 }
 
 }  // namespace
@@ -184,10 +182,8 @@ int vant_qmi_uim_read_transparent(const uim_file_id_type_v01 *file_id, uint8_t *
   auto *resp = new (std::nothrow) uim_read_transparent_resp_msg_v01();
   if (!resp)
     return -1;
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, QMI_UIM_READ_TRANSPARENT_REQ_V01, &req, sizeof req, resp,
-                                             sizeof *resp, VANT_UIM_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(QMI_UIM_READ_TRANSPARENT_REQ_V01, &req, sizeof req, resp, sizeof *resp,
+                              VANT_UIM_TIMEOUT_MS);
   int result = -1;
   if (rc == QMI_NO_ERR && resp->read_result_valid == 1) {
     // Contents beyond the buffer are cut.

@@ -71,10 +71,8 @@ int vant_qmi_uim_get_card_status(uim_card_status_type_v01 *out)
     VANT_LOG(VANT_LOG_ERR, "Malloc for response failed.\n");
     return -1;
   }
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, QMI_UIM_GET_CARD_STATUS_REQ_V01, nullptr, 0, resp.get(),
-                                             sizeof *resp, VANT_UIM_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(QMI_UIM_GET_CARD_STATUS_REQ_V01, nullptr, 0, resp.get(), sizeof *resp,
+                              VANT_UIM_TIMEOUT_MS);
   if (rc != QMI_NO_ERR || resp->resp.result != QMI_RESULT_SUCCESS_V01) {
     VANT_LOG(VANT_LOG_ERR, "Error, uim get card status failed(qmi_error:%d, result:%d, error:0x%x).\n", rc,
              static_cast<int>(resp->resp.result), static_cast<unsigned>(resp->resp.error));
@@ -120,10 +118,7 @@ int vant_usim_proc_slot_info(const uim_physical_slot_status_type_v01 *slots, van
 int vant_usim_get_slot_info(vant_usim_slot_info *out)
 {
   uim_get_slots_status_resp_msg_v01 resp{};
-  qmi_client_type client = vant_usim_pal_client();
-  int rc = client ? qmi_client_send_msg_sync(client, QMI_UIM_GET_SLOTS_STATUS_REQ_V01, nullptr, 0, &resp,
-                                             sizeof resp, VANT_UIM_TIMEOUT_MS)
-                  : QMI_INTERNAL_ERR;
+  int rc = vant_usim_pal_send(QMI_UIM_GET_SLOTS_STATUS_REQ_V01, nullptr, 0, &resp, sizeof resp, VANT_UIM_TIMEOUT_MS);
   if (rc != QMI_NO_ERR) {
     VANT_LOG(VANT_LOG_ERR, "UIM get card slot info failed, result: %d, error: %d.\n", rc,
              static_cast<int>(resp.resp.error));

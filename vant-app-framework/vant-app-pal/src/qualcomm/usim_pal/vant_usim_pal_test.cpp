@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -353,6 +355,153 @@ TEST_F(UsimPal, FailedRequestsLeaveRecords)
   sim_ctl(R"({"cmd":"fail","service":"uim","msg_id":"0x47","transport":-3})");
   EXPECT_EQ(-1, vant_usim_active_slot(&slot));
   EXPECT_EQ(0, slot);
+}
+
+// The request of msg_id the simulated card last took, as its record; false when there was none.
+template <typename Req>
+bool last_request(unsigned msg_id, Req &out)
+{
+  char req[96];
+  snprintf(req, sizeof req, R"({"cmd":"last_request","service":"uim","msg_id":%u})", msg_id);
+  ctl_reply last(vant_modem_sim_control(req));
+  std::vector<uint8_t> b = hex(last.str("hex"));
+  if (b.size() != sizeof out)
+    return false;
+  memcpy(&out, b.data(), sizeof out);
+  return true;
+}
+
+TEST_F(UsimPal, PinRequestsCarryTheCodesAndTheSession)
+{
+  sim_set("sim_pin1", "\"2580\"");
+  EXPECT_EQ(-1, vant_usim_pal_unlock_pin("0000"));
+  EXPECT_EQ("2", sim_get("sim_pin1_retries"));
+  EXPECT_EQ(-1, vant_usim_pal_unlock_pin("123456789"));  // never cut to the 8-byte field
+  uim_verify_pin_req_msg_v01 v;
+  ASSERT_TRUE(last_request(QMI_UIM_VERIFY_PIN_REQ_V01, v));
+  EXPECT_EQ("0000", std::string(v.verify_pin.pin_value, v.verify_pin.pin_value_len));
+  EXPECT_EQ(0u, v.session_information.session_type);
+  EXPECT_EQ(0, vant_usim_pal_modify_pin_code("2580", "13579"));
+  EXPECT_EQ("13579", sim_get("sim_pin1"));
+  EXPECT_EQ(0, vant_usim_pal_pinlock_change(1, "13579"));
+  EXPECT_EQ("verified", sim_get("sim_pin1_state"));
+  EXPECT_EQ(-1, vant_usim_pal_pinlock_change(0, "1111"));
+  EXPECT_EQ(3, vant_usim_pal_unlock_puk(nullptr, "1234"));
+
+  // The card in the second slot: the secondary session.
+  sim_set("sim_slots", "2");
+  sim_set("sim_active_slot", "1");
+  EXPECT_EQ(0, vant_usim_pal_pinlock_change(0, "13579"));
+  uim_set_pin_protection_req_msg_v01 p;
+  ASSERT_TRUE(last_request(QMI_UIM_SET_PIN_PROTECTION_REQ_V01, p));
+  EXPECT_EQ(2u, p.session_information.session_type);
+  EXPECT_EQ(0u, p.set_pin_protection.pin_operation);
+
+  sim_ctl(R"({"cmd":"fail","service":"uim","msg_id":"0x28","transport":-3})");
+  EXPECT_EQ(-1, vant_usim_pal_modify_pin_code("13579", "2580"));
+}
+
+TEST(UimHex, Conversions)
+{
+  uint8_t out[4];
+  struct {
+    const char *text;
+    uint16_t count;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"A0b1", 2, {0xA0, 0xB1, 0, 0}},
+      {"123", 2, {0x12, 0x30, 0, 0}},  // an odd last digit fills the high nibble
+      {"1x", 1, {0x10, 0, 0, 0}},      // a bad character counts as 0
+      {"0102030405", 0, {0, 0, 0, 0}},  // does not fit: nothing
+      {"", 0, {0, 0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(c.count, uim_hexstring_to_bin(c.text, out, sizeof out));
+    EXPECT_EQ(c.bytes, std::vector<uint8_t>(out, out + sizeof out));
+  }
+  const uint8_t sw[] = {0x6A, 0x82};
+  char *text = uim_alloc_bin_to_hexstring(sw, 2);
+  ASSERT_NE(nullptr, text);
+  EXPECT_STREQ("6a82", text);
+  free(text);
+  char small[4];
+  uim_bin_to_hexstring(sw, 2, small, sizeof small);
+  EXPECT_STREQ("6a", small);  // whole bytes with their terminator only
+}
+
+TEST_F(UsimPal, SimLockRequests)
+{
+  auto config = [](int32_t type, uint8_t ck, std::vector<std::string> codes) {
+    simlock_config c{};
+    c.type = type;
+    c.ck_length = ck;
+    c.count = int32_t(codes.size());
+    for (size_t i = 0; i < codes.size(); i++)
+      snprintf(c.codes[i], sizeof c.codes[i], "%s", codes[i].c_str());
+    return c;
+  };
+  auto req = std::make_unique<uim_personalization_req_msg_v01>();
+
+  simlock_config net = config(0, 0, {"00101", "310260"});
+  ASSERT_EQ(0, vant_usim_pal_active_simlock(&net));
+  ASSERT_TRUE(last_request(QMI_UIM_PERSONALIZATION_REQ_V01, *req));
+  EXPECT_EQ(10u, req->ck_value_len);  // length 0 announces 10
+  EXPECT_EQ(1, req->feature_gw_network_perso_valid);
+  ASSERT_EQ(2u, req->feature_gw_network_perso_len);
+  EXPECT_EQ(2u, req->feature_gw_network_perso[0].mnc_len);
+  EXPECT_EQ("310", std::string(req->feature_gw_network_perso[1].mcc, 3));
+  EXPECT_EQ("260", std::string(req->feature_gw_network_perso[1].mnc, 3));
+  EXPECT_EQ(0, req->feature_gw_sp_perso_valid);
+
+  // GID1: upper-case hex digits; anything else, lower case included, counts as 0.
+  simlock_config sp = config(2, 8, {"00101A5", "001010a5", "00101FG"});
+  ASSERT_EQ(0, vant_usim_pal_active_simlock(&sp));
+  ASSERT_TRUE(last_request(QMI_UIM_PERSONALIZATION_REQ_V01, *req));
+  EXPECT_EQ(8u, req->ck_value_len);
+  ASSERT_EQ(3u, req->feature_gw_sp_perso_len);
+  EXPECT_EQ(0xA5, req->feature_gw_sp_perso[0].gid1);
+  EXPECT_EQ(3u, req->feature_gw_sp_perso[1].network.mnc_len);
+  EXPECT_EQ(0x05, req->feature_gw_sp_perso[1].gid1);
+  EXPECT_EQ(0xF0, req->feature_gw_sp_perso[2].gid1);
+
+  simlock_config sim = config(4, 0, {"001011234567890"});
+  ASSERT_EQ(0, vant_usim_pal_active_simlock(&sim));
+  ASSERT_TRUE(last_request(QMI_UIM_PERSONALIZATION_REQ_V01, *req));
+  EXPECT_EQ("1234567890", std::string(req->feature_gw_sim_perso[0].msin, 10));
+
+  simlock_config none = config(2, 0, {});
+  ASSERT_EQ(0, vant_usim_pal_active_simlock(&none));
+  ASSERT_TRUE(last_request(QMI_UIM_PERSONALIZATION_REQ_V01, *req));
+  EXPECT_EQ(1, req->feature_gw_sp_perso_valid);
+  EXPECT_EQ(0u, req->feature_gw_sp_perso_len);
+
+  // Refused before anything is sent: a code of the wrong length, a feature the activation lacks.
+  sim_ctl(R"({"cmd":"reset"})");
+  simlock_config refused[] = {config(0, 0, {"00101", "0010123"}), config(2, 0, {"001010"}),
+                              config(4, 0, {"00101123456789"}), config(1, 0, {"00101"}), config(3, 0, {})};
+  for (const simlock_config &c : refused)
+    EXPECT_EQ(-1, vant_usim_pal_active_simlock(&c)) << c.type;
+  EXPECT_FALSE(last_request(QMI_UIM_PERSONALIZATION_REQ_V01, *req));
+
+  // Deactivation: only while the card asks for its personalization key; features pass unchanged.
+  uint32_t type = 3;
+  uint8_t retries = 9;
+  EXPECT_EQ(-1, vant_usim_pal_deactive_simlock(&type, VANT_USIM_STATE_READY, "12345678", 8, &retries));
+  uim_depersonalization_req_msg_v01 d;
+  EXPECT_FALSE(last_request(QMI_UIM_DEPERSONALIZATION_REQ_V01, d));
+  EXPECT_EQ(-1, vant_usim_pal_deactive_simlock(&type, VANT_USIM_STATE_PERSO, std::string(25, '1').c_str(), 25,
+                                                &retries));
+  ASSERT_EQ(0, vant_usim_pal_deactive_simlock(&type, VANT_USIM_STATE_PERSO, "12345678", 8, &retries));
+  ASSERT_TRUE(last_request(QMI_UIM_DEPERSONALIZATION_REQ_V01, d));
+  EXPECT_EQ(3u, d.depersonalization.feature);
+  EXPECT_EQ(0u, d.depersonalization.operation);
+  EXPECT_EQ("12345678", std::string(d.depersonalization.ck_value, d.depersonalization.ck_value_len));
+  EXPECT_EQ(0, retries);
+  type = 5;
+  EXPECT_EQ(-1, vant_usim_pal_deactive_simlock(&type, VANT_USIM_STATE_PERSO, "1", 1, nullptr));
+  EXPECT_EQ(0, vant_usim_pal_remove_simlock());
 }
 
 }  // namespace
