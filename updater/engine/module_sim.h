@@ -56,7 +56,16 @@ class ModuleSim {
     std::lock_guard<std::mutex> hold(mutex_);
     received_ += bytes;
     std::string out;
-    for (char c : bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (d_.dataMode && !d_.skipLf) {
+        size_t take = std::min(bytes.size() - i, d_.packetLength - d_.packet.size());
+        d_.packet.append(bytes, i, take);
+        i += take - 1;
+        if (d_.packet.size() == d_.packetLength)
+          out += EndPacket();
+        continue;
+      }
       if (d_.dataMode) {
         if (d_.skipLf && c == '\n' && d_.packet.empty()) {
           d_.skipLf = false;
@@ -319,7 +328,7 @@ class PtyModule {
  private:
   void Run()
   {
-    char buf[4096];
+    char buf[65536];
     while (!stop_) {
       pollfd p{pty_.master(), POLLIN, 0};
       if (poll(&p, 1, 20) <= 0)
