@@ -10,28 +10,12 @@
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "qmsl.h"
+#include "stdio_file.h"
 #include "update_procedure.h"
 
 namespace {
 
 void Log(const std::string &text) { WriteWholePkLog(text.c_str()); }
-
-// The next line without its line end; false at the end of the file.
-bool ReadLine(FILE *f, std::string &line)
-{
-  line.clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n')
-      break;
-    line += static_cast<char>(c);
-  }
-  if (!line.empty() && line.back() == '\r')
-    line.pop_back();
-  return any;
-}
 
 // The item number: the text before the first blank, an optional sign and its leading digits.
 int ItemNumber(const std::string &line)
@@ -58,16 +42,16 @@ int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
 {
   if (listPath.IsEmpty())
     return 0;
-  FILE *f = mfplat::OpenFile(listPath, "r");
-  if (!f) {
+  CStdioFile f;
+  if (!f.Open(listPath)) {
     Log("[QCN]Get backup NV infos: the list cannot be opened");
     count = 0;
     return 0;
   }
   int made = 0;
   bool dropped = false;
-  std::string line;
-  while (ReadLine(f, line)) {
+  CStringA line;
+  while (f.ReadString(line)) {
     Log("[QCN]Get backup NV infos: \t" + line);
     if (line.empty())
       continue;
@@ -85,7 +69,6 @@ int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
     std::memset(item.name, 0, sizeof item.name);
     std::memcpy(item.name, name.data(), std::min(name.size(), sizeof item.name - 1));
   }
-  std::fclose(f);
   count = made;
   return 1;
 }
