@@ -5,12 +5,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "delta_commands.h"
 #include "kit_test_util.h"
 #include "serial_port.h"
 #include "thread_msg.h"
@@ -25,6 +27,23 @@ struct Scenario {
   bool unlocked = false;  // +GTSN writes allowed
   bool silent = false;    // answers nothing at all
   bool ati8Only = false;  // answers ATI8 and nothing else
+  int deltaStartFails = 0;   // start commands answered ERROR before one is taken
+  std::string versionAfter;  // the version once a delta was started (empty: unchanged)
+  long long refuseHeader = -1;  // the packet index whose header is answered ERROR
+};
+
+// The delta download as the module keeps it: announced size, the packet being received, the
+// file image and its digest.
+struct DeltaState {
+  long long announced = -1;  // -1: no announcement yet
+  std::string image;
+  std::string digest;        // 32 hex digits once the last packet arrived
+  size_t packetLength = 0;
+  uint32_t packetCrc = 0;
+  std::string packet;        // bytes of the packet in data mode
+  bool dataMode = false;
+  bool skipLf = false;       // the LF closing the header line is not packet data
+  int started = 0;           // start commands taken
 };
 
 class ModuleSim {
@@ -37,7 +56,27 @@ class ModuleSim {
     std::lock_guard<std::mutex> hold(mutex_);
     received_ += bytes;
     std::string out;
-    for (char c : bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (d_.dataMode && !d_.skipLf) {
+        size_t take = std::min(bytes.size() - i, d_.packetLength - d_.packet.size());
+        d_.packet.append(bytes, i, take);
+        i += take - 1;
+        if (d_.packet.size() == d_.packetLength)
+          out += EndPacket();
+        continue;
+      }
+      if (d_.dataMode) {
+        if (d_.skipLf && c == '\n' && d_.packet.empty()) {
+          d_.skipLf = false;
+          continue;
+        }
+        d_.skipLf = false;
+        d_.packet += c;
+        if (d_.packet.size() == d_.packetLength)
+          out += EndPacket();
+        continue;
+      }
       if (c == '\n')
         continue;
       if (c != '\r') {
@@ -66,6 +105,17 @@ class ModuleSim {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     return s_;
+  }
+  DeltaState Delta()
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return d_;
+  }
+  // Idle: no command line or packet half received (a packet not yet begun waits on the sender).
+  bool Idle()
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return line_.empty() && !(d_.dataMode && !d_.packet.empty());
   }
   std::map<int, std::string> NvItems()
   {
@@ -121,7 +171,69 @@ class ModuleSim {
     }
     if (key == "AT+SYSCMD")
       return Ok();
+    if (key == "AT+GTUDSET" || key == "AT+GTUD" || key == "AT+GTUDCHECK" || key == "AT+GTDELTA")
+      return Delta(key, arg);
     return Error();
+  }
+
+  std::string Delta(const std::string &key, const std::string &arg)
+  {
+    if (key == "AT+GTUDSET") {
+      d_ = DeltaState{-1, "", "", 0, 0, "", false, false, d_.started};
+      d_.announced = std::stoll(arg);
+      return Ok("+GTUDSET: " + arg);
+    }
+    if (key == "AT+GTUD") {
+      long long len = 0, crc = 0, index = 0;
+      if (std::sscanf(arg.c_str(), "%lld,%lld,%lld", &len, &crc, &index) != 3 || len < 0)
+        return Error();
+      if (index == s_.refuseHeader)
+        return Error();  // no prompt: the packet's bytes would be read as command lines
+      d_.packetLength = static_cast<size_t>(len);
+      d_.packetCrc = static_cast<uint32_t>(crc);
+      d_.packet.clear();
+      if (len == 0)
+        return "\r\n> " + EndPacket();
+      d_.dataMode = true;
+      d_.skipLf = true;
+      return "\r\n> ";
+    }
+    if (key == "AT+GTUDCHECK") {
+      std::string want = Unquote(arg);
+      for (char &c : want)
+        if (c >= 'B' && c <= 'Z')
+          c = static_cast<char>(c + 32);
+      return want.size() == 32 && !d_.digest.empty() && want == d_.digest ? Ok() : Error();
+    }
+    if (s_.deltaStartFails > 0) {
+      --s_.deltaStartFails;
+      return Error();
+    }
+    ++d_.started;
+    if (!s_.versionAfter.empty())
+      s_.version = s_.versionAfter;
+    return Ok();
+  }
+
+  std::string EndPacket()
+  {
+    d_.dataMode = false;
+    if (Crc32Update(d_.packet.data(), d_.packet.size(), 0) != d_.packetCrc || d_.announced < 0)
+      return Error();
+    d_.image += d_.packet;
+    if (static_cast<long long>(d_.image.size()) > d_.announced)
+      return Error();
+    if (static_cast<long long>(d_.image.size()) == d_.announced) {
+      Md5 md5;
+      md5.Update(d_.image.data(), d_.image.size());
+      uint8_t digest[16];
+      md5.Final(digest);
+      char hex[33] = {};
+      for (int i = 0; i < 16; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+      d_.digest = hex;
+    }
+    return Ok();
   }
 
   static std::string Unquote(const std::string &v)
@@ -138,6 +250,7 @@ class ModuleSim {
   std::string line_, received_;
   std::vector<std::string> lines_;
   std::map<int, std::string> nv_;
+  DeltaState d_;
 };
 
 // A kit port that hands every write to the simulator and posts its answer to the writing
@@ -204,18 +317,28 @@ class PtyModule {
   ModuleSim &sim() { return sim_; }
   PtyPair &pty() { return pty_; }
   void SplitAnswersAt(std::vector<size_t> offsets) { split_ = std::move(offsets); }
+  // Nothing half received or unanswered on this side, and the answers read by the port.
+  bool Idle()
+  {
+    int pending = 0;
+    ioctl(pty_.master(), FIONREAD, &pending);
+    return !busy_ && pending == 0 && sim_.Idle() && pty_.Unread() == 0;
+  }
 
  private:
   void Run()
   {
-    char buf[4096];
+    char buf[65536];
     while (!stop_) {
       pollfd p{pty_.master(), POLLIN, 0};
       if (poll(&p, 1, 20) <= 0)
         continue;
+      busy_ = true;
       ssize_t n = read(pty_.master(), buf, sizeof buf);
-      if (n <= 0)
+      if (n <= 0) {
+        busy_ = false;
         continue;
+      }
       std::string answer = sim_.Feed(std::string(buf, static_cast<size_t>(n)));
       size_t from = 0;
       for (size_t cut : split_) {
@@ -227,12 +350,14 @@ class PtyModule {
       }
       if (from < answer.size())
         pty_.Send(answer.substr(from));
+      busy_ = false;
     }
   }
 
   PtyPair pty_;
   ModuleSim sim_;
   std::vector<size_t> split_;
+  std::atomic<bool> busy_{false};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

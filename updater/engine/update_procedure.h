@@ -9,6 +9,7 @@ struct NvItem {
   static constexpr size_t kDataSize = 8192;
 
   int id = 0;                    // used as an unsigned 16-bit value on the wire
+  bool readOk = false;           // the backup read it: only such items are written back
   unsigned char *data;           // kDataSize bytes, owned
   char name[64];
 
@@ -49,6 +50,11 @@ class CUpdateProcedure {
   // The download-mode switch command in a zero-filled new[] buffer of 100 bytes; 1, or -1 with no
   // buffer and length 0 when the command would not fit.
   int SwitchToEdl(const CStringW &portText, char *&buffer, int &length) const;
+
+  // NV items kept across a download through the diagnostics port.
+  int GetBackupNvInfos(const CStringW &listPath, int &count);
+  int BackupNVData(const CStringW &programDir, int count, int comNumber);
+  int RestoreNVData(int count, int comNumber);
 
   int m_nProgress = 0;
   int m_nMatchState = -1;

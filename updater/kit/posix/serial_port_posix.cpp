@@ -17,6 +17,7 @@ struct CSerialPort::Impl {
   int fd = -1;
   int wake[2] = {-1, -1};  // the owner wakes the monitor for writes and for the stop
   std::string pending;
+  size_t sent = 0;  // bytes at the front of pending already written: a long packet is not moved per write
   bool stop = false;
   std::thread monitor;
   uint32_t owner = 0;
@@ -39,6 +40,7 @@ struct CSerialPort::Impl {
         close(fd);
       fd = -1;
       pending.clear();
+      sent = 0;
     }
     kit::PostThreadMsg(owner, WM_COMM_ERR_DETECTED, static_cast<uintptr_t>(code), 0);
   }
@@ -54,7 +56,7 @@ struct CSerialPort::Impl {
         if (stop)
           break;
         portFd = fd;
-        haveOutput = !pending.empty();
+        haveOutput = pending.size() > sent;
       }
       pollfd fds[2] = {{wake[0], POLLIN, 0}, {portFd, static_cast<short>(POLLIN | (haveOutput ? POLLOUT : 0)), 0}};
       if (poll(fds, 2, -1) < 0) {
@@ -70,9 +72,13 @@ struct CSerialPort::Impl {
       }
       if (fds[1].revents & POLLOUT) {
         std::lock_guard<std::mutex> hold(mutex);
-        ssize_t n = write(portFd, pending.data(), pending.size());
+        ssize_t n = write(portFd, pending.data() + sent, pending.size() - sent);
         if (n > 0)
-          pending.erase(0, static_cast<size_t>(n));
+          sent += static_cast<size_t>(n);
+        if (sent == pending.size()) {
+          pending.clear();
+          sent = 0;
+        }
       }
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
         ssize_t n = read(portFd, buf, kMaxChunk);
@@ -149,14 +155,15 @@ void CSerialPort::ClosePort()
   if (impl_->monitor.joinable())
     impl_->monitor.join();
   std::lock_guard<std::mutex> hold(impl_->mutex);
-  if (impl_->fd >= 0 && !impl_->pending.empty() &&
-      write(impl_->fd, impl_->pending.data(), impl_->pending.size()) < 0) {
+  if (impl_->fd >= 0 && impl_->pending.size() > impl_->sent &&
+      write(impl_->fd, impl_->pending.data() + impl_->sent, impl_->pending.size() - impl_->sent) < 0) {
     // what the line cannot take now is dropped with the port
   }
   if (impl_->fd >= 0)
     close(impl_->fd);
   impl_->fd = -1;
   impl_->pending.clear();
+  impl_->sent = 0;
   for (int &w : impl_->wake) {
     if (w >= 0)
       close(w);

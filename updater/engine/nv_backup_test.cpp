@@ -1,0 +1,183 @@
+#ifndef _WIN32
+#include <poll.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "qmsl.h"
+#include "serial_test_util.h"
+#include "update_procedure.h"
+
+namespace {
+
+// The module's diagnostics port on a pty: keeps NV items and fails the chosen reads and writes
+// with status 5.
+class DiagSim {
+ public:
+  DiagSim(const std::filesystem::path &dir, int n) : pty_(dir, n) { thread_ = std::thread([this] { Run(); }); }
+  ~DiagSim()
+  {
+    stop_ = true;
+    thread_.join();
+  }
+  std::map<int, std::string> items;
+  std::set<int> failRead, failWrite;
+  std::vector<int> writes;  // items written, in order
+
+ private:
+  void Run()
+  {
+    std::string buffer;
+    char buf[4096];
+    while (!stop_) {
+      pollfd p{pty_.master(), POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0)
+        continue;
+      ssize_t n = read(pty_.master(), buf, sizeof buf);
+      if (n <= 0)
+        continue;
+      buffer.append(buf, static_cast<size_t>(n));
+      std::string payload;
+      while (diag::Unframe(buffer, payload))
+        if (!payload.empty())
+          pty_.Send(diag::Frame(Answer(payload)));
+    }
+  }
+  std::string Answer(const std::string &req)
+  {
+    if (req[0] == 0)
+      return std::string(1, '\0') + "diag";
+    int id = static_cast<unsigned char>(req[1]) | static_cast<unsigned char>(req[2]) << 8;
+    std::string head = req.substr(0, 3);
+    if (req[0] == 0x26) {
+      if (failRead.count(id))
+        return head + std::string("\x05\0", 2);
+      std::string data = items[id];
+      data.resize(8192, '\0');
+      return head + std::string(2, '\0') + data;
+    }
+    if (failWrite.count(id))
+      return head + std::string("\x05\0", 2);
+    writes.push_back(id);
+    items[id] = req.substr(3);
+    return head + std::string(2, '\0');
+  }
+
+  mftest::PtyPair pty_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class NvBackupTest : public mftest::SerialTest {
+ protected:
+  CStringW List(const std::string &text)
+  {
+    mftest::WriteBytes(dir_.path() / "NVbackup_modem.txt", text);
+    return dir_.file("NVbackup_modem.txt");
+  }
+  std::vector<std::filesystem::path> BackupFiles()
+  {
+    std::vector<std::filesystem::path> v;
+    for (const auto &e : std::filesystem::directory_iterator(dir_.path() / "NVBAK"))
+      v.push_back(e.path());
+    return v;
+  }
+  static size_t Count(const std::string &log, const std::string &what)
+  {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+      ++n;
+    return n;
+  }
+  CUpdateProcedure proc_;
+};
+
+TEST_F(NvBackupTest, ListLines)
+{
+  int count = -1;
+  std::string longName(80, 'n');
+  ASSERT_EQ(proc_.GetBackupNvInfos(List("550 IMEI_NV\n\n550  a b\nabc 7\nNoBlank\n-12 x\n 5 lead\n4 " + longName + "\r\n"),
+                                   count),
+            1);
+  struct Want {
+    int id;
+    std::string name;
+  } want[] = {{550, " IMEI_NV"}, {550, " b"}, {0, " 7"}, {0, "NoBlank"}, {-12, " x"}, {0, " lead"},
+              {4, " " + longName.substr(0, 62)}};
+  ASSERT_EQ(count, 7);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(proc_.m_nvItems[i].id, want[i].id) << i;
+    EXPECT_EQ(std::string(proc_.m_nvItems[i].name), want[i].name) << i;
+  }
+  EXPECT_NE(WholeLog().find("[QCN]Get backup NV infos: \t550 IMEI_NV\n"), std::string::npos);
+
+  std::string many;
+  for (int i = 0; i < 300; ++i)
+    many += std::to_string(i) + " item\n";
+  EXPECT_EQ(proc_.GetBackupNvInfos(List(many), count), 1);
+  EXPECT_EQ(count, 256);
+  EXPECT_EQ(proc_.m_nvItems[255].id, 255);
+  EXPECT_EQ(Count(WholeLog(), "the rest is dropped"), 1u);
+
+  count = 9;
+  EXPECT_EQ(proc_.GetBackupNvInfos(L"", count), 0);
+  EXPECT_EQ(count, 9);  // not written
+  EXPECT_EQ(proc_.GetBackupNvInfos(dir_.file("absent.txt"), count), 0);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
+{
+  DiagSim sim(dir_.path(), 3);
+  sim.items = {{10, "first"}, {20, "second"}, {30, "third"}};
+  sim.failRead = {20};
+  int count = 0;
+  ASSERT_EQ(proc_.GetBackupNvInfos(List("10 a\n20 b\n30 c\n"), count), 1);
+  clock_.Advance(0x80000000u);  // the tick count has passed 2^31 ms
+  ASSERT_EQ(proc_.BackupNVData(dir_.dir(), count, 3), 1);
+
+  auto files = BackupFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string(), "Time_" + std::to_string(static_cast<int>(clock_.TickCount())) + "_nvbak.bin");
+  EXPECT_EQ(files[0].filename().string().rfind("Time_-", 0), 0u);
+  std::string bytes = mftest::ReadText(files[0]);
+  ASSERT_EQ(bytes.size(), 16384u);
+  std::string first = "first", third = "third";
+  first.resize(8192, '\0');
+  third.resize(8192, '\0');
+  EXPECT_TRUE(bytes == first + third);
+  std::string log = WholeLog();
+  EXPECT_EQ(Count(log, "the index[1], the No.20"), 2u);
+  EXPECT_EQ(Count(log, "to read NV Info\n"), 4u);  // 0, 1 and 1 again for item 20, then 2
+  EXPECT_EQ(Count(log, "to read NV Info success!"), 2u);
+
+  sim.items.clear();  // erased by the download
+  ASSERT_EQ(proc_.RestoreNVData(count, 3), 1);
+  EXPECT_EQ(sim.writes, (std::vector<int>{10, 30}));
+  EXPECT_EQ(sim.items[10].substr(0, 6), std::string("first\0", 6));
+  EXPECT_EQ(sim.items[10].size(), 8192u);
+  EXPECT_NE(WholeLog().find("skip index:1, No.20"), std::string::npos);
+}
+
+TEST_F(NvBackupTest, EmptyListStillConnectsAndNoPortFails)
+{
+  {
+    DiagSim sim(dir_.path(), 3);
+    EXPECT_EQ(proc_.BackupNVData(dir_.dir(), 0, 3), 1);
+    auto files = BackupFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(files[0]), 0u);
+    EXPECT_EQ(proc_.RestoreNVData(0, 3), 1);
+  }
+  std::string log = WholeLog();
+  for (const char *line : {"[QCN]BackupNVData connect diag port success.", "[QCN]BackupNVData disconnect diag port.",
+                           "[QCN]RestoreNVData Check diag port connect success.", "[QCN]RestoreNVData disconnect diag port."})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_EQ(proc_.BackupNVData(dir_.dir(), 0, 4), 0);  // nothing behind COM4
+  EXPECT_EQ(proc_.RestoreNVData(0, 4), 0);
+}
+
+}  // namespace
+#endif
