@@ -13,16 +13,17 @@ using mftest::Scenario;
 
 const std::string kAt = "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002";
 
-// The virtual clock of a run against the pty module: before time moves on, the module has taken
-// what was sent and its answer was read; a poll of the exchange also lets real time pass, so a
-// write still on its way is not overtaken by the virtual time-out.
+// The virtual clock of a run against the pty module: before time moves on, the port has written
+// what it was given, the module has taken it and its answer was read, so a write still on its way
+// is never overtaken by the virtual time-out however slowly the machine runs.
 class FlowClock : public mfplat::VirtualClock {
  public:
   void Sleep(uint32_t ms) override
   {
     if (module) {
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!module->Idle() && std::chrono::steady_clock::now() < until)
+      while ((!module->Idle() || (port && port->UnsentBytes() > 0)) &&
+             std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
       if (ms <= 1)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -32,6 +33,7 @@ class FlowClock : public mfplat::VirtualClock {
       onSleep(TickCount());
   }
   mftest::PtyModule *module = nullptr;
+  const CSerialPort *port = nullptr;
   std::function<void(uint32_t)> onSleep;
 };
 
@@ -80,6 +82,7 @@ class FoatTest : public mftest::SerialTest {
     worker_.m_deltaThread.window = kDeltaWindow;
     worker_.m_deltaThread.threadId = kit::CurrentThreadId();
     clock_.module = &module;
+    clock_.port = &worker_.m_port;
     uint32_t startedAt = 0;
     bool gone = false, back = false;
     clock_.onSleep = [&](uint32_t now) {
@@ -100,6 +103,7 @@ class FoatTest : public mftest::SerialTest {
     };
     FoatUpdate(&worker_);
     clock_.module = nullptr;
+    clock_.port = nullptr;
     clock_.onSleep = nullptr;
     sim_ = module.sim().Delta();
     lines_ = module.sim().Lines();

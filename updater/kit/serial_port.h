@@ -41,6 +41,8 @@ class CSerialPort {
   virtual void WriteToPort(const char *data, int length);
   // Stops the monitor and closes the port; harmless when closed.
   virtual void ClosePort();
+  // Bytes handed to WriteToPort that the monitor has not taken yet (virtual-clock tests wait on it).
+  size_t UnsentBytes() const;
 
  private:
   struct Impl;

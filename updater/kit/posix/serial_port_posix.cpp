@@ -145,6 +145,12 @@ void CSerialPort::WriteToPort(const char *data, int length)
   impl_->Wake();
 }
 
+size_t CSerialPort::UnsentBytes() const
+{
+  std::lock_guard<std::mutex> hold(impl_->mutex);
+  return impl_->pending.size() - impl_->sent;
+}
+
 void CSerialPort::ClosePort()
 {
   {

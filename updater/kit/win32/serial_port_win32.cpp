@@ -164,6 +164,12 @@ void CSerialPort::WriteToPort(const char *data, int length)
   SetEvent(impl_->wakeEvent);
 }
 
+size_t CSerialPort::UnsentBytes() const
+{
+  std::lock_guard<std::mutex> hold(impl_->mutex);
+  return impl_->pending.size();
+}
+
 void CSerialPort::ClosePort()
 {
   if (impl_->monitor) {
