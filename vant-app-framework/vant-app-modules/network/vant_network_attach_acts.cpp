@@ -1,5 +1,5 @@
 // Acts of attach, UE mode, NR configuration and the basic message; and the acts whose work comes
-// with the network settings (preferences, locks, ping), which refuse until then.
+// with the network settings (preferences and locks), which refuse until then.
 #include "vant_act.h"
 #include "vant_log.h"
 #include "vant_m2m_pal.h"
@@ -23,11 +23,6 @@ int vant_network_get_network_settings(vant_act_ctx *)
 int vant_network_set_network_settings(vant_act_ctx *)
 {
   return not_available("vant_network_set_network_settings");
-}
-
-int vant_network_ping(vant_act_ctx *)
-{
-  return not_available("vant_network_ping");
 }
 
 int vant_network_set_attach_state(vant_act_ctx *ctx)

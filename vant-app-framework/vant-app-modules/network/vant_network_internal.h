@@ -13,6 +13,9 @@ struct vant_act_ctx;
 struct vant_act_rsp_msg;
 struct ind_data;
 
+// The ping target when mode 0 names none: a public IPv4 address, changeable as a setting.
+#define VANT_NETWORK_PING_DEFAULT_TARGET "8.8.8.8"
+
 enum { NETWORK_REG_KINDS = 4, NETWORK_SUBS = 2, NETWORK_WAIT_SECONDS = 30 };
 
 // Module state. Everything but the atomics and the semaphores is touched on the module's thread
