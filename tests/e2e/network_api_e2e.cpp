@@ -119,6 +119,75 @@ TEST_F(NetworkApiE2e, ManualThenAutomaticFallsBack)
   EXPECT_NE(sent.find("\"02000000010000000100010008000000\""), std::string::npos) << sent;
 }
 
+// Each answer, then what the modem's system-selection preference holds afterwards.
+TEST_F(NetworkApiE2e, RatPreferencesThroughTheAdaptationTable)
+{
+  start_api();
+  // Valid parameters, but no ready SIM: nothing reaches the modem.
+  ASSERT_EQ(at("AT+TSIMSTATE=1"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+GTRAT=3"), "\r\nERROR\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"mode_pref\":124"), std::string::npos);
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+
+  struct {
+    const char *cmd;
+    bool ok;
+    const char *pref;  // members of sys_sel_pref after the command
+    const char *read;  // +GTRAT? afterwards
+  } cases[] = {
+      {"AT+GTRAT=3", true, "\"mode_pref\":16,\"acq_order\":[8,5]", "+GTRAT: 3"},
+      {"AT+GTACT=3", false, "\"mode_pref\":16,", "+GTRAT: 3"},
+      {"AT+GTRAT=1", false, "\"mode_pref\":16,", "+GTRAT: 3"},
+      {"AT+GTRAT=5", false, "\"mode_pref\":16,", "+GTRAT: 3"},
+      {"AT+GTACT=2", true, "\"mode_pref\":16,", "+GTRAT: 3"},
+      {"AT+GTRAT=4", true, "\"mode_pref\":24,\"acq_order\":[8,5]", "+GTRAT: 4,3,2"},
+      {"AT+GTACT=4,3,3", false, "\"mode_pref\":24,\"acq_order\":[8,5]", "+GTRAT: 4,3,2"},
+      // A primary without a secondary: the other of UMTS and LTE.
+      {"AT+GTACT=4,2", true, "\"mode_pref\":24,\"acq_order\":[5,8]", "+GTRAT: 4,2,3"},
+      // No order flag for UMTS only: the given order is not sent.
+      // Its mask (0x28) has no reverse mapping: the stored preference and the modem's order.
+      {"AT+GTRAT=2,3,2", true, "\"mode_pref\":40,\"acq_order\":[5,8]", "+GTRAT: 2,2,3"},
+      // Automatic: the full mask, decoded back through the stored preference.
+      {"AT+GTRAT=10", true, "\"mode_pref\":124,\"acq_order\":[0,8]", "+GTRAT: 10"},
+      {"AT+GTRAT=16", true, "\"mode_pref\":0,\"acq_order\":[0,5]", "+GTRAT: 16"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(at(c.cmd), c.ok ? "\r\nOK\r\n" : "\r\nERROR\r\n") << c.cmd;
+    std::string pref = modem_key("sys_sel_pref");
+    EXPECT_NE(pref.find(c.pref), std::string::npos) << c.cmd << " -> " << pref;
+    EXPECT_EQ(at("AT+GTRAT?"), ok(c.read)) << c.cmd;
+  }
+}
+
+TEST_F(NetworkApiE2e, BandListsIntoMasksAndBack)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  struct {
+    const char *cmd;
+    const char *pref[2];
+    const char *read;
+  } cases[] = {
+      // LTE codes only: an empty GSM/WCDMA preference goes with the LTE mask (bands 2, 12, 41).
+      {"AT+GTACT=2,,,102,1012,141",
+       {"\"mode_pref\":16,\"acq_order\":[8,5]", "\"band_pref\":0,\"lte_band_pref\":[1099511629826,0,0,0]"},
+       "+GTACT: 2,102,1012,141"},
+      // GSM/WCDMA codes only, with UMTS and LTE: both technologies' bands are listed back.
+      {"AT+GTACT=4,3,2,1,8,19,7,50",
+       {"\"mode_pref\":24,\"acq_order\":[8,5]", "\"band_pref\":577023702261039104,\"lte_band_pref\":[0,0,0,0]"},
+       "+GTACT: 4,3,2,1,8,19"},
+      // Nothing of the preferred technology: the list is empty.
+      {"AT+GTACT=2,,,1", {"\"mode_pref\":16,", "\"band_pref\":4194304,"}, "+GTACT: 2"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(at(c.cmd), "\r\nOK\r\n") << c.cmd;
+    std::string pref = modem_key("sys_sel_pref");
+    for (const char *member : c.pref)
+      EXPECT_NE(pref.find(member), std::string::npos) << c.cmd << " -> " << pref;
+    EXPECT_EQ(at("AT+GTACT?"), ok(c.read)) << c.cmd;
+  }
+}
+
 TEST_F(NetworkApiE2e, CellAndCarrierTexts)
 {
   std::string cells = R"({"pci":101,"rsrp":-950,"rsrq":-105,"srxlev":30})";

@@ -10,6 +10,7 @@
 #include "vant_network_pal.h"
 
 struct vant_act_ctx;
+struct vant_act_data;
 struct vant_act_rsp_msg;
 struct ind_data;
 
@@ -43,6 +44,11 @@ vant_act_rsp_msg *vant_network_new_rsp(vant_act_ctx *ctx, int32_t count, int32_t
 void vant_network_query(vant_network_info &info, bool serving, bool signal);
 // Waits on a semaphore up to the module's 30 seconds. 0 taken, otherwise timed out or failed.
 int vant_network_wait(vant_cmn_sem *sem);
+
+// Applies one band code to the record's GSM/WCDMA, LTE or NR mask; other codes change nothing.
+void vant_netwokr_set_band_mask(vant_network_settings *s, int32_t code);
+// Takes the lock parameters of a settings request into the record. 0, or 3 when refused.
+int vant_network_lock_config_progress(const vant_act_data *req, vant_network_settings *s);
 
 // Indication handlers.
 int vant_network_init_handle(ind_data *ind);

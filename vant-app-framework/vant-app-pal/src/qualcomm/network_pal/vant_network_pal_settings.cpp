@@ -92,12 +92,10 @@ int vant_network_pal_set_network_setting(int32_t, const vant_network_settings *s
   }
   if (s->reg_valid) {
     VANT_LOG(VANT_LOG_DEBUG, "regist info valid");
-    g_nas_state.selection_mode = s->selection_mode;
     p.net_sel_pref_valid = 1;
     p.net_sel_pref.net_sel_pref = s->selection_mode;
   }
   if (s->band_valid) {
-    g_nas_state.band_pref = s->band_pref;
     VANT_LOG(VANT_LOG_DEBUG, "band info valid");
     if (s->band_pref != 0) {
       if (s->gw_mask_valid) {
@@ -130,6 +128,11 @@ int vant_network_pal_set_network_setting(int32_t, const vant_network_settings *s
                            &resp, sizeof resp, VANT_NAS_TIMEOUT_MS);
     if (vantQmi_CheckResponse("QMI_NAS_SET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01", rc, resp.resp) != 0)
       return -1;
+    // Remembered only once the modem took them.
+    if (s->reg_valid)
+      g_nas_state.selection_mode = s->selection_mode;
+    if (s->band_valid)
+      g_nas_state.band_pref = s->band_pref;
   }
   if (s->cell_lock_valid || s->plmn_lock_valid)
     VANT_LOG(VANT_LOG_WARN, "lock groups are not applied here\n");
@@ -187,11 +190,12 @@ int vant_network_pal_get_network_setting(int32_t, vant_network_settings *s)
   if (s->band_valid) {
     s->band_pref_echo = g_nas_state.band_pref.load();
     uint8_t n = 0;
-    if (p.band_pref_valid && (decoded == 0 || decoded == 1))
+    // UMTS with LTE (4) lists the bands of both.
+    if (p.band_pref_valid && (decoded == 0 || decoded == 1 || decoded == 4))
       for (const auto &b : k_gw_bits)
         if (p.band_pref & (1ull << b.bit))
           s->band_list[n++] = b.code;
-    if (p.lte_band_pref_ext_valid && (decoded == 0 || decoded == 2))
+    if (p.lte_band_pref_ext_valid && (decoded == 0 || decoded == 2 || decoded == 4))
       for (const auto &b : k_lte_codes)
         if (p.lte_band_pref_ext[b.bit / 64] & (1ull << (b.bit % 64)))
           s->band_list[n++] = b.code;
