@@ -51,6 +51,9 @@ int attach_action(uint32_t action)
   nas_basic_resp_msg_v01 resp{};
   int rc = vant_nas_send(QMI_NAS_INITIATE_ATTACH_REQ_MSG_V01, &req, sizeof req, &resp, sizeof resp,
                          VANT_NAS_TIMEOUT_MS);
+  // A refusal in the answer is a failure too: the cache must not claim a state the modem declined.
+  if (rc == QMI_NO_ERR && resp.resp.result != QMI_RESULT_SUCCESS_V01)
+    rc = resp.resp.error != 0 ? int(resp.resp.error) : -1;
   if (rc != QMI_NO_ERR) {
     VANT_LOG(VANT_LOG_ERR, "attach or detach failed! qmi_err:%d\n", rc);
     return rc;
