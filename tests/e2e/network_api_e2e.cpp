@@ -17,6 +17,30 @@ std::string modem_key(const std::string &key)
   return modem(R"({"cmd":"get","key":")" + key + "\"}");
 }
 
+// The hex text of an NV item of the simulated modem ("" when it has none).
+std::string nv_hex(const std::string &path)
+{
+  std::string reply = modem(R"({"cmd":"nv_get","path":")" + path + "\"}");
+  size_t at = reply.find("\"hex\":\"");
+  if (at == std::string::npos)
+    return "";
+  at += 7;
+  return reply.substr(at, reply.find('"', at) - at);
+}
+
+void nv_set(const std::string &path, const std::string &hex)
+{
+  ASSERT_NE(modem(R"({"cmd":"nv_set","path":")" + path + R"(","hex":")" + hex + "\"}").find("\"ok\":true"),
+            std::string::npos);
+}
+
+constexpr char kOdm[] = "/nv/item_files/odm/";
+constexpr char kLteRestrict[] = "/nv/item_files/modem/lte/rrc/efs/cell_restrict_opt_params";
+constexpr char kNrPci[] = "/nv/item_files/modem/nr5g/RRC/pci_lock_info";
+constexpr char kNrFreq[] = "/nv/item_files/modem/nr5g/RRC/earfcn_lock";
+constexpr char kUmtsFreq[] = "/nv/item_files/wcdma/rrc/wcdma_rrc_freq_lock_item";
+constexpr char kModePref[] = "/nv/item_files/modem/mmode/mode_pref";
+
 class NetworkApiE2e : public NetworkTest {
  protected:
   void start_api(const std::string &scenario_json = "{}")
@@ -186,6 +210,98 @@ TEST_F(NetworkApiE2e, BandListsIntoMasksAndBack)
       EXPECT_NE(pref.find(member), std::string::npos) << c.cmd << " -> " << pref;
     EXPECT_EQ(at("AT+GTACT?"), ok(c.read)) << c.cmd;
   }
+}
+
+TEST_F(NetworkApiE2e, PlmnLockItemsAndQuery)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  const std::string rest(2 * 3 * 127, '0');
+  struct {
+    const char *cmd;
+    std::string item;
+    const char *read;
+  } cases[] = {
+      {"AT+GTPLMNLOCK=1,\"00101\"", "0100000000F110" + rest, "+GTPLMNLOCK: 1,\"00101\""},
+      {"AT+GTPLMNLOCK=1,\"123456\"", "01000000216354" + rest, "+GTPLMNLOCK: 1,\"123456\""},
+      {"AT+GTPLMNLOCK=0", std::string(2 * 388, '0'), "+GTPLMNLOCK: 0,\"\""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(at(c.cmd), "\r\nOK\r\n") << c.cmd;
+    EXPECT_EQ(nv_hex(std::string(kOdm) + "plmnlock_string"), c.item) << c.cmd;
+    EXPECT_EQ(at("AT+GTPLMNLOCK?"), ok(c.read)) << c.cmd;
+  }
+  // Refused before anything is written.
+  nv_set(std::string(kOdm) + "plmnlock_string", "01000000216354");
+  for (const char *cmd : {"AT+GTPLMNLOCK=1,\"0010\"", "AT+GTPLMNLOCK=1,\"1234567\"",
+                          "AT+GTPLMNLOCK=1,\"00a01\"", "AT+GTPLMNLOCK=1"})
+    EXPECT_EQ(at(cmd), "\r\nERROR\r\n") << cmd;
+  EXPECT_EQ(nv_hex(std::string(kOdm) + "plmnlock_string"), "01000000216354");
+  // A count beyond the item's 128 entries is read as 128.
+  nv_set(std::string(kOdm) + "plmnlock_string", "FF000000" + std::string(2 * 3 * 127, '0') + "216354");
+  EXPECT_EQ(at("AT+GTPLMNLOCK?"), ok("+GTPLMNLOCK: 1,\"123456\""));
+  // A write the modem refuses fails the set.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"m2m","msg_id":"0x14","transport":-3})"), "");
+  EXPECT_EQ(at("AT+GTPLMNLOCK=0"), "\r\nERROR\r\n");
+}
+
+TEST_F(NetworkApiE2e, CellLockItemsAndQuery)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  const std::string lte = std::string(kOdm) + "celllock_string", nr = std::string(kOdm) + "5g_celllock_string",
+                    umts = std::string(kOdm) + "umts_celllock_string";
+  const std::string header = "0200000000000000050000001E0000005A000000";
+  struct {
+    const char *cmd;
+    std::vector<std::pair<std::string, std::string>> items;
+    const char *mode_pref;  // hex of the modem's mode preference item
+    const char *read;
+  } cases[] = {
+      {"AT+GTCELLLOCK=1,0,0,1300,100",
+       {{lte, "010000"}, {kLteRestrict, header + "14050000" "6400" "0000" "00000000" "00000000"}},
+       "10000000", "+GTCELLLOCK: 1,0,0,1300,100"},
+      {"AT+GTCELLLOCK=1,0,1,1300",
+       {{lte, "010100"}, {kLteRestrict, header + "00000000" "0000" "0000" "14050000" "14050000"}},
+       "10000000", "+GTCELLLOCK: 1,0,1,1300,-1"},
+      // 578 and 5078 name band 78 alike; the query gives the table's code.
+      {"AT+GTCELLLOCK=1,1,0,627264,1007,1,578", {{nr, "010001"}, {kNrPci, "EF030000" "40920900" "0100" "4D00"}},
+       "40000000", "+GTCELLLOCK: 1,1,0,627264,1007,1,5078"},
+      {"AT+GTCELLLOCK=1,1,1,627264,0,0", {{nr, "010101"}, {kNrFreq, "40920900" "00000000"}}, "40000000",
+       "+GTCELLLOCK: 1,1,1,627264,-1,0,-1"},
+      {"AT+GTCELLLOCK=0", {{lte, "000000"}, {nr, "000000"}, {umts, "000000"}}, "40000000", "+GTCELLLOCK: 0"},
+      {"AT+GTCELLLOCK=1,2,1,10700", {{umts, "010102"}, {kUmtsFreq, "CC29"}}, "08000000",
+       "+GTCELLLOCK: 1,2,1,10700,-1"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(at(c.cmd), "\r\nOK\r\n") << c.cmd;
+    for (const auto &item : c.items)
+      EXPECT_EQ(nv_hex(item.first), item.second) << c.cmd << " " << item.first;
+    nv_set(kModePref, c.mode_pref);
+    EXPECT_EQ(at("AT+GTCELLLOCK?"), ok(c.read)) << c.cmd;
+  }
+
+  // Refused before anything is written.
+  nv_set(lte, "000000");
+  for (const char *cmd : {"AT+GTCELLLOCK=1,0,0,1300,504", "AT+GTCELLLOCK=1,1,0,627264,1008,1,5078",
+                          "AT+GTCELLLOCK=1,2,0,10700", "AT+GTCELLLOCK=1,0", "AT+GTCELLLOCK=2",
+                          "AT+GTCELLLOCK=1,3,1,1300", "AT+GTCELLLOCK=1,0,2,1300", "AT+GTCELLLOCK=1,0,0,1300",
+                          "AT+GTCELLLOCK=1,1,0,627264,100,1,5004", "AT+GTCELLLOCK=1,1,1,627264,0,2"})
+    EXPECT_EQ(at(cmd), "\r\nERROR\r\n") << cmd;
+  EXPECT_EQ(nv_hex(lte), "000000");
+  EXPECT_EQ(nv_hex(kLteRestrict), header + "00000000" "0000" "0000" "14050000" "14050000");
+
+  // Enable alone restores the modem's last lock: here an LTE PCI lock.
+  nv_set(std::string(kOdm) + "last_rat_string", "00");
+  nv_set(std::string(kOdm) + "last_celllock_pci_string", "140500006400");
+  EXPECT_EQ(at("AT+GTCELLLOCK=1"), "\r\nOK\r\n");
+  EXPECT_EQ(nv_hex(lte), "010000");
+  EXPECT_EQ(nv_hex(kLteRestrict), header + "14050000" "6400" "0000" "00000000" "00000000");
+
+  // A refused NV write fails the set; what was written before stays.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"m2m","msg_id":"0x14","transport":-3})"), "");
+  EXPECT_EQ(at("AT+GTCELLLOCK=1,2,1,10712"), "\r\nERROR\r\n");
+  EXPECT_EQ(nv_hex(kUmtsFreq), "CC29");
 }
 
 TEST_F(NetworkApiE2e, CellAndCarrierTexts)

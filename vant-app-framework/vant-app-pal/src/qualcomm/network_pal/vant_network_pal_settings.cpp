@@ -1,5 +1,5 @@
-// Network settings to and from the modem's system-selection preference, and the packet-domain
-// attach and detach. The lock groups of a settings record are applied elsewhere.
+// Network settings to and from the modem's system-selection preference (the lock groups through
+// the lock items), and the packet-domain attach and detach.
 #include "vant_device_pal.h"
 #include "vant_log.h"
 #include "vant_network_pal.h"
@@ -137,15 +137,14 @@ int vant_network_pal_set_network_setting(int32_t, const vant_network_settings *s
     if (s->band_valid)
       g_nas_state.band_pref = s->band_pref;
   }
-  if (s->cell_lock_valid || s->plmn_lock_valid)
-    VANT_LOG(VANT_LOG_WARN, "lock groups are not applied here\n");
-  return 0;
+  return vant_network_pal_set_locks(s);
 }
 
 int vant_network_pal_get_network_setting(int32_t, vant_network_settings *s)
 {
   if (!s)
     return -1;
+  vant_network_pal_get_locks(s);
   nas_get_system_selection_preference_resp_msg_v01 resp{};
   int rc = vant_nas_send(QMI_NAS_GET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01, nullptr, 0, &resp,
                          sizeof resp, VANT_NAS_TIMEOUT_MS);
