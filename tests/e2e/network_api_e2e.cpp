@@ -212,6 +212,40 @@ TEST_F(NetworkApiE2e, BandListsIntoMasksAndBack)
   }
 }
 
+TEST_F(NetworkApiE2e, AttachUeModeAndSelectionMode)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  // After a detach the cache holds 0 even while the modem reports the PS domain attached.
+  EXPECT_EQ(at("AT+CGATT=0"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("serving_system").find("\"ps_attach\":2"), std::string::npos);
+  modem_set("serving_system", kRegistered);
+  EXPECT_EQ(at("AT+CREG?"), ok("+CREG: 0,1"));
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 0"));
+  EXPECT_EQ(at("AT+CGATT=2"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+CGATT=-1"), "\r\nERROR\r\n");
+  // An attach the modem refuses fails and leaves the state as it was.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"nas","msg_id":"0x23","result":1,"error":3})"), "");
+  EXPECT_EQ(at("AT+CGATT=1"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 0"));
+  EXPECT_EQ(at("AT+CGATT=1"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 1"));
+
+  EXPECT_EQ(at("AT+CEMODE=2"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("ue_mode").find("\"value\":2"), std::string::npos);
+  EXPECT_EQ(at("AT+CEMODE?"), ok("+CEMODE: 2"));
+  EXPECT_EQ(at("AT+CEMODE=4"), "\r\nERROR\r\n");
+  // A read the modem fails answers 0.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"m2m","msg_id":"0x0A","transport":-3})"), "");
+  EXPECT_EQ(at("AT+CEMODE?"), ok("+CEMODE: 0"));
+
+  // The selection mode: 2 once deregistered.
+  EXPECT_EQ(at("AT+COPS=0"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+COPS?").substr(0, 11), "\r\n+COPS: 0,");
+  EXPECT_EQ(at("AT+COPS=2"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+COPS?").substr(0, 10), "\r\n+COPS: 2");
+}
+
 TEST_F(NetworkApiE2e, PlmnLockItemsAndQuery)
 {
   start_api();
