@@ -246,6 +246,35 @@ TEST_F(NetworkApiE2e, AttachUeModeAndSelectionMode)
   EXPECT_EQ(at("AT+COPS?").substr(0, 10), "\r\n+COPS: 2");
 }
 
+// Acts no AT command of the daemon names, through the test build's commands.
+TEST_F(NetworkApiE2e, NrConfigurationBasicMessageAndSelectionSettings)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  // No NR configuration on this modem: a set always fails, a get answers zeros.
+  EXPECT_EQ(at("AT+TNRCFG=1,2"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+TNRCFG?"), ok("+TNRCFG: 0,0"));
+  EXPECT_EQ(at("AT+TNWBASIC"), ok("+TNWBASIC: 0,\"\",\"\""));
+
+  // Selection mode and band preference 0 (every band the device supports).
+  EXPECT_EQ(at("AT+TNWSEL=1,0"), "\r\nOK\r\n");
+  std::string pref = modem_key("sys_sel_pref");
+  EXPECT_NE(pref.find("\"net_sel\":1"), std::string::npos) << pref;
+  EXPECT_NE(pref.find("\"band_pref\":"), std::string::npos) << pref;
+  EXPECT_EQ(at("AT+TNWSEL=2"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+TNWSEL=0,50513"), "\r\nERROR\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":1"), std::string::npos);
+  // A set the modem refuses fails; the selection mode stays.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"nas","msg_id":"0x33","result":1,"error":3})"), "");
+  EXPECT_EQ(at("AT+TNWSEL=0"), "\r\nERROR\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":1"), std::string::npos);
+
+  // A get whose request fails still answers in full: the stored RAT, locks off.
+  ASSERT_EQ(at("AT+GTRAT=3"), "\r\nOK\r\n");
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"nas","msg_id":"0x34","transport":-3})"), "");
+  EXPECT_EQ(at("AT+GTACT?"), ok("+GTACT: 2"));
+}
+
 TEST_F(NetworkApiE2e, PlmnLockItemsAndQuery)
 {
   start_api();
