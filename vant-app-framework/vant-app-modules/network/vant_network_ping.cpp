@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vant_act.h"
+#include "vant_ip_addr.h"
 #include "vant_log.h"
 #include "vant_network_internal.h"
 #include "vant_shell.h"
@@ -15,14 +16,12 @@ namespace {
 constexpr int kRuns = 3;
 
 // The address inside its required double quotes, if it is one of the mode's family.
-bool unquote_address(const char *param, int family, std::string &out)
+bool unquote_address(const char *param, bool v6, std::string &out)
 {
-  size_t n = strlen(param);
-  if (n < 2 || param[0] != '"' || param[n - 1] != '"')
+  if (vant_check_quoted_string(param) != 0)
     return false;
-  out.assign(param + 1, n - 2);
-  unsigned char bytes[sizeof(in6_addr)];
-  return inet_pton(family, out.c_str(), bytes) == 1;
+  out.assign(param + 1, strlen(param) - 2);
+  return (v6 ? vant_is_ipv6_addr(out.c_str()) : vant_is_ipv4_addr(out.c_str())) == 1;
 }
 
 // The setting's target for mode 0 without an address; it must still be an IPv4 address.
@@ -31,8 +30,7 @@ bool default_target(std::string &out)
   char text[INET_ADDRSTRLEN + 1] = {};
   int n = vant_dm_read(&g_network.dm, NETWORK_DATA_PING_TARGET_ID, text, sizeof text - 1);
   out = n > 0 ? text : VANT_NETWORK_PING_DEFAULT_TARGET;
-  unsigned char bytes[sizeof(in_addr)];
-  return inet_pton(AF_INET, out.c_str(), bytes) == 1;
+  return vant_is_ipv4_addr(out.c_str()) == 1;
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ int vant_network_ping(vant_act_ctx *ctx)
   std::string target;
   const char *param = vant_get_act_data_ele_str(req, E_NW_PING_ADDR);
   if (param) {
-    if (!unquote_address(param, mode == 0 ? AF_INET : AF_INET6, target)) {
+    if (!unquote_address(param, mode == 1, target)) {
       VANT_LOG(VANT_LOG_ERR, "GTPING: ip name faild!\n");
       return 3;
     }
