@@ -169,8 +169,9 @@ TEST_F(NetworkE2e, RegistrationReadFormsInEveryMode)
     EXPECT_EQ(at(c.set), "\r\nOK\r\n") << c.set;
     EXPECT_EQ(at(c.read), c.answer) << c.read << " after " << c.st->serving;
   }
-  // Denied on LTE: the EMM cause of the reject.
-  EXPECT_EQ(at("AT+GTEMMC?"), ok("+GTEMMC: 7,15,0"));
+  // Denied on LTE: the EMM cause of the reject, cached from an indication that may still be on
+  // its way.
+  EXPECT_TRUE(wait_until([this] { return at("AT+GTEMMC?") == ok("+GTEMMC: 7,15,0"); }));
 }
 
 // Registration URCs: +CREG before +CGREG before +CEREG, in the forms of each mode, and none when

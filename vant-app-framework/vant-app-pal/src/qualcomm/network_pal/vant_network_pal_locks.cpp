@@ -161,7 +161,11 @@ bool set_celllock(const vant_network_settings *s)
   uint8_t enable = uint8_t(s->cell_lock_enable);
   if (s->lock_param_count == 1 && enable == 0) {
     VANT_LOG(VANT_LOG_DEBUG, "SIM1:delete cell_res efs");
-    return write_rec(kUmtsRec, 0, 0, 0) & write_rec(kLteRec, 0, 0, 0) & write_rec(kNrRec, 0, 0, 0);
+    // All three are cleared even when one fails.
+    bool umts = write_rec(kUmtsRec, 0, 0, 0);
+    bool lte = write_rec(kLteRec, 0, 0, 0);
+    bool nr = write_rec(kNrRec, 0, 0, 0);
+    return umts && lte && nr;
   }
   if (s->lock_param_count == 1)
     return restore_last_lock();
