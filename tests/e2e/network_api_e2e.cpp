@@ -17,6 +17,30 @@ std::string modem_key(const std::string &key)
   return modem(R"({"cmd":"get","key":")" + key + "\"}");
 }
 
+// The hex text of an NV item of the simulated modem ("" when it has none).
+std::string nv_hex(const std::string &path)
+{
+  std::string reply = modem(R"({"cmd":"nv_get","path":")" + path + "\"}");
+  size_t at = reply.find("\"hex\":\"");
+  if (at == std::string::npos)
+    return "";
+  at += 7;
+  return reply.substr(at, reply.find('"', at) - at);
+}
+
+void nv_set(const std::string &path, const std::string &hex)
+{
+  ASSERT_NE(modem(R"({"cmd":"nv_set","path":")" + path + R"(","hex":")" + hex + "\"}").find("\"ok\":true"),
+            std::string::npos);
+}
+
+constexpr char kOdm[] = "/nv/item_files/odm/";
+constexpr char kLteRestrict[] = "/nv/item_files/modem/lte/rrc/efs/cell_restrict_opt_params";
+constexpr char kNrPci[] = "/nv/item_files/modem/nr5g/RRC/pci_lock_info";
+constexpr char kNrFreq[] = "/nv/item_files/modem/nr5g/RRC/earfcn_lock";
+constexpr char kUmtsFreq[] = "/nv/item_files/wcdma/rrc/wcdma_rrc_freq_lock_item";
+constexpr char kModePref[] = "/nv/item_files/modem/mmode/mode_pref";
+
 class NetworkApiE2e : public NetworkTest {
  protected:
   void start_api(const std::string &scenario_json = "{}")
@@ -117,6 +141,230 @@ TEST_F(NetworkApiE2e, ManualThenAutomaticFallsBack)
   EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":0"), std::string::npos);
   std::string sent = modem(R"({"cmd":"last_request","service":"nas","msg_id":"0x22"})");
   EXPECT_NE(sent.find("\"02000000010000000100010008000000\""), std::string::npos) << sent;
+}
+
+// Each answer, then what the modem's system-selection preference holds afterwards.
+TEST_F(NetworkApiE2e, RatPreferencesThroughTheAdaptationTable)
+{
+  start_api();
+  // Valid parameters, but no ready SIM: nothing reaches the modem.
+  ASSERT_EQ(at("AT+TSIMSTATE=1"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+GTRAT=3"), "\r\nERROR\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"mode_pref\":124"), std::string::npos);
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+
+  struct {
+    const char *cmd;
+    bool ok;
+    const char *pref;  // members of sys_sel_pref after the command
+    const char *read;  // +GTRAT? afterwards
+  } cases[] = {
+      {"AT+GTRAT=3", true, "\"mode_pref\":16,\"acq_order\":[8,5]", "+GTRAT: 3"},
+      {"AT+GTACT=3", false, "\"mode_pref\":16,", "+GTRAT: 3"},
+      {"AT+GTRAT=1", false, "\"mode_pref\":16,", "+GTRAT: 3"},
+      {"AT+GTRAT=5", false, "\"mode_pref\":16,", "+GTRAT: 3"},
+      {"AT+GTACT=2", true, "\"mode_pref\":16,", "+GTRAT: 3"},
+      {"AT+GTRAT=4", true, "\"mode_pref\":24,\"acq_order\":[8,5]", "+GTRAT: 4,3,2"},
+      {"AT+GTACT=4,3,3", false, "\"mode_pref\":24,\"acq_order\":[8,5]", "+GTRAT: 4,3,2"},
+      // A primary without a secondary: the other of UMTS and LTE.
+      {"AT+GTACT=4,2", true, "\"mode_pref\":24,\"acq_order\":[5,8]", "+GTRAT: 4,2,3"},
+      // No order flag for UMTS only: the given order is not sent.
+      // Its mask (0x28) has no reverse mapping: the stored preference and the modem's order.
+      {"AT+GTRAT=2,3,2", true, "\"mode_pref\":40,\"acq_order\":[5,8]", "+GTRAT: 2,2,3"},
+      // Automatic: the full mask, decoded back through the stored preference.
+      {"AT+GTRAT=10", true, "\"mode_pref\":124,\"acq_order\":[0,8]", "+GTRAT: 10"},
+      {"AT+GTRAT=16", true, "\"mode_pref\":0,\"acq_order\":[0,5]", "+GTRAT: 16"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(at(c.cmd), c.ok ? "\r\nOK\r\n" : "\r\nERROR\r\n") << c.cmd;
+    std::string pref = modem_key("sys_sel_pref");
+    EXPECT_NE(pref.find(c.pref), std::string::npos) << c.cmd << " -> " << pref;
+    EXPECT_EQ(at("AT+GTRAT?"), ok(c.read)) << c.cmd;
+  }
+}
+
+TEST_F(NetworkApiE2e, BandListsIntoMasksAndBack)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  struct {
+    const char *cmd;
+    const char *pref[2];
+    const char *read;
+  } cases[] = {
+      // LTE codes only: an empty GSM/WCDMA preference goes with the LTE mask (bands 2, 12, 41).
+      {"AT+GTACT=2,,,102,1012,141",
+       {"\"mode_pref\":16,\"acq_order\":[8,5]", "\"band_pref\":0,\"lte_band_pref\":[1099511629826,0,0,0]"},
+       "+GTACT: 2,102,1012,141"},
+      // GSM/WCDMA codes only, with UMTS and LTE: both technologies' bands are listed back.
+      {"AT+GTACT=4,3,2,1,8,19,7,50",
+       {"\"mode_pref\":24,\"acq_order\":[8,5]", "\"band_pref\":577023702261039104,\"lte_band_pref\":[0,0,0,0]"},
+       "+GTACT: 4,3,2,1,8,19"},
+      // Nothing of the preferred technology: the list is empty.
+      {"AT+GTACT=2,,,1", {"\"mode_pref\":16,", "\"band_pref\":4194304,"}, "+GTACT: 2"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(at(c.cmd), "\r\nOK\r\n") << c.cmd;
+    std::string pref = modem_key("sys_sel_pref");
+    for (const char *member : c.pref)
+      EXPECT_NE(pref.find(member), std::string::npos) << c.cmd << " -> " << pref;
+    EXPECT_EQ(at("AT+GTACT?"), ok(c.read)) << c.cmd;
+  }
+}
+
+TEST_F(NetworkApiE2e, AttachUeModeAndSelectionMode)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  // After a detach the cache holds 0 even while the modem reports the PS domain attached.
+  EXPECT_EQ(at("AT+CGATT=0"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("serving_system").find("\"ps_attach\":2"), std::string::npos);
+  modem_set("serving_system", kRegistered);
+  EXPECT_EQ(at("AT+CREG?"), ok("+CREG: 0,1"));
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 0"));
+  EXPECT_EQ(at("AT+CGATT=2"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+CGATT=-1"), "\r\nERROR\r\n");
+  // An attach the modem refuses fails and leaves the state as it was.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"nas","msg_id":"0x23","result":1,"error":3})"), "");
+  EXPECT_EQ(at("AT+CGATT=1"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 0"));
+  EXPECT_EQ(at("AT+CGATT=1"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 1"));
+
+  EXPECT_EQ(at("AT+CEMODE=2"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("ue_mode").find("\"value\":2"), std::string::npos);
+  EXPECT_EQ(at("AT+CEMODE?"), ok("+CEMODE: 2"));
+  EXPECT_EQ(at("AT+CEMODE=4"), "\r\nERROR\r\n");
+  // A read the modem fails answers 0.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"m2m","msg_id":"0x0A","transport":-3})"), "");
+  EXPECT_EQ(at("AT+CEMODE?"), ok("+CEMODE: 0"));
+
+  // The selection mode: 2 once deregistered.
+  EXPECT_EQ(at("AT+COPS=0"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+COPS?").substr(0, 11), "\r\n+COPS: 0,");
+  EXPECT_EQ(at("AT+COPS=2"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+COPS?").substr(0, 10), "\r\n+COPS: 2");
+}
+
+// Acts no AT command of the daemon names, through the test build's commands.
+TEST_F(NetworkApiE2e, NrConfigurationBasicMessageAndSelectionSettings)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  // No NR configuration on this modem: a set always fails, a get answers zeros.
+  EXPECT_EQ(at("AT+TNRCFG=1,2"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+TNRCFG?"), ok("+TNRCFG: 0,0"));
+  EXPECT_EQ(at("AT+TNWBASIC"), ok("+TNWBASIC: 0,\"\",\"\""));
+
+  // Selection mode and band preference 0 (every band the device supports).
+  EXPECT_EQ(at("AT+TNWSEL=1,0"), "\r\nOK\r\n");
+  std::string pref = modem_key("sys_sel_pref");
+  EXPECT_NE(pref.find("\"net_sel\":1"), std::string::npos) << pref;
+  EXPECT_NE(pref.find("\"band_pref\":"), std::string::npos) << pref;
+  EXPECT_EQ(at("AT+TNWSEL=2"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+TNWSEL=0,50513"), "\r\nERROR\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":1"), std::string::npos);
+  // A set the modem refuses fails; the selection mode stays.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"nas","msg_id":"0x33","result":1,"error":3})"), "");
+  EXPECT_EQ(at("AT+TNWSEL=0"), "\r\nERROR\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":1"), std::string::npos);
+
+  // A get whose request fails still answers in full: the stored RAT, locks off.
+  ASSERT_EQ(at("AT+GTRAT=3"), "\r\nOK\r\n");
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"nas","msg_id":"0x34","transport":-3})"), "");
+  EXPECT_EQ(at("AT+GTACT?"), ok("+GTACT: 2"));
+}
+
+TEST_F(NetworkApiE2e, PlmnLockItemsAndQuery)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  const std::string rest(2 * 3 * 127, '0');
+  struct {
+    const char *cmd;
+    std::string item;
+    const char *read;
+  } cases[] = {
+      {"AT+GTPLMNLOCK=1,\"00101\"", "0100000000F110" + rest, "+GTPLMNLOCK: 1,\"00101\""},
+      {"AT+GTPLMNLOCK=1,\"123456\"", "01000000216354" + rest, "+GTPLMNLOCK: 1,\"123456\""},
+      {"AT+GTPLMNLOCK=0", std::string(2 * 388, '0'), "+GTPLMNLOCK: 0,\"\""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(at(c.cmd), "\r\nOK\r\n") << c.cmd;
+    EXPECT_EQ(nv_hex(std::string(kOdm) + "plmnlock_string"), c.item) << c.cmd;
+    EXPECT_EQ(at("AT+GTPLMNLOCK?"), ok(c.read)) << c.cmd;
+  }
+  // Refused before anything is written.
+  nv_set(std::string(kOdm) + "plmnlock_string", "01000000216354");
+  for (const char *cmd : {"AT+GTPLMNLOCK=1,\"0010\"", "AT+GTPLMNLOCK=1,\"1234567\"",
+                          "AT+GTPLMNLOCK=1,\"00a01\"", "AT+GTPLMNLOCK=1"})
+    EXPECT_EQ(at(cmd), "\r\nERROR\r\n") << cmd;
+  EXPECT_EQ(nv_hex(std::string(kOdm) + "plmnlock_string"), "01000000216354");
+  // A count beyond the item's 128 entries is read as 128.
+  nv_set(std::string(kOdm) + "plmnlock_string", "FF000000" + std::string(2 * 3 * 127, '0') + "216354");
+  EXPECT_EQ(at("AT+GTPLMNLOCK?"), ok("+GTPLMNLOCK: 1,\"123456\""));
+  // A write the modem refuses fails the set.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"m2m","msg_id":"0x14","transport":-3})"), "");
+  EXPECT_EQ(at("AT+GTPLMNLOCK=0"), "\r\nERROR\r\n");
+}
+
+TEST_F(NetworkApiE2e, CellLockItemsAndQuery)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  const std::string lte = std::string(kOdm) + "celllock_string", nr = std::string(kOdm) + "5g_celllock_string",
+                    umts = std::string(kOdm) + "umts_celllock_string";
+  const std::string header = "0200000000000000050000001E0000005A000000";
+  struct {
+    const char *cmd;
+    std::vector<std::pair<std::string, std::string>> items;
+    const char *mode_pref;  // hex of the modem's mode preference item
+    const char *read;
+  } cases[] = {
+      {"AT+GTCELLLOCK=1,0,0,1300,100",
+       {{lte, "010000"}, {kLteRestrict, header + "14050000" "6400" "0000" "00000000" "00000000"}},
+       "10000000", "+GTCELLLOCK: 1,0,0,1300,100"},
+      {"AT+GTCELLLOCK=1,0,1,1300",
+       {{lte, "010100"}, {kLteRestrict, header + "00000000" "0000" "0000" "14050000" "14050000"}},
+       "10000000", "+GTCELLLOCK: 1,0,1,1300,-1"},
+      // 578 and 5078 name band 78 alike; the query gives the table's code.
+      {"AT+GTCELLLOCK=1,1,0,627264,1007,1,578", {{nr, "010001"}, {kNrPci, "EF030000" "40920900" "0100" "4D00"}},
+       "40000000", "+GTCELLLOCK: 1,1,0,627264,1007,1,5078"},
+      {"AT+GTCELLLOCK=1,1,1,627264,0,0", {{nr, "010101"}, {kNrFreq, "40920900" "00000000"}}, "40000000",
+       "+GTCELLLOCK: 1,1,1,627264,-1,0,-1"},
+      {"AT+GTCELLLOCK=0", {{lte, "000000"}, {nr, "000000"}, {umts, "000000"}}, "40000000", "+GTCELLLOCK: 0"},
+      {"AT+GTCELLLOCK=1,2,1,10700", {{umts, "010102"}, {kUmtsFreq, "CC29"}}, "08000000",
+       "+GTCELLLOCK: 1,2,1,10700,-1"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(at(c.cmd), "\r\nOK\r\n") << c.cmd;
+    for (const auto &item : c.items)
+      EXPECT_EQ(nv_hex(item.first), item.second) << c.cmd << " " << item.first;
+    nv_set(kModePref, c.mode_pref);
+    EXPECT_EQ(at("AT+GTCELLLOCK?"), ok(c.read)) << c.cmd;
+  }
+
+  // Refused before anything is written.
+  nv_set(lte, "000000");
+  for (const char *cmd : {"AT+GTCELLLOCK=1,0,0,1300,504", "AT+GTCELLLOCK=1,1,0,627264,1008,1,5078",
+                          "AT+GTCELLLOCK=1,2,0,10700", "AT+GTCELLLOCK=1,0", "AT+GTCELLLOCK=2",
+                          "AT+GTCELLLOCK=1,3,1,1300", "AT+GTCELLLOCK=1,0,2,1300", "AT+GTCELLLOCK=1,0,0,1300",
+                          "AT+GTCELLLOCK=1,1,0,627264,100,1,5004", "AT+GTCELLLOCK=1,1,1,627264,0,2"})
+    EXPECT_EQ(at(cmd), "\r\nERROR\r\n") << cmd;
+  EXPECT_EQ(nv_hex(lte), "000000");
+  EXPECT_EQ(nv_hex(kLteRestrict), header + "00000000" "0000" "0000" "14050000" "14050000");
+
+  // Enable alone restores the modem's last lock: here an LTE PCI lock.
+  nv_set(std::string(kOdm) + "last_rat_string", "00");
+  nv_set(std::string(kOdm) + "last_celllock_pci_string", "140500006400");
+  EXPECT_EQ(at("AT+GTCELLLOCK=1"), "\r\nOK\r\n");
+  EXPECT_EQ(nv_hex(lte), "010000");
+  EXPECT_EQ(nv_hex(kLteRestrict), header + "14050000" "6400" "0000" "00000000" "00000000");
+
+  // A refused NV write fails the set; what was written before stays.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"m2m","msg_id":"0x14","transport":-3})"), "");
+  EXPECT_EQ(at("AT+GTCELLLOCK=1,2,1,10712"), "\r\nERROR\r\n");
+  EXPECT_EQ(nv_hex(kUmtsFreq), "CC29");
 }
 
 TEST_F(NetworkApiE2e, CellAndCarrierTexts)

@@ -38,12 +38,50 @@ TEST_F(NetworkE2e, TestAndReadForms)
       {"AT+GTPING?", "\r\nOK\r\n"},
       {"AT+CREG?", ok("+CREG: 0,1")},
       {"AT+GTEMMC?", ok("+GTEMMC: 0,0,0")},
-      // Its act comes with the network settings; until then the command fails.
-      {"AT+GTPING=0,\"10.0.0.1\"", "\r\nERROR\r\n"},
       {"AT+CREG=4", "\r\nERROR\r\n"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(at(c.cmd), c.answer) << c.cmd;
+}
+
+// Loopback answers; any other target has no route in the sandbox, so its runs fail at once.
+TEST_F(NetworkE2e, PingReachableAndUnreachable)
+{
+  struct {
+    const char *cmd;
+    const char *answer;
+  } cases[] = {
+      {"AT+GTPING=0,\"127.0.0.1\"", "+GTPING: 1"},
+      {"AT+GTPING=1,\"::1\"", "+GTPING: 1"},
+      {"AT+GTPING=0,\"192.0.2.1\"", "+GTPING: 0"},
+      {"AT+GTPING=1,\"2001:db8::1\"", "+GTPING: 0"},
+      {"AT+GTPING=0", "+GTPING: 0"},  // the default target, a public address
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(at(c.cmd), ok(c.answer)) << c.cmd;
+  // Three runs each, from an argument vector; the default target comes from the setting.
+  std::string log = read_file(kDaemonLog);
+  EXPECT_NE(log.find("ping cmd:ping -4 -c 2 -W 3 127.0.0.1>>>"), std::string::npos);
+  EXPECT_NE(log.find("ping cmd:ping6 -c 2 -W 3 ::1>>>"), std::string::npos);
+  EXPECT_NE(log.find("ping cmd:ping -4 -c 2 -W 3 8.8.8.8>>>"), std::string::npos);
+}
+
+TEST_F(NetworkE2e, PingRefusesBadAddressesBeforeRunning)
+{
+  const char *cmds[] = {
+      "AT+GTPING=0,\"010.0.0.1\"",   "AT+GTPING=0,\"10.0.0.256\"",
+      "AT+GTPING=0,127.0.0.1",        "AT+GTPING=0,\"127.0.0.1\"x",
+      "AT+GTPING=0,\"::1\"",         "AT+GTPING=1,\"127.0.0.1\"",
+      "AT+GTPING=1",                  "AT+GTPING=2",
+      "AT+GTPING=2,\"127.0.0.1\"",   "AT+GTPING=-1,\"127.0.0.1\"",
+      "AT+GTPING=0,\"\"",             "AT+GTPING=0,\"-h\"",
+      "AT+GTPING=0,\"127.0.0.1;touch /tmp/gtping-ran\"",
+      "AT+GTPING=0,\"$(touch /tmp/gtping-ran)\"",
+  };
+  for (const char *cmd : cmds)
+    EXPECT_EQ(at(cmd), "\r\nERROR\r\n") << cmd;
+  EXPECT_FALSE(exists("/tmp/gtping-ran"));
+  EXPECT_EQ(read_file(kDaemonLog).find("ping cmd:"), std::string::npos);
 }
 
 TEST_F(NetworkE2e, SignalOfEachTechnology)
@@ -131,8 +169,9 @@ TEST_F(NetworkE2e, RegistrationReadFormsInEveryMode)
     EXPECT_EQ(at(c.set), "\r\nOK\r\n") << c.set;
     EXPECT_EQ(at(c.read), c.answer) << c.read << " after " << c.st->serving;
   }
-  // Denied on LTE: the EMM cause of the reject.
-  EXPECT_EQ(at("AT+GTEMMC?"), ok("+GTEMMC: 7,15,0"));
+  // Denied on LTE: the EMM cause of the reject, cached from an indication that may still be on
+  // its way.
+  EXPECT_TRUE(wait_until([this] { return at("AT+GTEMMC?") == ok("+GTEMMC: 7,15,0"); }));
 }
 
 // Registration URCs: +CREG before +CGREG before +CEREG, in the forms of each mode, and none when

@@ -1,34 +1,8 @@
-// Acts of attach, UE mode, NR configuration and the basic message; and the acts whose work comes
-// with the network settings (preferences, locks, ping), which refuse until then.
+// Acts of attach, UE mode, NR configuration and the basic message.
 #include "vant_act.h"
 #include "vant_log.h"
 #include "vant_m2m_pal.h"
 #include "vant_network_internal.h"
-
-namespace {
-
-int not_available(const char *act)
-{
-  VANT_LOG(VANT_LOG_ERR, "%s: not available\n", act);
-  return 3;
-}
-
-}  // namespace
-
-int vant_network_get_network_settings(vant_act_ctx *)
-{
-  return not_available("vant_network_get_network_settings");
-}
-
-int vant_network_set_network_settings(vant_act_ctx *)
-{
-  return not_available("vant_network_set_network_settings");
-}
-
-int vant_network_ping(vant_act_ctx *)
-{
-  return not_available("vant_network_ping");
-}
 
 int vant_network_set_attach_state(vant_act_ctx *ctx)
 {

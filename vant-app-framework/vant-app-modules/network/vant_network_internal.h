@@ -10,8 +10,12 @@
 #include "vant_network_pal.h"
 
 struct vant_act_ctx;
+struct vant_act_data;
 struct vant_act_rsp_msg;
 struct ind_data;
+
+// The ping target when mode 0 names none: a public IPv4 address, changeable as a setting.
+#define VANT_NETWORK_PING_DEFAULT_TARGET "8.8.8.8"
 
 enum { NETWORK_REG_KINDS = 4, NETWORK_SUBS = 2, NETWORK_WAIT_SECONDS = 30 };
 
@@ -40,6 +44,11 @@ vant_act_rsp_msg *vant_network_new_rsp(vant_act_ctx *ctx, int32_t count, int32_t
 void vant_network_query(vant_network_info &info, bool serving, bool signal);
 // Waits on a semaphore up to the module's 30 seconds. 0 taken, otherwise timed out or failed.
 int vant_network_wait(vant_cmn_sem *sem);
+
+// Applies one band code to the record's GSM/WCDMA, LTE or NR mask; other codes change nothing.
+void vant_netwokr_set_band_mask(vant_network_settings *s, int32_t code);
+// Takes the lock parameters of a settings request into the record. 0, or 3 when refused.
+int vant_network_lock_config_progress(const vant_act_data *req, vant_network_settings *s);
 
 // Indication handlers.
 int vant_network_init_handle(ind_data *ind);

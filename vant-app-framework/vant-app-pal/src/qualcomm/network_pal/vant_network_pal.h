@@ -227,6 +227,15 @@ struct vant_network_settings {
   char plmn_lock[10];
 };
 
+// NR band code (501 to 599 or 5001 to 5999) into the lock table's band index (band - 1); 0, or
+// -1 for a band the table lacks. And back: the table's code, or the index itself when unknown.
+int vant_nr_band_index(int32_t code, uint32_t *index);
+int32_t vant_nr_band_code(uint32_t index);
+// The lock groups of a record to and from modem NV. Set: 0, or -1 when an item could not be
+// written (items written before stay).
+int vant_network_pal_set_locks(const vant_network_settings *s);
+void vant_network_pal_get_locks(vant_network_settings *s);
+
 // ---- Events --------------------------------------------------------------------------------
 
 enum vant_network_pal_event_id {

@@ -1,5 +1,5 @@
-// Network settings to and from the modem's system-selection preference, and the packet-domain
-// attach and detach. The lock groups of a settings record are applied elsewhere.
+// Network settings to and from the modem's system-selection preference (the lock groups through
+// the lock items), and the packet-domain attach and detach.
 #include "vant_device_pal.h"
 #include "vant_log.h"
 #include "vant_network_pal.h"
@@ -51,6 +51,9 @@ int attach_action(uint32_t action)
   nas_basic_resp_msg_v01 resp{};
   int rc = vant_nas_send(QMI_NAS_INITIATE_ATTACH_REQ_MSG_V01, &req, sizeof req, &resp, sizeof resp,
                          VANT_NAS_TIMEOUT_MS);
+  // A refusal in the answer is a failure too: the cache must not claim a state the modem declined.
+  if (rc == QMI_NO_ERR && resp.resp.result != QMI_RESULT_SUCCESS_V01)
+    rc = resp.resp.error != 0 ? int(resp.resp.error) : -1;
   if (rc != QMI_NO_ERR) {
     VANT_LOG(VANT_LOG_ERR, "attach or detach failed! qmi_err:%d\n", rc);
     return rc;
@@ -92,12 +95,10 @@ int vant_network_pal_set_network_setting(int32_t, const vant_network_settings *s
   }
   if (s->reg_valid) {
     VANT_LOG(VANT_LOG_DEBUG, "regist info valid");
-    g_nas_state.selection_mode = s->selection_mode;
     p.net_sel_pref_valid = 1;
     p.net_sel_pref.net_sel_pref = s->selection_mode;
   }
   if (s->band_valid) {
-    g_nas_state.band_pref = s->band_pref;
     VANT_LOG(VANT_LOG_DEBUG, "band info valid");
     if (s->band_pref != 0) {
       if (s->gw_mask_valid) {
@@ -130,16 +131,20 @@ int vant_network_pal_set_network_setting(int32_t, const vant_network_settings *s
                            &resp, sizeof resp, VANT_NAS_TIMEOUT_MS);
     if (vantQmi_CheckResponse("QMI_NAS_SET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01", rc, resp.resp) != 0)
       return -1;
+    // Remembered only once the modem took them.
+    if (s->reg_valid)
+      g_nas_state.selection_mode = s->selection_mode;
+    if (s->band_valid)
+      g_nas_state.band_pref = s->band_pref;
   }
-  if (s->cell_lock_valid || s->plmn_lock_valid)
-    VANT_LOG(VANT_LOG_WARN, "lock groups are not applied here\n");
-  return 0;
+  return vant_network_pal_set_locks(s);
 }
 
 int vant_network_pal_get_network_setting(int32_t, vant_network_settings *s)
 {
   if (!s)
     return -1;
+  vant_network_pal_get_locks(s);
   nas_get_system_selection_preference_resp_msg_v01 resp{};
   int rc = vant_nas_send(QMI_NAS_GET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01, nullptr, 0, &resp,
                          sizeof resp, VANT_NAS_TIMEOUT_MS);
@@ -187,11 +192,12 @@ int vant_network_pal_get_network_setting(int32_t, vant_network_settings *s)
   if (s->band_valid) {
     s->band_pref_echo = g_nas_state.band_pref.load();
     uint8_t n = 0;
-    if (p.band_pref_valid && (decoded == 0 || decoded == 1))
+    // UMTS with LTE (4) lists the bands of both.
+    if (p.band_pref_valid && (decoded == 0 || decoded == 1 || decoded == 4))
       for (const auto &b : k_gw_bits)
         if (p.band_pref & (1ull << b.bit))
           s->band_list[n++] = b.code;
-    if (p.lte_band_pref_ext_valid && (decoded == 0 || decoded == 2))
+    if (p.lte_band_pref_ext_valid && (decoded == 0 || decoded == 2 || decoded == 4))
       for (const auto &b : k_lte_codes)
         if (p.lte_band_pref_ext[b.bit / 64] & (1ull << (b.bit % 64)))
           s->band_list[n++] = b.code;

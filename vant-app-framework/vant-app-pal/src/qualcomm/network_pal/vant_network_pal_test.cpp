@@ -258,6 +258,42 @@ TEST_F(NasPal, RegisterRequests)
   EXPECT_EQ(vant_network_pal_register(0, &reg), 3);
 }
 
+// What the modem refuses leaves the adapter's memory alone: attach cache, selection mode and
+// band preference.
+TEST_F(NasPal, RefusedRequestsChangeNothing)
+{
+  ASSERT_EQ(vant_network_pal_dettach(), 0);
+  uint8_t attached = 1;
+  ASSERT_EQ(vant_network_pal_get_attach_state(&attached), 0);
+  ASSERT_EQ(attached, 0);
+  sim_ctl(R"({"cmd":"fail","service":"nas","msg_id":"0x23","result":1,"error":3})");
+  EXPECT_NE(vant_network_pal_attach(0), 0);
+  ASSERT_EQ(vant_network_pal_get_attach_state(&attached), 0);
+  EXPECT_EQ(attached, 0);
+
+  vant_network_settings s{};
+  s.reg_valid = s.band_valid = 1;
+  s.selection_mode = 0;
+  s.band_pref = 5;
+  ASSERT_EQ(vant_network_pal_set_network_setting(0, &s), 0);
+  sim_ctl(R"({"cmd":"fail","service":"nas","msg_id":"0x33","result":1,"error":3})");
+  s.selection_mode = 1;
+  s.band_pref = 9;
+  EXPECT_EQ(vant_network_pal_set_network_setting(0, &s), -1);
+  // Still automatic: the register request goes out without a network.
+  vant_network_register_info reg{};
+  reg.tech = 2;
+  snprintf(reg.oper, sizeof reg.oper, "00101");
+  ASSERT_EQ(vant_network_pal_register(0, &reg), 0);
+  uint8_t buf[16];
+  ASSERT_EQ(vant_modem_sim_last_request("nas", 0x22, buf, sizeof buf), 16);
+  EXPECT_EQ(vant_modem_hex_encode(buf, sizeof buf), "01000000000000000000000000000000");
+  vant_network_settings got{};
+  got.band_valid = 1;
+  ASSERT_EQ(vant_network_pal_get_network_setting(0, &got), 0);
+  EXPECT_EQ(got.band_pref_echo, 5);
+}
+
 TEST_F(NasPal, ScanIndications)
 {
   auto scan = [](const std::string &networks) {
