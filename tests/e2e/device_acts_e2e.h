@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "api_daemon_ready.h"
 #include "daemon_fixture.h"
 
 namespace e2e {
 
 constexpr char kFakeBin[] = "/tmp/device-e2e-bin";
-constexpr char kApiDaemonReady[] = "/tmp/vant_device_api_daemon_ready";
 constexpr char kOk[] = "\r\nOK\r\n";
 constexpr char kError[] = "\r\nERROR\r\n";
 

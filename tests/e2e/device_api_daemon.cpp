@@ -4,7 +4,7 @@
 //   AT+TDEVREBOOT     reboot                 AT+TDEVRESTORE    factory restore
 //   AT+TDEVCUSTINFO   customer information   AT+TDEVFRSTATE    factory-reset flag
 //   AT+TDEVSTATE      device state
-// "/tmp/vant_device_api_daemon_ready" appears once these are registered. Like the daemon it only
+// "/tmp/vant_api_daemon_ready" appears once these are registered. Like the daemon it only
 // ever runs inside tests/sandbox.
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "api_daemon_ready.h"
 #include "vant_app_startup.h"
 #include "vant_at_info.h"
 #include "vant_device_ids.h"
@@ -64,10 +65,7 @@ int main()
 {
   vant_app_startup();
   device_api_tables_init();
-  // Tests wait for this: the tables above come after the daemon's own start-up mark.
-  int fd = open("/tmp/vant_device_api_daemon_ready", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0)
-    close(fd);
+  e2e::api_daemon_mark_ready();
   for (;;)
     sleep(5);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "api_daemon_ready.h"
 #include "vant_app_startup.h"
 #include "vant_at_info.h"
 #include "vant_data_find.h"
@@ -99,6 +100,7 @@ int main()
 {
   vant_app_startup();
   diag_api_tables_init();
+  e2e::api_daemon_mark_ready();
   for (;;)
     sleep(5);
 }

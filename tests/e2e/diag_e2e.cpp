@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <glob.h>
 
+#include "api_daemon_ready.h"
 #include "daemon_fixture.h"
 #include "vant_client.h"
 
@@ -49,7 +50,9 @@ class DiagTest : public DaemonTest {
   {
     DaemonTest::SetUp();
     ASSERT_EQ(system("rm -rf /data/logs"), 0);
+    unlink(kApiDaemonReady);
     start({}, VANT_DIAG_API_DAEMON_PATH);
+    ASSERT_TRUE(wait_until([] { return exists(kApiDaemonReady); }));
     connect();
     commands_from_ = read_file(kCommandsLog).size();
   }

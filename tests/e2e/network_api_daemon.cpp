@@ -18,6 +18,7 @@
 #include "vant_act.h"
 #include "vant_act_registry.h"
 #include "vant_app_dm.h"
+#include "api_daemon_ready.h"
 #include "vant_app_startup.h"
 #include "vant_at_info.h"
 #include "vant_module.h"
@@ -126,6 +127,7 @@ int main()
   network_command_records();
   vant_app_startup();
   test_tables_init();
+  e2e::api_daemon_mark_ready();
   for (;;)
     sleep(5);
 }

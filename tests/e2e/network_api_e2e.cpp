@@ -1,6 +1,7 @@
 // The network acts that only a front end reaches, through the test build that gives their rows a
 // command record: operator selection and scans, cell and carrier-aggregation texts; and the
 // start-up of the network module with a late or missing NAS service.
+#include "api_daemon_ready.h"
 #include "network_e2e.h"
 
 namespace e2e {
@@ -46,7 +47,9 @@ class NetworkApiE2e : public NetworkTest {
   void start_api(const std::string &scenario_json = "{}")
   {
     scenario(kScenario, scenario_json);
+    unlink(kApiDaemonReady);
     start({{"VANT_MODEM_SCENARIO", kScenario}}, VANT_NETWORK_API_DAEMON_PATH);
+    ASSERT_TRUE(wait_until([] { return exists(kApiDaemonReady); }));
     connect();
   }
 };
