@@ -22,20 +22,25 @@ class RecordingSink : public WindowSink {
     unsigned message;
     std::string text;
     intptr_t lParam;
+    uintptr_t value;  // wParam of the messages that carry no text
   };
 
   bool Post(UpdWindow window, unsigned message, uintptr_t wParam, intptr_t lParam) override
   {
     std::lock_guard<std::mutex> hold(mutex_);
+    if (message != WM_UPD_LOG_TEXT && message != WM_UPD_TOOL_TEXT && message != WM_UPD_STATUS_TEXT) {
+      posted_.push_back(Posted{window, message, "", lParam, wParam});
+      return true;
+    }
     char *text = reinterpret_cast<char *>(wParam);
-    posted_.push_back(Posted{window, message, text ? text : "", lParam});
+    posted_.push_back(Posted{window, message, text ? text : "", lParam, 0});
     delete[] text;  // as the window does
     return true;
   }
-  intptr_t Send(UpdWindow window, unsigned message, uintptr_t, intptr_t lParam) override
+  intptr_t Send(UpdWindow window, unsigned message, uintptr_t wParam, intptr_t lParam) override
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    posted_.push_back(Posted{window, message, "", lParam});
+    posted_.push_back(Posted{window, message, "", lParam, wParam});
     return 0;
   }
   void MessageBox(const CStringW &text) override

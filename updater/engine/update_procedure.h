@@ -3,7 +3,11 @@
 // the values of the download's result record.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kstring.h"
+#include "window_sink.h"
 
 struct NvItem {
   static constexpr size_t kDataSize = 8192;
@@ -49,6 +53,10 @@ class CUpdateProcedure {
   // The download-mode switch command in a zero-filled new[] buffer of 100 bytes; 1, or -1 with no
   // buffer and length 0 when the command would not fit.
   int SwitchToEdl(const CStringW &portText, char *&buffer, int &length) const;
+
+  // Runs one external tool (argv[0] its path) and reads its output to the end or to "FAIL";
+  // step 2 is the firehose program run, whose percentages drive the progress. 1 success, 0 failure.
+  int RunToolWithPipe(UpdWindow window, const std::vector<std::wstring> &argv, int step);
 
   int m_nProgress = 0;
   int m_nMatchState = -1;
