@@ -58,6 +58,12 @@ class CUpdateProcedure {
   // step 2 is the firehose program run, whose percentages drive the progress. 1 success, 0 failure.
   int RunToolWithPipe(UpdWindow window, const std::vector<std::wstring> &argv, int step);
 
+  // The layout file of the module's present firmware in the PT_Pool folder: 0 found (found 1 and
+  // its name), 1 no folder given, 2 no such folder, 3 not a folder, 4 nothing matched. An empty
+  // version is filled from "CurModuleFwVersion.txt" there, else from the registry.
+  int GetModuleFwVersion(int &found, const CStringW &folder, CStringW &version, CStringW &fileName);
+  static void ReadFwVersionFromRegistry(CStringW &text, const CStringW &valueName, const CStringW &keyPath);
+
   int m_nProgress = 0;
   int m_nMatchState = -1;
   CStringA m_csSN;
