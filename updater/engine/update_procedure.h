@@ -64,6 +64,13 @@ class CUpdateProcedure {
   int GetModuleFwVersion(int &found, const CStringW &folder, CStringW &version, CStringW &fileName);
   static void ReadFwVersionFromRegistry(CStringW &text, const CStringW &valueName, const CStringW &keyPath);
 
+  // The firehose read and program files of the NV partitions (NVRESERVE slots): the backup pair
+  // from the package's partition XML, the ghost pair from the old layout. 1 saved, -1 otherwise.
+  int GenerateReadWriteXML(const CStringW &partitionXml, const CStringW &serial, int oldXml);
+  int GenerateReadWriteXMLEx(const CStringW &oldXml);
+  int MatchExactEntry(const PartitionEntry &entry);
+  int MatchLikeEntry(const PartitionEntry &entry);
+
   int m_nProgress = 0;
   int m_nMatchState = -1;
   CStringA m_csSN;
