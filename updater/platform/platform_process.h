@@ -32,6 +32,8 @@ class ToolProcess {
   int Read(char *buffer, int max);
   // The process handle on Windows, the process id elsewhere; 0 before a start.
   uintptr_t Handle() const;
+  // Waits for the tool to end and gives its exit code (-1 when it cannot be had).
+  int WaitExit();
   void CloseOutput();   // the read end and the thread handle
   void CloseProcess();  // the process handle; the tool is neither ended nor waited for
 

@@ -73,6 +73,16 @@ int ToolProcess::Read(char *buffer, int max)
 
 uintptr_t ToolProcess::Handle() const { return static_cast<uintptr_t>(impl_->pid); }
 
+int ToolProcess::WaitExit()
+{
+  int status = 0;
+  pid_t pid = impl_->pid;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+    return -1;
+  impl_->pid = 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void ToolProcess::CloseOutput()
 {
   if (impl_->readFd >= 0)

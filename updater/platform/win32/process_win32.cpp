@@ -57,6 +57,15 @@ int ToolProcess::Read(char *buffer, int max)
 
 uintptr_t ToolProcess::Handle() const { return reinterpret_cast<uintptr_t>(impl_->process); }
 
+int ToolProcess::WaitExit()
+{
+  DWORD code = 0;
+  if (!impl_->process || WaitForSingleObject(impl_->process, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(impl_->process, &code))
+    return -1;
+  return static_cast<int>(code);
+}
+
 void ToolProcess::CloseOutput()
 {
   for (HANDLE *h : {&impl_->read, &impl_->thread}) {
