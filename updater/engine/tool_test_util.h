@@ -26,6 +26,16 @@ inline std::wstring ToolPath(const std::filesystem::path &p)
 #endif
 }
 
+// The separator the program under test puts between a folder and a name.
+inline std::string Sep()
+{
+#ifdef _WIN32
+  return "\\";
+#else
+  return "/";
+#endif
+}
+
 // Puts the fake tool at path; it prints output (nothing when output is null).
 inline void InstallFakeTool(const std::filesystem::path &path, const char *output)
 {

@@ -71,6 +71,15 @@ class CUpdateProcedure {
   int MatchExactEntry(const PartitionEntry &entry);
   int MatchLikeEntry(const PartitionEntry &entry);
 
+  // The Qualcomm download through the Sahara and firehose tools; 0 success, else the outcome's
+  // code. Every outcome but a failed set-active-partition run is written to the result record.
+  int DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion);
+  void RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile, CStringW result);
+  // The first name in folder holding both parts; name keeps its value when none does.
+  static void FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first, const CStringW &second);
+  // The MediaTek download through its flash tool: 0 success, 10 the tool failed, -1 no file.
+  int DownloadMtk(UpdWindow window, const CStringW &firmware, int unused = 0);
+
   int m_nProgress = 0;
   int m_nMatchState = -1;
   CStringA m_csSN;

@@ -1,6 +1,7 @@
 /* A stand-in for the external flash tools in tests. Copied under a tool's name, it appends its
    arguments to "<own path>.args" (one per line, "--" after each run) and prints the bytes of
-   "<own path>.out" when that file exists. */
+   "<own path>.out" when that file exists; when "<own path>.fail" holds a text that one of the
+   arguments contains, it prints "FAIL" instead. */
 #include <stdio.h>
 #include <string.h>
 #ifdef _WIN32
@@ -26,6 +27,18 @@ int main(int argc, char **argv)
       fprintf(f, "%s\n", argv[i]);
     fprintf(f, "--\n");
     fclose(f);
+  }
+  snprintf(path, sizeof path, "%s.fail", self);
+  f = fopen(path, "rb");
+  if (f) {
+    char text[256] = {0};
+    size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    for (int i = 1; n > 0 && i < argc; ++i)
+      if (strstr(argv[i], text)) {
+        printf("FAIL\n");
+        return 0;
+      }
   }
   snprintf(path, sizeof path, "%s.out", self);
   f = fopen(path, "rb");
