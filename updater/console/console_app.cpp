@@ -7,6 +7,7 @@
 #include "config_updater.h"
 #include "foat_log.h"
 #include "platform_instance.h"
+#include "whole_update.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void RunConsole(int argc, wchar_t **argv)
   g_pLog = CFoatLog::GetInstance();
   g_pLog->Enable(true);
 
+  ComThread_Process::SetThreadProcedures(WholePackageUpdate, nullptr);  // no delta runs from here
   ComThread_Process worker;
   worker.m_strPortText = friendlyName;
   worker.m_strFwFile = info.m_strFile;
