@@ -70,7 +70,6 @@ class WholeRun {
   CUpdateProcedure *proc_ = nullptr;
   int result_ = -1, failCode_ = -1, portKind_ = 0;
   CStringW fwVersion_;
-  bool ended_ = false;
 };
 
 bool WholeRun::PackageCheck()

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -12,6 +14,9 @@
 
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  /* the bytes of the .out file, unchanged */
+#endif
   char self[1024] = {0};
   char path[1100];
 #ifdef _WIN32
