@@ -113,31 +113,37 @@ void ReadPartitions(CUpdateProcedure &proc, const TiXmlElement *root, MatchFn ma
 
 }  // namespace
 
-int CUpdateProcedure::MatchExactEntry(const PartitionEntry &entry)
+namespace {
+
+// Stores entry in the first non-empty slot that matches it, labelled with the slot text.
+template <typename Match>
+void StoreInSlot(const CStringW (&slots)[CUpdateProcedure::kSlots], PartitionEntry (&table)[CUpdateProcedure::kSlots],
+                 const PartitionEntry &entry, Match matches)
 {
-  for (int i = 0; i < kSlots; ++i) {
-    const CStringW &slot = m_arrNvReserve[i];
-    if (!slot.IsEmpty() && (slot == entry.label || slot == entry.filename)) {
-      m_exactEntries[i] = entry;
-      m_exactEntries[i].label = slot;
-      m_exactEntries[i].used = 1;
-      break;
+  for (int i = 0; i < CUpdateProcedure::kSlots; ++i) {
+    if (!slots[i].IsEmpty() && matches(slots[i])) {
+      table[i] = entry;
+      table[i].label = slots[i];
+      table[i].used = 1;
+      return;
     }
   }
+}
+
+}  // namespace
+
+int CUpdateProcedure::MatchExactEntry(const PartitionEntry &entry)
+{
+  StoreInSlot(m_arrNvReserve, m_exactEntries, entry,
+              [&entry](const CStringW &slot) { return slot == entry.label || slot == entry.filename; });
   return 1;
 }
 
 int CUpdateProcedure::MatchLikeEntry(const PartitionEntry &entry)
 {
-  for (int i = 0; i < kSlots; ++i) {
-    const CStringW &slot = m_arrNvReserve[i];
-    if (!slot.IsEmpty() && (entry.label.Find(slot) >= 0 || entry.filename.Find(slot) >= 0)) {
-      m_likeEntries[i] = entry;
-      m_likeEntries[i].label = slot;
-      m_likeEntries[i].used = 1;
-      break;
-    }
-  }
+  StoreInSlot(m_arrNvReserve, m_likeEntries, entry, [&entry](const CStringW &slot) {
+    return entry.label.Find(slot) >= 0 || entry.filename.Find(slot) >= 0;
+  });
   return 1;
 }
 
