@@ -55,10 +55,13 @@ std::string LineEnds(const std::string &text)
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() : exe_(dir_.path() / "Modflash.exe")
+  // The program writes its whole-package log in the current folder: the scratch one.
+  ConsoleTest() : exe_(dir_.path() / "Modflash.exe"), oldCwd_(std::filesystem::current_path())
   {
     std::filesystem::copy_file(MODFLASH_EXE, exe_);
+    std::filesystem::current_path(dir_.path());
   }
+  ~ConsoleTest() override { std::filesystem::current_path(oldCwd_); }
 
   // Output and exit code of one run with these arguments.
   std::pair<std::string, int> Run(const std::vector<std::wstring> &args)
@@ -77,6 +80,7 @@ class ConsoleTest : public ::testing::Test {
 
   ScratchDir dir_;
   std::filesystem::path exe_;
+  std::filesystem::path oldCwd_;
 };
 
 TEST_F(ConsoleTest, UsageForEveryIncompleteOrHelpCommandLine)
