@@ -22,7 +22,7 @@ class RecordingSink : public WindowSink {
     unsigned message;
     std::string text;
     intptr_t lParam;
-    uintptr_t value;  // wParam of the messages that carry a number
+    uintptr_t value;  // wParam of the messages that carry no text
   };
 
   bool Post(UpdWindow window, unsigned message, uintptr_t wParam, intptr_t lParam) override
@@ -37,10 +37,10 @@ class RecordingSink : public WindowSink {
     delete[] text;  // as the window does
     return true;
   }
-  intptr_t Send(UpdWindow window, unsigned message, uintptr_t, intptr_t lParam) override
+  intptr_t Send(UpdWindow window, unsigned message, uintptr_t wParam, intptr_t lParam) override
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    posted_.push_back(Posted{window, message, "", lParam, 0});
+    posted_.push_back(Posted{window, message, "", lParam, wParam});
     return 0;
   }
   void MessageBox(const CStringW &text) override

@@ -3,7 +3,11 @@
 // the values of the download's result record.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kstring.h"
+#include "window_sink.h"
 
 struct NvItem {
   static constexpr size_t kDataSize = 8192;
@@ -55,6 +59,32 @@ class CUpdateProcedure {
   int GetBackupNvInfos(const CStringW &listPath, int &count);
   int BackupNVData(const CStringW &programDir, int count, int comNumber);
   int RestoreNVData(int count, int comNumber);
+
+  // Runs one external tool (argv[0] its path) and reads its output to the end or to "FAIL";
+  // step 2 is the firehose program run, whose percentages drive the progress. 1 success, 0 failure.
+  int RunToolWithPipe(UpdWindow window, const std::vector<std::wstring> &argv, int step);
+
+  // The layout file of the module's present firmware in the PT_Pool folder: 0 found (found 1 and
+  // its name), 1 no folder given, 2 no such folder, 3 not a folder, 4 nothing matched. An empty
+  // version is filled from "CurModuleFwVersion.txt" there, else from the registry.
+  int GetModuleFwVersion(int &found, const CStringW &folder, CStringW &version, CStringW &fileName);
+  static void ReadFwVersionFromRegistry(CStringW &text, const CStringW &valueName, const CStringW &keyPath);
+
+  // The firehose read and program files of the NV partitions (NVRESERVE slots): the backup pair
+  // from the package's partition XML, the ghost pair from the old layout. 1 saved, -1 otherwise.
+  int GenerateReadWriteXML(const CStringW &partitionXml, const CStringW &serial, int oldXml);
+  int GenerateReadWriteXMLEx(const CStringW &oldXml);
+  int MatchExactEntry(const PartitionEntry &entry);
+  int MatchLikeEntry(const PartitionEntry &entry);
+
+  // The download through the Sahara and firehose tools; 0 success, else the outcome's
+  // code. Every outcome but a failed set-active-partition run is written to the result record.
+  int DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion);
+  void RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile, CStringW result);
+  // The first name in folder holding both parts; name keeps its value when none does.
+  static void FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first, const CStringW &second);
+  // The MediaTek download through its flash tool: 0 success, 10 the tool failed, -1 no file.
+  int DownloadMtk(UpdWindow window, const CStringW &firmware, int unused = 0);
 
   int m_nProgress = 0;
   int m_nMatchState = -1;

@@ -30,6 +30,7 @@ struct DirEntry {
   bool directory = false;
   bool readOnly = false;
   bool hidden = false;
+  bool system = false;  // the Windows system attribute; never set elsewhere
   uint64_t size = 0;
 };
 // The entries of a folder, in the order the file system gives them; empty when it cannot be read.

@@ -57,6 +57,7 @@ std::vector<DirEntry> ListDirectory(const std::wstring &dir)
     e.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     e.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     e.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    e.system = (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
     e.size = e.directory ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     entries.push_back(e);
   } while (FindNextFileW(h, &data));

@@ -1,0 +1,52 @@
+#include "console_app.h"
+
+#include <cstdio>
+
+#include "com_thread.h"
+#include "command_line.h"
+#include "config_updater.h"
+#include "foat_log.h"
+#include "platform_instance.h"
+#include "whole_update.h"
+
+namespace {
+
+void RunConsole(int argc, wchar_t **argv)
+{
+  CMyCommandLineInfo info;
+  info.ParseCommandLine(argc, argv);
+  if (info.m_bShowHelp || info.m_nPort == 0 || info.m_nMode == 0 || info.m_strFile.IsEmpty()) {
+    PrintUsage();
+    return;
+  }
+  CStringW friendlyName;
+  if (FindComPortOfDevice(info.m_nPort, friendlyName) != 1) {
+    printf("[ERROR] COM%dis not found.\n", info.m_nPort);
+    return;
+  }
+  CConfigUpdater::GetInstance().Load(L"ATSettings.ini");
+  g_pLog = CFoatLog::GetInstance();
+  g_pLog->Enable(true);
+
+  ComThread_Process::SetThreadProcedures(WholePackageUpdate, nullptr);  // no delta runs from here
+  ComThread_Process worker;
+  worker.m_strPortText = friendlyName;
+  worker.m_strFwFile = info.m_strFile;
+  worker.StartThread(nullptr, info.m_nMode, 1);
+  worker.WaitWholeThread();
+  printf("Done. \n");
+}
+
+}  // namespace
+
+int ModflashMain(int argc, wchar_t **argv)
+{
+  if (!mfplat::TakeInstanceGuard())
+    return 2;
+  if (argc < 2)
+    PrintUsage();  // the window mode is not part of this build
+  else
+    RunConsole(argc, argv);
+  fflush(stdout);
+  return 2;
+}

@@ -1,0 +1,275 @@
+// The Qualcomm download: the Sahara tool loads the programmer, the firehose tool then backs the
+// NV partitions up, erases, programs, patches, restores, sets the active partition and resets.
+// Every outcome goes to the result record.
+#include <cwctype>
+
+#include "com_thread.h"
+#include "config_updater_ex.h"
+#include "foat_log.h"
+#include "kformat.h"
+#include "platform_files.h"
+#include "platform_text.h"
+#include "update_flags.h"
+#include "update_procedure.h"
+#include "window_sink.h"
+
+namespace {
+
+// Module family codes (substrings of MODULE) that change the tools' command lines.
+const wchar_t *const kSaharaVerboseFamilies[] = {L"ZR6", L"ZR8"};
+const wchar_t *const kEmmcFamilies[] = {L"ZE3", L"ZE5"};
+const wchar_t kDlXmlExemptFamily[] = L"R7";
+
+bool HasAny(const CStringW &module, const wchar_t *const (&codes)[2])
+{
+  for (const wchar_t *c : codes)
+    if (module.Find(c) >= 0)
+      return true;
+  return false;
+}
+
+std::string Ansi(const std::wstring &s) { return mfplat::WideToAnsi(s); }
+void Log(const std::wstring &text) { WriteWholePkLog(Ansi(text).c_str()); }
+void Status(UpdWindow window, const std::wstring &text) { ComThread_Process::PostText(window, Ansi(text)); }
+void ToolText(UpdWindow window, const std::wstring &text)
+{
+  PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(Ansi(text)), 0);
+}
+
+struct Outcome {
+  const wchar_t *step, *needRte, *result;
+  int value;
+};
+const Outcome kIncorrectPort = {L"1", L"Incorrect COM port", L"FAIL", 1};
+const Outcome kFileMismatch = {L"1", L"File_Mis-match", L"FAIL", 1};
+const Outcome kBackupFileFail = {L"2", L"BackupFile_CreateFail", L"FAIL", 1};
+const Outcome kSaharaFail = {L"3", L"Sahara_Fail", L"FAIL", 2};
+const Outcome kBackupNvFail = {L"4", L"BackupNV_Fail", L"FAIL", 10};
+const Outcome kEraseAllFail = {L"5", L"EraseAll_Fail", L"FAIL", 3};
+const Outcome kStep1Fail = {L"6", L"UpgradeStep1_Fail", L"FAIL", 9};
+const Outcome kStep2Fail = {L"7", L"UpgradeStep2_Fail", L"FAIL", 8};
+const Outcome kRestoreNvFail = {L"8", L"RestoreNV_Fail", L"FAIL", 11};
+const Outcome kRestartFail = {L"9", L"RestartModule_Fail", L"FAIL", 6};
+const Outcome kSuccess = {L"10", L"Upgrade_SUCCSESS", L"SUCCESS", 0};
+
+}  // namespace
+
+void CUpdateProcedure::RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile,
+                                            CStringW result)
+{
+  m_strStep = step;
+  m_strNeedRte = needRte;
+  m_strRtePath = rtePath;
+  m_strRteFile = rteFile;
+  m_strResult = result;
+  CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
+  record.SetStep(m_strStep);
+  record.SetNeedRte(m_strNeedRte);
+  record.SetRtePath(m_strRtePath);
+  record.SetRteFile(m_strRteFile);
+  record.SetResult(m_strResult);
+  record.Save();
+}
+
+void CUpdateProcedure::FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first,
+                                         const CStringW &second)
+{
+  if (folder.IsEmpty())
+    return;
+  for (const mfplat::DirEntry &e : mfplat::ListDirectory(folder)) {
+    CStringW n = e.name;
+    if (n.Find(first) >= 0 && n.Find(second) >= 0) {
+      name = n;
+      return;
+    }
+  }
+}
+
+int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion)
+{
+  auto fail = [this](const Outcome &o) {
+    RecordDownloadResult(o.step, o.needRte, L"", L"", o.result);
+    return o.value;
+  };
+  auto toolFail = [&](const wchar_t *text, const Outcome &o) {
+    Log(text);
+    ToolText(window, text);
+    return fail(o);
+  };
+
+  if (port < 1) {
+    Log(L"[ERROR] Incorrect COM port! Please check it!\n");
+    ShowMessageBox(L"[ERROR] Incorrect COM port! Please check it!\n");
+    return fail(kIncorrectPort);
+  }
+  const std::wstring portText = kit::Format(port < 10 ? L"COM%d" : L"\\\\.\\COM%d", port);
+  const std::wstring path = programmer;
+  size_t dot = path.rfind(L'.');
+  std::wstring ext = dot != std::wstring::npos ? path.substr(dot) : path.substr(path.size() > 4 ? path.size() - 4 : 0);
+  for (wchar_t &c : ext)
+    c = static_cast<wchar_t>(towlower(c));
+  m_nProgress = 0;
+
+  const std::wstring nvRead = m_strNvReadFile.IsEmpty() ? L"Vantrel_NVBak_Read" : std::wstring(m_strNvReadFile);
+  const std::wstring nvWrite = m_strNvWriteFile.IsEmpty() ? L"Vantrel_NVBak_Write" : std::wstring(m_strNvWriteFile);
+  const std::wstring ghostRead = L"Vantrel_Ghost_Read";
+
+  size_t sep = path.find_last_of(L"\\/");
+  const std::wstring packageFolder = sep == std::wstring::npos ? L"" : path.substr(0, sep);
+  std::wstring eraseXml = packageFolder + L"\\FHLoaderErase.xml";
+  const bool packageErase = mfplat::FileExists(eraseXml);
+  if (!packageErase) {
+    eraseXml = L"FHLoaderErase.xml";
+    Log(L"[info] FHLoaderErase.xml file not exist!\n");
+  }
+
+  std::wstring pool = packageFolder + L"\\PT_Pool";
+  bool poolExists = mfplat::FileExists(pool);
+  if (poolExists) {
+    Log(L"[INFO] PT_Pool Folder exist!\n");
+  } else {
+    Log(L"[INFO] PT_Pool Folder not exist! Retry find PT_Pool Folder.\n");
+    pool = packageFolder + L"\\PT Pool";
+    poolExists = mfplat::FileExists(pool);
+    Log(poolExists ? L"[INFO] PT Pool Folder exist!\n" : L"[INFO] PT Pool Folder not exist!\n");
+  }
+  CStringW oldXml;
+  if (poolExists) {
+    int found = 0;
+    CStringW version = fwVersion;
+    int code = GetModuleFwVersion(found, pool, version, oldXml);
+    Log(kit::Format(L"[INFO] Find old xml in PT_Pool Folder, return:%d, file:%s!\n", code, oldXml.c_str()));
+    if (oldXml.IsEmpty())
+      Log(L"[INFO] The old xml file is empty!\n");
+  }
+  const bool haveOld = poolExists && !oldXml.IsEmpty();
+  if (!haveOld)
+    Log(L"[INFO] !!!Can not find old xml file!!!\n");
+
+  // The programmer's folder holds the package's partition files (only "\" ends a folder on
+  // Windows; the POSIX build also takes "/").
+  size_t psep = path.size();
+  while (psep > 0 && !mfplat::IsPathSeparator(path[psep - 1]))
+    --psep;
+  const CStringW programmerFolder = path.substr(0, psep);
+  const bool exempt = m_strModule.Find(kDlXmlExemptFamily) == 1;
+  CStringW step1Xml, patchXml;
+  FindFilesInFolder(programmerFolder, step1Xml, L".xml", L"rawprogram");
+  if (!exempt)
+    FindFilesInFolder(programmerFolder, step1Xml, L".xml", L"erase_dl");
+  FindFilesInFolder(programmerFolder, patchXml, L".xml", L"patch");
+
+  const std::wstring server = mfplat::ProgramDirectory() + L"ProtocolServer.exe";
+  if (!mfplat::FileExists(server))
+    Log(L"[info] ProtocolServer.exe file not exist!\n");
+  const std::wstring loader = mfplat::ProgramDirectory() + L"BinLoader.exe";
+  if (!mfplat::FileExists(loader))
+    Log(L"[info] BinLoader.exe file not exist!\n");
+
+  if (ext != L".mbn" && ext != L".elf") {
+    Log(L"[info] Please select [.mbn] or [.elf] file!\n");
+    ShowMessageBox(L"[info] Please select [.mbn] or [.elf] file!\n");
+    return fail(kFileMismatch);
+  }
+
+  if (haveOld && GenerateReadWriteXMLEx(CStringW(std::wstring(pool) + L"\\" + std::wstring(oldXml))) == -1)
+    Log(L"[ERROR] GenerateReadWriteXMLEx: Generate old xml file nv backup sections fail!\n");
+
+  const bool keepNv = g_BackupNv == 1 && HasNvReserve();
+  if (keepNv) {
+    const std::wstring flashXml = packageFolder + L"\\" + std::wstring(step1Xml);
+    if (GenerateReadWriteXML(flashXml, CStringW(mfplat::AnsiToWide(m_csSN)), haveOld ? 1 : 0) == -1) {
+      Log(L"[info] GenerateReadWriteXML: bak_file_path=" + flashXml + L", m_csSN=" +
+          mfplat::AnsiToWide(m_csSN) + L" \n");
+      Log(L"[error] GenerateReadWriteXML Failed\n");
+      return fail(kBackupFileFail);
+    }
+  }
+
+  const std::wstring memory = HasAny(m_strModule, kEmmcFamilies) ? L"--memoryname=emmc" : L"--memoryname=nand";
+  auto loaderRun = [&](std::vector<std::wstring> middle, int stepNo) {
+    std::vector<std::wstring> argv = {loader, L"--port=" + portText};
+    argv.insert(argv.end(), middle.begin(), middle.end());
+    argv.push_back(L"--noprompt");
+    if (middle.size() && middle[0].rfind(L"--sendxml=", 0) == 0)
+      argv.push_back(L"--showpercentagecomplete");
+    argv.push_back(L"--zlpawarehost=1");
+    argv.push_back(memory);
+    return RunToolWithPipe(window, argv, stepNo) != 0;
+  };
+  auto sendXml = [&](const std::wstring &xml, const std::wstring &search, int stepNo) {
+    return loaderRun({L"--sendxml=" + xml, L"--search_path=" + search}, stepNo);
+  };
+
+  // Sahara.
+  std::vector<std::wstring> sahara =
+      HasAny(m_strModule, kSaharaVerboseFamilies)
+          ? std::vector<std::wstring>{server, L"-v", L"1", L"-u", std::to_wstring(port), L"-s", L"13:" + path, L"-c", L"1", L"-x"}
+          : std::vector<std::wstring>{server, L"-k", L"-u", std::to_wstring(port), L"-s", L"13:" + path};
+  if (!RunToolWithPipe(window, sahara, 1))
+    return toolFail(L"[error] Download fail! Please retry!\n", kSaharaFail);
+
+  if (g_BackupNv == 1 && HasNvReserve()) {
+    Status(window, L"Start backing up files...");
+    if (!sendXml((haveOld ? ghostRead : nvRead) + L".xml", packageFolder, 10))
+      return toolFail(L"[error] Recovery partition failed!\n", kBackupNvFail);
+    Status(window, L"Finish backing up files...");
+  }
+
+  if (g_EraseAll == 1) {
+    Status(window, L"Start erase operation: EraseAll...");
+    bool ok = haveOld        ? sendXml(oldXml, pool, 777)
+              : packageErase ? sendXml(eraseXml, packageFolder, 777)
+                             : sendXml(L"FHLoaderErase.xml", L".\\", 777);
+    if (!ok)
+      return toolFail(L"[error] Update fail! Please restart the module!\n", kEraseAllFail);
+    Status(window, L"Finish erase operation: EraseAll success...");
+  } else {
+    if (!exempt)
+      FindFilesInFolder(programmerFolder, step1Xml, L".xml", L"upgrade_dl");
+    Status(window, L"Start erase operation...");
+    Status(window, L"Finish erase operation...");
+  }
+
+  Status(window, std::wstring(step1Xml) + L" is start upgrading: step1...");
+  if (!sendXml(step1Xml, packageFolder, 2))
+    return toolFail(L"[error] Update fail! Please Restart the Module!\n", kStep1Fail);
+  Status(window, std::wstring(step1Xml) + L" is finish upgrade: step1...");
+
+  Status(window, std::wstring(patchXml) + L" is start upgrade: step2...");
+  if (!sendXml(patchXml, packageFolder, 3))
+    return toolFail(L"[error] Update fail! Please Restart the Module!\n", kStep2Fail);
+  Status(window, std::wstring(patchXml) + L" is finish upgrade: step2...");
+
+  if (g_BackupNv == 1 && HasNvReserve() && g_EraseAll == 1) {
+    Status(window, L"Start restore NV files...");
+    if (!sendXml(nvWrite + L".xml", packageFolder, 11))
+      return toolFail(L"[error] Recovery partition failed!\n", kRestoreNvFail);
+    Status(window, L"Finish restore NV files...");
+  }
+
+  CurrentWindowSink().Post(window, WM_UPD_PROGRESS, static_cast<uintptr_t>(m_nProgress + 1), 0);
+  Status(window, L"Start set active partition...");
+  if (!loaderRun({L"--setactivepartition=0"}, 5)) {
+    Log(L"[error] Update fail! Please restart the module!\n");
+    ToolText(window, L"[error] Update fail! Please restart the module!\n");
+    // No outcome of its own, but an earlier "SUCCESS" must not stay in the record.
+    CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
+    record.Load();
+    record.SetResult(L"FAIL");
+    record.Save();
+    return 5;
+  }
+  Status(window, L"Finish set active partition...");
+  CurrentWindowSink().Post(window, WM_UPD_PROGRESS, static_cast<uintptr_t>(m_nProgress + 1), 0);
+
+  Status(window, L"Upgrade finish, Prepare to Reset Module...");
+  if (g_EnableReset != 0) {
+    if (!loaderRun({L"--reset"}, 6))
+      return toolFail(L"[error] Update fail! Please restart the module!\n", kRestartFail);
+    CurrentWindowSink().Post(window, WM_UPD_PROGRESS, 95, 0);
+  } else {
+    CurrentWindowSink().Post(window, WM_UPD_PROGRESS, 100, 0);
+  }
+  return fail(kSuccess);
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform_text.h"
+#include "serial_test_util.h"
+#include "tool_test_util.h"
+#include "update_flags.h"
+#include "update_procedure.h"
+
+namespace mftest {
+namespace {
+
+class DownloadTest : public SerialTest {
+ protected:
+  DownloadTest()
+  {
+    InstallFakeTool(dir_.path() / "ProtocolServer.exe", "Sahara ok\n");
+    InstallFakeTool(dir_.path() / "BinLoader.exe", "Progress 100%\n");
+    pkg_ = dir_.path() / "pkg";
+    std::filesystem::create_directories(pkg_);
+    for (const char *f : {"prog_firehose.mbn", "rawprogram0.xml", "patch0.xml"})
+      WriteBytes(pkg_ / f, "<data/>");
+  }
+  ~DownloadTest() override
+  {
+    g_EraseAll = 0;
+    g_BackupNv = 0;
+    g_EnableReset = 1;
+  }
+  // Makes the tool print "FAIL" for a run with an argument holding text.
+  void FailOn(const char *tool, const std::string &text) { WriteBytes(dir_.path() / (std::string(tool) + ".fail"), text); }
+  CStringW Programmer(const char *name = "prog_firehose.mbn") { return CStringW(ToolPath(pkg_ / name)); }
+  std::string Pkg() { return mfplat::WideToAnsi(ToolPath(pkg_)); }
+  auto Loader() { return FakeToolRuns(dir_.path() / "BinLoader.exe"); }
+  std::string Record()
+  {
+    std::string text = ReadText(dir_.path() / "UpgradeResult.ini");
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  }
+  std::vector<uintptr_t> Progress()
+  {
+    std::vector<uintptr_t> v;
+    for (const auto &p : sink_.posted())
+      if (p.message == WM_UPD_PROGRESS)
+        v.push_back(p.value);
+    return v;
+  }
+
+  std::filesystem::path pkg_;
+  CUpdateProcedure proc_;
+};
+
+TEST_F(DownloadTest, WholeRunWithItsCommandLinesProgressAndRecord)
+{
+  std::filesystem::create_directories(pkg_ / "dir with blank");
+  WriteBytes(pkg_ / "dir with blank" / "prog_firehose.mbn", "");
+  for (const char *f : {"rawprogram0.xml", "patch0.xml"})
+    WriteBytes(pkg_ / "dir with blank" / f, "<data/>");
+  pkg_ /= "dir with blank";
+  ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 10, L""));
+
+  auto sahara = FakeToolRuns(dir_.path() / "ProtocolServer.exe");
+  ASSERT_EQ(1u, sahara.size());
+  EXPECT_EQ((std::vector<std::string>{"-k", "-u", "10", "-s", "13:" + Pkg() + mftest::Sep() + "prog_firehose.mbn"}),
+            sahara[0]);
+  const std::string tail[] = {"--noprompt", "--showpercentagecomplete", "--zlpawarehost=1", "--memoryname=nand"};
+  auto runs = Loader();
+  ASSERT_EQ(4u, runs.size());
+  EXPECT_EQ((std::vector<std::string>{"--port=\\\\.\\COM10", "--sendxml=rawprogram0.xml", "--search_path=" + Pkg(),
+                                      tail[0], tail[1], tail[2], tail[3]}),
+            runs[0]);
+  EXPECT_EQ("--sendxml=patch0.xml", runs[1][1]);
+  EXPECT_EQ((std::vector<std::string>{"--port=\\\\.\\COM10", "--setactivepartition=0", tail[0], tail[2], tail[3]}), runs[2]);
+  EXPECT_EQ((std::vector<std::string>{"--port=\\\\.\\COM10", "--reset", tail[0], tail[2], tail[3]}), runs[3]);
+  EXPECT_EQ((std::vector<uintptr_t>{90, 91, 91, 95}), Progress());
+  EXPECT_NE(std::string::npos, Record().find("Step=10"));
+  EXPECT_NE(std::string::npos, Record().find("NeedRte=Upgrade_SUCCSESS"));
+  EXPECT_NE(std::string::npos, Record().find("Result=SUCCESS"));
+}
+
+TEST_F(DownloadTest, EveryOutcomeOfTheTable)
+{
+  struct Case {
+    const char *tool;  // the tool that fails, on a run with an argument holding text
+    const char *text;
+    int eraseAll, backupNv;
+    int result;
+    const char *step, *needRte;
+  } const cases[] = {
+      {"ProtocolServer.exe", "13:", 0, 0, 2, "3", "Sahara_Fail"},
+      {"BinLoader.exe", "NVBak_Read", 0, 1, 10, "4", "BackupNV_Fail"},
+      {"BinLoader.exe", "FHLoaderErase", 1, 0, 3, "5", "EraseAll_Fail"},
+      {"BinLoader.exe", "rawprogram", 0, 0, 9, "6", "UpgradeStep1_Fail"},
+      {"BinLoader.exe", "patch", 0, 0, 8, "7", "UpgradeStep2_Fail"},
+      {"BinLoader.exe", "NVBak_Write", 1, 1, 11, "8", "RestoreNV_Fail"},
+      {"BinLoader.exe", "--reset", 0, 0, 6, "9", "RestartModule_Fail"},
+  };
+  proc_.m_arrNvReserve[3] = L"fsg";
+  for (const Case &c : cases) {
+    FailOn(c.tool, c.text);
+    g_EraseAll = c.eraseAll;
+    g_BackupNv = c.backupNv;
+    EXPECT_EQ(c.result, proc_.DownloadFirmware(kWholeWindow, Programmer(), 9, L"")) << c.text;
+    EXPECT_NE(std::string::npos, Record().find(std::string("Step=") + c.step + "\n")) << c.text;
+    EXPECT_NE(std::string::npos, Record().find(std::string("NeedRte=") + c.needRte)) << c.text;
+    EXPECT_NE(std::string::npos, Record().find("Result=FAIL")) << c.text;
+    std::filesystem::remove(dir_.path() / (std::string(c.tool) + ".fail"));
+  }
+
+  // Port and programmer refused before any tool runs.
+  std::filesystem::remove(dir_.path() / "BinLoader.exe.args");
+  EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer(), 0, L""));
+  EXPECT_NE(std::string::npos, Record().find("NeedRte=Incorrect COM port"));
+  WriteBytes(pkg_ / "prog.bin", "");
+  EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer("prog.bin"), 3, L""));
+  EXPECT_NE(std::string::npos, Record().find("NeedRte=File_Mis-match"));
+  EXPECT_TRUE(Loader().empty());
+  EXPECT_EQ(2u, sink_.boxes().size());
+
+  // A failed set-active run leaves no "SUCCESS" behind and keeps the step.
+  ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  FailOn("BinLoader.exe", "setactive");
+  EXPECT_EQ(5, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_NE(std::string::npos, Record().find("Step=10"));
+  EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
+}
+
+TEST_F(DownloadTest, PartitionFileChoiceAndEraseCommand)
+{
+  for (const char *f : {"erase_dl.xml", "upgrade_dl.xml", "FHLoaderErase.xml"})
+    WriteBytes(pkg_ / f, "<data/>");
+  struct Case {
+    const char *module;
+    int eraseAll;
+    const char *step1;
+  } const cases[] = {
+      {"ZR500", 1, "erase_dl.xml"},
+      {"ZR500", 0, "upgrade_dl.xml"},
+      {"XR7ab", 1, "rawprogram0.xml"},  // the exempt code at the second character
+      {"R7abc", 0, "upgrade_dl.xml"},   // at the first it does not count
+  };
+  for (const Case &c : cases) {
+    std::filesystem::remove(dir_.path() / "BinLoader.exe.args");
+    proc_.m_strModule = CStringW(mfplat::AnsiToWide(c.module));
+    g_EraseAll = c.eraseAll;
+    ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L"")) << c.module;
+    auto runs = Loader();
+    ASSERT_EQ(c.eraseAll ? 5u : 4u, runs.size());
+    if (c.eraseAll) {
+      EXPECT_EQ("--sendxml=" + Pkg() + "\\FHLoaderErase.xml", runs[0][1]);
+    }
+    EXPECT_EQ(std::string("--sendxml=") + c.step1, runs[c.eraseAll ? 1 : 0][1]) << c.module;
+  }
+
+  // Neither an erase file nor a PT pool: the bare name in the working directory.
+  std::filesystem::remove(pkg_ / "FHLoaderErase.xml");
+  std::filesystem::remove(dir_.path() / "BinLoader.exe.args");
+  g_EraseAll = 1;
+  ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_EQ("--sendxml=FHLoaderErase.xml", Loader()[0][1]);
+  EXPECT_EQ("--search_path=.\\", Loader()[0][2]);
+}
+
+TEST_F(DownloadTest, MediaTekToolAndItsResults)
+{
+  auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  InstallFakeTool(tool, "done\n");
+  const CStringW fw = L"C:\\fw dir\\flash.xml";
+  EXPECT_EQ(0, proc_.DownloadMtk(kWholeWindow, fw, 0));
+  g_EraseAll = 1;
+  FailOn("MTK_Flash_Tool/ThinModemFlashTool.exe", "format");
+  EXPECT_EQ(10, proc_.DownloadMtk(kWholeWindow, fw, 0));
+  sink_.Clear();
+  EXPECT_EQ(-1, proc_.DownloadMtk(kWholeWindow, L"", 0));
+  EXPECT_TRUE(sink_.posted().empty());
+  auto runs = FakeToolRuns(tool);
+  ASSERT_EQ(2u, runs.size());
+  EXPECT_EQ((std::vector<std::string>{"-b", "-c", "download", "-t", "auto", "-f", "C:\\fw dir\\flash.xml"}), runs[0]);
+  EXPECT_EQ("format-download", runs[1][2]);
+}
+
+}  // namespace
+}  // namespace mftest

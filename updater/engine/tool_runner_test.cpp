@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "platform_process.h"
+#include "serial_test_util.h"
+#include "tool_output.h"
+#include "tool_test_util.h"
+#include "update_procedure.h"
+
+namespace mftest {
+namespace {
+
+struct ScanCase {
+  std::vector<const char *> chunks;
+  std::string digits;  // of the last chunk
+  int scaled;
+  bool failed;         // in the last chunk
+};
+
+TEST(ToolOutputScan, PercentagesAndFailAcrossChunks)
+{
+  const ScanCase cases[] = {
+      {{"Progress 12%"}, "12", 10, false},
+      {{"12.5%"}, "12.5", 10, false},
+      {{"100%"}, "100", 90, false},
+      {{"99%"}, "99", 89, false},
+      {{"1/2 75%"}, "75", 67, false},
+      {{"%50"}, "", 0, false},
+      {{"ab%"}, "", 0, false},
+      {{"10% then 20% done"}, "20", 18, false},
+      {{"ok"}, "", 0, false},
+      {{"Download fail"}, "", 0, true},
+      {{"Failed!"}, "", 0, true},
+      {{"...FA", "IL..."}, "", 0, true},
+      {{"progress 5", "0%"}, "50", 45, false},
+      {{"x 5", " 0%"}, "0", 0, false},
+  };
+  for (const ScanCase &c : cases) {
+    ToolOutputScan scan;
+    bool failed = false;
+    std::string digits;
+    for (const char *chunk : c.chunks) {
+      failed = scan.Failed(chunk);
+      digits = scan.Percent(chunk);
+      scan.Next(chunk);
+    }
+    EXPECT_EQ(c.digits, digits) << c.chunks.back();
+    EXPECT_EQ(c.scaled, ToolOutputScan::ScaledProgress(digits)) << c.chunks.back();
+    EXPECT_EQ(c.failed, failed) << c.chunks.back();
+  }
+}
+
+TEST(ToolCommandLine, WindowsQuotingKeepsEachArgumentWhole)
+{
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"plain", L"plain"},
+      {L"", L"\"\""},
+      {L"C:\\My Tools\\a.exe", L"\"C:\\My Tools\\a.exe\""},
+      {L"13:C:\\fw dir\\prog.mbn", L"\"13:C:\\fw dir\\prog.mbn\""},
+      {L"--search_path=C:\\fw dir\\", L"\"--search_path=C:\\fw dir\\\\\""},
+      {L"say \"hi\"", L"\"say \\\"hi\\\"\""},
+      {L"a\\\\\"b", L"\"a\\\\\\\\\\\"b\""},
+      {L"tab\there", L"\"tab\there\""},
+      {L"C:\\no\\blank\\", L"C:\\no\\blank\\"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(c.second, mfplat::QuoteArgument(c.first));
+  EXPECT_FALSE(mfplat::IsSafeArgument(L"a\nb"));
+  EXPECT_FALSE(mfplat::IsSafeArgument(L"a\rb"));
+  EXPECT_FALSE(mfplat::IsSafeArgument(std::wstring(L"a\0b", 3)));
+  EXPECT_TRUE(mfplat::IsSafeArgument(L"a b\t\"c\""));
+}
+
+class ToolRunnerTest : public SerialTest {
+ protected:
+  // A tool left running after "FAIL" keeps its file busy: each case takes its own name.
+  std::filesystem::path Tool(const char *output, const std::string &name = "ProtocolServer.exe")
+  {
+    std::filesystem::path tool = dir_.path() / "My Tools" / name;
+    InstallFakeTool(tool, output);
+    return tool;
+  }
+  std::vector<unsigned> Messages()
+  {
+    std::vector<unsigned> m;
+    for (const auto &p : sink_.posted())
+      m.push_back(p.message);
+    return m;
+  }
+  CUpdateProcedure proc_;
+};
+
+TEST_F(ToolRunnerTest, ProgramRunWithWindowReportsAndPassesArgumentsWhole)
+{
+  auto tool = Tool("Progress 100%\n");
+  std::vector<std::wstring> argv = {ToolPath(tool), L"13:C:\\fw dir\\prog.mbn", L"x --reset", L"say \"hi\""};
+  EXPECT_EQ(1, proc_.RunToolWithPipe(kWholeWindow, argv, 2));
+  EXPECT_EQ(90, proc_.m_nProgress);
+
+  auto posted = sink_.posted();
+  ASSERT_EQ((std::vector<unsigned>{WM_UPD_CHILD_STARTED, WM_UPD_TOOL_TEXT, WM_UPD_TOOL_TEXT, WM_UPD_PROGRESS,
+                                   WM_UPD_CHILD_ENDED}),
+            Messages());
+  EXPECT_NE(0u, posted[0].value);
+  EXPECT_EQ(posted[0].value, posted[4].value);
+  EXPECT_EQ("[info] Downloading, please wait...\n", posted[1].text);
+  EXPECT_EQ(0, posted[1].lParam);
+  EXPECT_EQ("Progress 100%\n", posted[2].text);
+  EXPECT_EQ(99, posted[2].lParam);
+  EXPECT_EQ(90u, posted[3].value);
+
+  auto runs = FakeToolRuns(tool);
+  ASSERT_EQ(1u, runs.size());
+  EXPECT_EQ((std::vector<std::string>{"13:C:\\fw dir\\prog.mbn", "x --reset", "say \"hi\""}), runs[0]);
+  EXPECT_NE(std::string::npos, WholeLog().find("[info] command:"));
+  EXPECT_NE(std::string::npos, WholeLog().find("[info] stop pipe read file!"));
+}
+
+TEST_F(ToolRunnerTest, VerdictByOutputAndStep)
+{
+  struct Case {
+    const char *output;  // null: a silent tool
+    int step;
+    int result;
+    int progress;
+  } const cases[] = {
+      {"Progress 99%\n", 2, 0, 89},  // the program run must reach 90
+      {"Progress 99%\n", 1, 1, 0},   // other runs post no progress
+      {nullptr, 1, 1, 0},
+      {nullptr, 2, 0, 0},
+      {"Sahara fail\n", 1, 0, 0},
+      {"firehose: Failed to open\n", 2, 0, 0},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    sink_.Clear();
+    proc_.m_nProgress = 0;
+    auto tool = Tool(c.output, "tool" + std::to_string(n++) + ".exe");
+    EXPECT_EQ(c.result, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, c.step)) << (c.output ? c.output : "-");
+    EXPECT_EQ(c.progress, proc_.m_nProgress);
+    auto m = Messages();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(WM_UPD_CHILD_STARTED, m.front());
+    EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
+  }
+  EXPECT_NE(std::string::npos, WholeLog().find("[error] find [Fail] from info"));
+}
+
+TEST_F(ToolRunnerTest, StartFailuresSendNothing)
+{
+  std::vector<std::vector<std::wstring>> bad = {
+      {ToolPath(dir_.path() / "missing.exe")},
+      {ToolPath(Tool("100%")), L"line\nbreak"},
+  };
+  for (const auto &argv : bad) {
+    EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, argv, 1));
+    EXPECT_TRUE(sink_.posted().empty());
+  }
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "My Tools" / "ProtocolServer.exe").empty());
+  EXPECT_NE(std::string::npos, WholeLog().find("[error] Create process fail"));
+}
+
+TEST_F(ToolRunnerTest, ConsoleLinesWithoutWindow)
+{
+  auto tool = Tool("Progress 100%");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, proc_.RunToolWithPipe(nullptr, {ToolPath(tool)}, 2));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(sink_.posted().empty());
+  for (const char *line : {"[CALL]---->: Prepare execute command...\n", "[CALL]---->: Downloading, please wait...\n",
+                           "[CALL]---->: Progress 100% \n", "[CALL]---->: ###### [90] !!! \n",
+                           "[Info]---->: ############################## !!! \n"})
+    EXPECT_NE(std::string::npos, out.find(line)) << line;
+}
+
+}  // namespace
+}  // namespace mftest

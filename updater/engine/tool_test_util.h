@@ -1,0 +1,68 @@
+// The fake flash tool of the tests, copied under a tool's name with the output it is to print.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform_test_util.h"
+
+namespace mftest {
+
+// A path of this machine as the program under test names it (under wine: the Z: drive).
+inline std::wstring ToolPath(const std::filesystem::path &p)
+{
+#ifdef _WIN32
+  std::string s = p.string();
+  if (!s.empty() && s[0] == '/') {
+    for (char &c : s)
+      if (c == '/')
+        c = '\\';
+    s = "Z:" + s;
+  }
+  return std::wstring(s.begin(), s.end());
+#else
+  return p.wstring();
+#endif
+}
+
+// The separator the program under test puts between a folder and a name.
+inline std::string Sep()
+{
+#ifdef _WIN32
+  return "\\";
+#else
+  return "/";
+#endif
+}
+
+// Puts the fake tool at path; it prints output (nothing when output is null).
+inline void InstallFakeTool(const std::filesystem::path &path, const char *output)
+{
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::copy_file(MODFLASH_FAKE_TOOL, path, std::filesystem::copy_options::overwrite_existing);
+  if (output)
+    WriteBytes(path.string() + ".out", output);
+}
+
+// The arguments of each run of the tool at path.
+inline std::vector<std::vector<std::string>> FakeToolRuns(const std::filesystem::path &path)
+{
+  std::vector<std::vector<std::string>> runs(1);
+  std::string text = ReadText(path.string() + ".args");
+  size_t pos = 0, nl;
+  while ((nl = text.find('\n', pos)) != std::string::npos) {
+    std::string line = text.substr(pos, nl - pos);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    pos = nl + 1;
+    if (line == "--")
+      runs.emplace_back();
+    else
+      runs.back().push_back(line);
+  }
+  runs.pop_back();
+  return runs;
+}
+
+}  // namespace mftest

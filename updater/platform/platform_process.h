@@ -1,0 +1,45 @@
+// Starting an external tool with its standard output and error on one pipe that we read. The tool
+// gets an argument vector, never a shell: on Windows the vector is joined by the standard quoting
+// rules and the tool's full path is the application name; on POSIX it goes to posix_spawn.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mfplat {
+
+// An argument that can reach a tool whole: no NUL, CR or LF.
+bool IsSafeArgument(const std::wstring &arg);
+// One argument quoted as the Windows C runtime splits it back: quoted when it is empty or holds a
+// blank, tab or double quote; backslashes before a quote (or the closing quote) doubled.
+std::wstring QuoteArgument(const std::wstring &arg);
+std::wstring JoinCommandLine(const std::vector<std::wstring> &argv);
+
+class ToolProcess {
+ public:
+  enum StartResult { kStarted, kPipeFailed, kStartFailed };
+
+  ToolProcess();
+  ~ToolProcess();  // closes what is still open; a running tool is left running
+  ToolProcess(const ToolProcess &) = delete;
+  ToolProcess &operator=(const ToolProcess &) = delete;
+
+  // argv[0] is the tool's path. The pipe's read end is not inherited by the tool.
+  StartResult Start(const std::vector<std::wstring> &argv);
+  // Up to max bytes of the output; 0 or less once the output has ended (or the read failed).
+  int Read(char *buffer, int max);
+  // The process handle on Windows, the process id elsewhere; 0 before a start.
+  uintptr_t Handle() const;
+  // Waits for the tool to end and gives its exit code (-1 when it cannot be had).
+  int WaitExit();
+  void CloseOutput();   // the read end and the thread handle
+  void CloseProcess();  // the process handle; the tool is neither ended nor waited for
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mfplat

@@ -1,0 +1,85 @@
+#include "platform_process.h"
+#include "win32_api.h"
+
+namespace mfplat {
+
+struct ToolProcess::Impl {
+  HANDLE read = nullptr;
+  HANDLE process = nullptr;
+  HANDLE thread = nullptr;
+};
+
+ToolProcess::ToolProcess() : impl_(new Impl) {}
+
+ToolProcess::~ToolProcess()
+{
+  CloseOutput();
+  CloseProcess();
+}
+
+ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &argv)
+{
+  if (argv.empty())
+    return kStartFailed;
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &sa, 0))
+    return kPipeFailed;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);  // only the write end goes to the tool
+
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  si.hStdOutput = write;
+  si.hStdError = write;
+  PROCESS_INFORMATION pi = {};
+  std::wstring line = JoinCommandLine(argv);
+  BOOL ok = CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(write);
+  if (!ok) {
+    CloseHandle(read);
+    return kStartFailed;
+  }
+  impl_->read = read;
+  impl_->process = pi.hProcess;
+  impl_->thread = pi.hThread;
+  return kStarted;
+}
+
+int ToolProcess::Read(char *buffer, int max)
+{
+  DWORD n = 0;
+  if (!impl_->read || !ReadFile(impl_->read, buffer, static_cast<DWORD>(max), &n, nullptr))
+    return -1;
+  return static_cast<int>(n);
+}
+
+uintptr_t ToolProcess::Handle() const { return reinterpret_cast<uintptr_t>(impl_->process); }
+
+int ToolProcess::WaitExit()
+{
+  DWORD code = 0;
+  if (!impl_->process || WaitForSingleObject(impl_->process, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(impl_->process, &code))
+    return -1;
+  return static_cast<int>(code);
+}
+
+void ToolProcess::CloseOutput()
+{
+  for (HANDLE *h : {&impl_->read, &impl_->thread}) {
+    if (*h)
+      CloseHandle(*h);
+    *h = nullptr;
+  }
+}
+
+void ToolProcess::CloseProcess()
+{
+  if (impl_->process)
+    CloseHandle(impl_->process);
+  impl_->process = nullptr;
+}
+
+}  // namespace mfplat
