@@ -154,6 +154,9 @@ void set_sys_sel(vant_sim_ctx &ctx, const void *req, uint32_t, void *)
     json_object_object_add(o.get(), "lte_band_pref", a);
   }
   store_json(ctx.st, "sys_sel_pref", o.get());
+  // The modem keeps the NR5G disable mode in an NV item of its own.
+  if (p.nr5g_disable_mode_valid == 1)
+    ctx.st.nv_paths["/nv/item_files/modem/mmode/nr5g_disable_mode"] = {uint8_t(p.nr5g_disable_mode)};
 }
 
 void get_sys_sel(vant_sim_ctx &ctx, const void *, uint32_t, void *resp)

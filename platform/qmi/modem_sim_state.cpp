@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -399,6 +400,36 @@ bool set_ca(vant_modem_state &st, json_object *v, std::string &err)
   return true;
 }
 
+// {"6":1,...}: pin number text -> level.
+json_object *get_gpio_levels(const vant_modem_state &st)
+{
+  json_object *o = json_object_new_object();
+  for (const auto &kv : st.gpio_levels)
+    json_object_object_add(o, std::to_string(kv.first).c_str(), json_object_new_int(kv.second));
+  return o;
+}
+bool set_gpio_levels(vant_modem_state &st, json_object *v, std::string &err)
+{
+  if (!json_object_is_type(v, json_type_object)) {
+    err = "value must be an object of pin -> level";
+    return false;
+  }
+  std::map<int32_t, int32_t> levels;
+  json_object_object_foreach(v, key, val)
+  {
+    long long level;
+    char *end = nullptr;
+    long pin = strtol(key, &end, 10);
+    if (!*key || *end || !json_to_int(val, INT32_MIN, INT32_MAX, level)) {
+      err = "pins are decimal texts, levels numbers";
+      return false;
+    }
+    levels[int32_t(pin)] = int32_t(level);
+  }
+  st.gpio_levels = levels;
+  return true;
+}
+
 using S = vant_modem_state;
 
 template <int K>
@@ -431,6 +462,7 @@ const key_row keys[] = {
     {"band_capability", get_u64<&S::band_capability>, set_u64<&S::band_capability>},
     {"lte_band_capability", get_u64<&S::lte_band_capability>, set_u64<&S::lte_band_capability>},
     {"lte_bands", get_lte_bands, set_lte_bands},
+    {"gpio_levels", get_gpio_levels, set_gpio_levels},
     {"nv_read_word", get_text<&S::nv_read_word, 127>, set_nv_read_word},
     {"ue_mode", get_int<uint8_t, &S::ue_mode>, set_int<uint8_t, &S::ue_mode, 0, 255>},
     {"current_act", get_int<uint8_t, &S::current_act>, set_int<uint8_t, &S::current_act, 0, 255>},

@@ -67,6 +67,8 @@ struct vant_modem_state {
 
   // SIM card ("sim_" keys).
   vant_sim_card sim;
+  // GPIO pin -> level the simulated GPIO driver answers (0 when absent).
+  std::map<int32_t, int32_t> gpio_levels;
   // Network access: JSON text by key name (modem_sim_nas.h).
   std::map<std::string, std::string> nas;
   // Positioning engine.

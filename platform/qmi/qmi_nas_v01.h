@@ -189,6 +189,8 @@ struct nas_system_selection_body_v01 {
   uint32_t acq_order[NAS_ACQ_ORDER_LIST_MAX_V01];
   uint8_t lte_band_pref_ext_valid;
   uint64_t lte_band_pref_ext[4];
+  uint8_t nr5g_disable_mode_valid;
+  uint32_t nr5g_disable_mode;  // 0 none, 1 SA disabled, 2 NSA disabled
 };
 struct nas_set_system_selection_preference_req_msg_v01 {
   nas_system_selection_body_v01 pref;

@@ -5,6 +5,7 @@
 // Control socket: abstract Unix stream socket VANT_MODEM_SIM_SOCKET_NAME, one JSON object per
 // line in, one JSON object per line out: {"ok":true,...} or {"ok":false,"error":"..."}.
 // Services are named "dms", "m2m", "uim" (or by number); message ids are numbers or "0x.." texts.
+//   "gpio" is the simulated GPIO driver (vant_gpio_sim_v01.h): state key gpio_levels ({"6":1}).
 //   {"cmd":"get"}                          every state key and its value ("state")
 //   {"cmd":"get","key":"imei"}             one key ("value")
 //   {"cmd":"set","key":"imei","value":"..."}

@@ -4,6 +4,7 @@
 #include "vant_device_at_info.h"
 #include "vant_gnss_at_info.h"
 #include "vant_log.h"
+#include "vant_misc_at_info.h"
 #include "vant_network_at_info.h"
 #include "vant_usim_at_info.h"
 
@@ -19,5 +20,6 @@ void vant_module_at_info_init(void)
 {
   // pm, sms, gnss and misc come before the AT module, IOCONFIG after it.
   vant_gnss_at_info_init();
+  vant_misc_at_info_init();
   vant_at_at_info_init();
 }
