@@ -3,6 +3,7 @@
 #include "vant_at_process.h"
 #include "vant_device_at_info.h"
 #include "vant_gnss_at_info.h"
+#include "vant_ioconfig_at_info.h"
 #include "vant_log.h"
 #include "vant_misc_at_info.h"
 #include "vant_network_at_info.h"
@@ -22,4 +23,5 @@ void vant_module_at_info_init(void)
   vant_gnss_at_info_init();
   vant_misc_at_info_init();
   vant_at_at_info_init();
+  vant_ioconfig_at_info_init();
 }
