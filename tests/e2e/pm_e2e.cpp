@@ -52,16 +52,7 @@ class PmTest : public DaemonTest {
     return at == std::string::npos ? "" : r.substr(at + 7, r.find('"', at + 7) - at - 7);
   }
   // Every wake-host drive so far as "mode,level,mode,level...".
-  std::string drives()
-  {
-    std::string r = modem_ctl(R"({"cmd":"get","key":"pm_wake_host_drives"})");
-    size_t from = r.find('[');
-    std::string out;
-    for (size_t i = from == std::string::npos ? r.size() : from + 1; i < r.size() && r[i] != ']'; i++)
-      if (r[i] != ' ')
-        out += r[i];
-    return out;
-  }
+  std::string drives() { return modem_get_list("pm_wake_host_drives"); }
 };
 
 TEST_F(PmTest, SetUpAndSleepModes)

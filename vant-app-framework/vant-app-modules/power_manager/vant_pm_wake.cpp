@@ -31,22 +31,25 @@ void wake_host_pulse_handler(void *arg)
     vant_app_pm_stop_wake_host();
 }
 
-void delay_out_timer_with_unlock_handler(void *)
-{
-  std::lock_guard<std::mutex> hold(g_pm_lock);
-  if (vant_app_pm_stop_timer(&g_pm_delay_out_timer) != 0)
-    VANT_LOG(VANT_LOG_ERR, "stop delay_out timer failed\n");
-  vant_pm_pal_kmsg_mark("PM:stop delay_out_timer");
-  vant_app_pm_wake_unlock("pm_delay_out_lock");
-}
+// The end of a delay-out or sleep window: its timer, its kernel-log mark and its lock.
+struct pm_window {
+  vant_timer *timer;
+  const char *what;
+  const char *stop_mark;
+  const char *lock;
+};
+const pm_window k_delay_out_window = {&g_pm_delay_out_timer, "delay_out", "PM:stop delay_out_timer",
+                                      "pm_delay_out_lock"};
+const pm_window k_sleep_window = {&g_pm_sleep_timer, "sleep", "PM:stop sleep_time", "pm_sleeptime_lock"};
 
-void sleeptime_timer_with_unlock_handler(void *)
+void window_timer_with_unlock_handler(void *arg)
 {
+  const auto *w = static_cast<const pm_window *>(arg);
   std::lock_guard<std::mutex> hold(g_pm_lock);
-  if (vant_app_pm_stop_timer(&g_pm_sleep_timer) != 0)
-    VANT_LOG(VANT_LOG_ERR, "stop sleep timer failed\n");
-  vant_pm_pal_kmsg_mark("PM:stop sleep_time");
-  vant_app_pm_wake_unlock("pm_sleeptime_lock");
+  if (vant_app_pm_stop_timer(w->timer) != 0)
+    VANT_LOG(VANT_LOG_ERR, "stop %s timer failed\n", w->what);
+  vant_pm_pal_kmsg_mark(w->stop_mark);
+  vant_app_pm_wake_unlock(w->lock);
 }
 
 // Drives the output away from its resting level and starts the pulse timer.
@@ -211,8 +214,8 @@ int vant_app_pm_start_wake_host(int32_t type)
     if (vant_app_pm_wake_lock("pm_delay_out_lock") != 0)
       VANT_LOG(VANT_LOG_ERR, "lock pm_delay_out_lock failed\n");
     vant_pm_pal_kmsg_mark("PM:start delay_out_timer");
-    if (vant_app_pm_start_timer(&g_pm_delay_out_timer, t_out, delay_out_timer_with_unlock_handler,
-                                nullptr) != 0) {
+    if (vant_app_pm_start_timer(&g_pm_delay_out_timer, t_out, window_timer_with_unlock_handler,
+                                const_cast<pm_window *>(&k_delay_out_window)) != 0) {
       VANT_LOG(VANT_LOG_ERR, "start delay_out timer failed\n");
       vant_app_pm_wake_unlock("pm_delay_out_lock");
       return -1;
@@ -225,7 +228,7 @@ int vant_app_pm_start_wake_host(int32_t type)
     VANT_LOG(VANT_LOG_ERR, "lock pm_sleeptime_lock failed\n");
   vant_pm_pal_kmsg_mark("PM:start sleep_time");
   if (vant_app_pm_start_timer(&g_pm_sleep_timer, t_sleep + (t_out > d ? t_out : d),
-                              sleeptime_timer_with_unlock_handler, nullptr) != 0) {
+                              window_timer_with_unlock_handler, const_cast<pm_window *>(&k_sleep_window)) != 0) {
     VANT_LOG(VANT_LOG_ERR, "start sleep timer failed\n");
     return vant_app_pm_wake_unlock("pm_sleeptime_lock");
   }

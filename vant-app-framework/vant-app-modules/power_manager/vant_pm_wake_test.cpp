@@ -7,17 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "modem_ctl.h"
 #include "vant_act.h"
 #include "vant_ind.h"
-#include "vant_modem_sim.h"
 #include "vant_pm.h"
 #include "vant_pm_internal.h"
+#include "vant_pm_pal_test_util.h"
 #include "vant_timer.h"
 
 namespace {
@@ -27,30 +24,9 @@ constexpr char kWakeUnlock[] = "/sys/power/wake_unlock";
 constexpr char kAutosleep[] = "/sys/power/autosleep";
 constexpr char kKmsgLog[] = "/.sandbox/kmsg.log";
 
-std::string read_file(const char *path)
-{
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const char *path, const std::string &text)
-{
-  std::ofstream(path, std::ios::trunc) << text;
-}
-
-template <typename P>
-bool wait_until(P pred)
-{
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using pm_test::read_file;
+using pm_test::wait_until;
+using pm_test::write_file;
 
 size_t count_of(const std::string &text, const std::string &what)
 {
@@ -86,13 +62,7 @@ std::string unlocked()
 
 std::string drives()
 {
-  std::string r = vant_modem_sim_control(R"({"cmd":"get","key":"pm_wake_host_drives"})");
-  size_t from = r.find('[');
-  std::string out;
-  for (size_t i = from == std::string::npos ? r.size() : from + 1; i < r.size() && r[i] != ']'; i++)
-    if (r[i] != ' ')
-      out += r[i];
-  return out;
+  return e2e::modem_get_list("pm_wake_host_drives");
 }
 
 vant_ind_listener *g_sms_lists[4];
@@ -217,13 +187,13 @@ TEST_F(PmWake, ApReadySkipsTheWindows)
     g_pm_ap_ready_cfg.interval = 100;
   }
   // The host is ready: nothing is driven.
-  vant_modem_sim_control(R"({"cmd":"set","key":"pm_ap_ready_level","value":1})");
+  e2e::modem_set("pm_ap_ready_level", "1");
   new_sms();
   ASSERT_TRUE(wait_until([this] { return new_unlocks() == "wake_host"; })) << new_unlocks();
   EXPECT_EQ(new_drives(), "");
 
   // Not ready: a pulse of the AP_READY interval and no window.
-  vant_modem_sim_control(R"({"cmd":"set","key":"pm_ap_ready_level","value":0})");
+  e2e::modem_set("pm_ap_ready_level", "0");
   SetUp();
   new_sms();
   ASSERT_TRUE(wait_until([this] { return new_unlocks() == "wake_host"; })) << new_unlocks();

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "vant_pm_pal.h"
+#include "vant_pm_pal_test_util.h"
+
+using pm_test::read_file;
+using pm_test::write_file;
 
 namespace {
 
@@ -17,19 +19,6 @@ constexpr char kUsbMode[] = "/sys/devices/platform/8a00000.ssusb/mode";
 constexpr char kTcpip[] = "/sys/module/ipam/parameters/vant_gtwake_status";
 constexpr char kUsbReport[] = "/sys/module/dwc3_msm/parameters/vant_gtwake_status";
 constexpr char kKmsgLog[] = "/.sandbox/kmsg.log";
-
-std::string read_file(const char *path)
-{
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const char *path, const std::string &text)
-{
-  std::ofstream(path, std::ios::trunc) << text;
-}
 
 class PmPal : public ::testing::Test {
  protected:
@@ -76,10 +65,10 @@ TEST_F(PmPal, HostWakeUpReports)
   EXPECT_EQ(read_file(kUsbReport), "0");
   vant_pm_al_notify_wakeup_host_state(9);
   std::string marks;
-  for (int i = 0; i < 3000 && marks.find("vant:write 0 to USB_REPORT_NAME OK") == std::string::npos; i++) {
-    usleep(10000);
+  EXPECT_TRUE(pm_test::wait_until([&] {
     marks = read_file(kKmsgLog).substr(from);
-  }
+    return marks.find("vant:write 0 to USB_REPORT_NAME OK") != std::string::npos;
+  }));
   size_t first = marks.find("vant:write 0 to TCPIP_REPORT_NAME OK");
   ASSERT_NE(first, std::string::npos) << marks;
   EXPECT_EQ(marks.find("vant:write 0 to TCPIP_REPORT_NAME OK", first + 1), std::string::npos);
