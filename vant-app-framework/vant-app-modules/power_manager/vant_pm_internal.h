@@ -54,6 +54,17 @@ int vant_app_pm_stop_wake_host(void);
 int vant_app_pm_start_s24_timer(int32_t seconds);
 int vant_app_pm_drive_wake_host(int32_t mode, int32_t level);
 
+// Reached by nothing in this system yet.
+int vant_app_pm_wakelock_clear(void);
+// 3 for a level above 1 or an interval outside 10..2000 ms; else applied, stored and kept.
+int vant_app_pm_set_ap_ready_config(int32_t enable, int32_t level, int32_t interval);
+int vant_app_pm_ap_ready_name_match(const char *name);
+vant_pm_ap_ready_cfg vant_app_pm_get_ap_ready_config(void);
+int vant_app_pm_ap_ready_test(int32_t level);
+int vant_app_pm_ap_ready_irq_ind(void);
+int vant_app_pm_sleep_gpio_irq_ind(int32_t gpio, int32_t level);
+void vant_app_pm_wakeup_host_ind(int32_t type);
+
 int vant_app_pm_get_batstate(vant_act_ctx *ctx);
 int vant_app_pm_get_pwrstate(vant_act_ctx *ctx);
 int vant_app_pm_set_pwrstate(vant_act_ctx *ctx);

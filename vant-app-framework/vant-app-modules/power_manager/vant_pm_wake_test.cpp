@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <thread>
 
 #include "modem_ctl.h"
@@ -201,6 +202,20 @@ TEST_F(PmWake, ApReadySkipsTheWindows)
   EXPECT_EQ(kmsg().find("PM:"), std::string::npos);
   std::lock_guard<std::mutex> hold(g_pm_lock);
   g_pm_ap_ready_cfg.enable = 0;
+}
+
+TEST_F(PmWake, ApReadySetterChecksThenAppliesAndStores)
+{
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  for (auto bad : {std::array<int32_t, 3>{1, 2, 100}, {1, 1, 9}, {1, 1, 2001}})
+    EXPECT_EQ(vant_app_pm_set_ap_ready_config(bad[0], bad[1], bad[2]), 3);
+  ASSERT_EQ(vant_app_pm_set_ap_ready_config(1, 1, 256), 0);
+  EXPECT_NE(e2e::modem_ctl(R"({"cmd":"last_request","service":"pm","msg_id":"0x4C04"})")
+                .find("\"hex\":\"010000000100000000010000\""),
+            std::string::npos);
+  EXPECT_EQ(vant_pm_read_item(PM_DATA_APREADY_INTERVAL_ID, 0), 256);
+  EXPECT_EQ(vant_pm_read_item(PM_DATA_APREADY_EN_ID, 0), 1);
+  ASSERT_EQ(vant_app_pm_set_ap_ready_config(0, 0, 1000), 0);
 }
 
 }  // namespace

@@ -91,6 +91,26 @@ int vant_pm_pal_get_ap_ready_level(int request, int32_t *level)
   return pm_ioctl(request, level);
 }
 
+int vant_pm_pal_config_cmd2(int request, void *arg)
+{
+  return pm_ioctl(request, arg);
+}
+
+int vant_pm_pal_stub_ok(void)
+{
+  return 0;
+}
+
+int vant_pm_pal_stub_ok2(void)
+{
+  return 0;
+}
+
+long long vant_pm_pal_timeval_diff_us(const vant_pm_timeval *a, const vant_pm_timeval *b)
+{
+  return (static_cast<long long>(b->sec) - a->sec) * 1000000 + (b->usec - a->usec);
+}
+
 int vant_pm_pal_wake_lock(const char *name)
 {
   return write_text(kWakeLock, name);

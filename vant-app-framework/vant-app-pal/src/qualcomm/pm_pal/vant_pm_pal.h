@@ -41,5 +41,16 @@ int vant_pm_pal_autosleep_set(int flag);
 int vant_pm_pal_ft_sleep_enter(void);
 void vant_pm_al_notify_wakeup_host_state(int type);
 
+// Without a caller in this system: a sixth ioctl on the device, two that only succeed and the
+// microseconds from a to b.
+int vant_pm_pal_config_cmd2(int request, void *arg);
+int vant_pm_pal_stub_ok(void);
+int vant_pm_pal_stub_ok2(void);
+struct vant_pm_timeval {
+  long sec;
+  long usec;
+};
+long long vant_pm_pal_timeval_diff_us(const vant_pm_timeval *a, const vant_pm_timeval *b);
+
 // Appends "vant:<text>" to the kernel log, in-process.
 void vant_pm_pal_kmsg_mark(const char *text);
