@@ -1,5 +1,9 @@
 # Build helpers of the updater (Modflash).
 #
+#   modflash_wine_pty_test(NAME TARGET)
+#                                    under wine64 only: TARGET's WinePty* tests with a pty mapped as
+#                                    wine's COM5 and a relay answering OK on its master
+#                                    (updater/kit/wine_pty_relay.py).
 #   modflash_tests(NAME [DEPS ...])  one GoogleTest binary from the folder's *_test.cpp. Natively
 #                                    CTest runs it in tests/sandbox like every vant_tests binary;
 #                                    in the x86_64 Windows build under wine64, in the sandbox, with
@@ -78,4 +82,15 @@ function(modflash_tests name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED modflash_wine
                          RESOURCE_LOCK modflash_wine TIMEOUT 600)
   endif()
+endfunction()
+
+function(modflash_wine_pty_test name target)
+  if(NOT MODFLASH_WINE64)
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR} ${MODFLASH_WINE_ENV}
+                   /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_pty_relay.py /.sandbox/prefix 5
+                   ${MODFLASH_WINE64} $<TARGET_FILE:${target}> --gtest_filter=WinePty*)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED modflash_wine RESOURCE_LOCK modflash_wine TIMEOUT 600)
 endfunction()

@@ -49,7 +49,12 @@ std::string vant_sim_core::control(const std::string &line)
     json_object *c = field(req.get(), "cmd");
     std::string cmd = c && json_object_is_type(c, json_type_string) ? json_object_get_string(c) : "";
     std::lock_guard<std::mutex> lock(mu_);
-    if (cmd == "get")
+    bool handled = false;
+    for (size_t i = 0; i < vant_sim_control_count && !handled; i++)
+      ok = vant_sim_controls[i](*this, st_, cmd, req.get(), reply.get(), handled, err);
+    if (handled) {
+      // served by the service
+    } else if (cmd == "get")
       ok = cmd_get(req.get(), reply.get(), err);
     else if (cmd == "set")
       ok = cmd_set(req.get(), reply.get(), err);

@@ -67,8 +67,16 @@ struct vant_sim_service {
                        const vant_modem_state &now);
 };
 
+// Control commands a service serves itself (listed in modem_sim_services.cpp), called under the
+// lock before the core's own; handled false leaves the request to the next one and the core.
+using vant_sim_control_fn = bool (*)(vant_sim_core &core, vant_modem_state &st,
+                                     const std::string &cmd, json_object *req, json_object *reply,
+                                     bool &handled, std::string &err);
+
 extern const vant_sim_service *const vant_sim_services[];
 extern const size_t vant_sim_service_count;
+extern const vant_sim_control_fn vant_sim_controls[];
+extern const size_t vant_sim_control_count;
 
 // Marks a response record failed with that error.
 void vant_sim_fail(void *resp, uint32_t error);

@@ -553,7 +553,10 @@ json_object *vant_modem_state_get(const vant_modem_state &st, const std::string 
   const key_row *k = find_key(key);
   if (k)
     return k->get(st);
-  return is_sim_key(key) ? vant_sim_card_get(st.sim, key) : vant_sim_loc_get(st.loc, key);
+  if (is_sim_key(key))
+    return vant_sim_card_get(st.sim, key);
+  json_object *v = vant_sim_loc_get(st.loc, key);
+  return v ? v : vant_wms_sim_state_get(st.wms, key);
 }
 
 json_object *vant_modem_state_get_all(const vant_modem_state &st)
@@ -563,6 +566,7 @@ json_object *vant_modem_state_get_all(const vant_modem_state &st)
     json_object_object_add(o, k.name, k.get(st));
   vant_sim_card_get_all(st.sim, o);
   vant_sim_loc_get_all(st.loc, o);
+  vant_wms_sim_state_get_all(st.wms, o);
   return o;
 }
 
@@ -573,6 +577,10 @@ bool vant_modem_state_set(vant_modem_state &st, const std::string &key, json_obj
   if (!k && is_sim_key(key))
     return vant_sim_card_set(st.sim, key, value, err);
   if (!k) {
+    bool handled = false;
+    bool ok = vant_wms_sim_state_set(st.wms, key, value, handled, err);
+    if (handled)
+      return ok;
     int loc = vant_sim_loc_set(st.loc, key, value, err);
     if (loc < 0)
       err = "unknown key " + key;

@@ -11,6 +11,7 @@
 
 #include "modem_sim_uim.h"
 #include "modem_sim_loc_state.h"
+#include "modem_sim_wms_state.h"
 #include "vant_m2m_v01.h"
 
 struct vant_modem_state {
@@ -78,6 +79,8 @@ struct vant_modem_state {
   std::map<std::string, std::string> nas;
   // Positioning engine.
   vant_sim_loc_state loc;
+  // Messaging (keys "sms_...").
+  vant_wms_sim_state wms;
 };
 
 // A modem with sensible identity values and nothing else configured.

@@ -4,7 +4,7 @@
 //
 // Control socket: abstract Unix stream socket VANT_MODEM_SIM_SOCKET_NAME, one JSON object per
 // line in, one JSON object per line out: {"ok":true,...} or {"ok":false,"error":"..."}.
-// Services are named "dms", "m2m", "uim" (or by number); message ids are numbers or "0x.." texts.
+// Services are named "dms", "m2m", "uim", "nas", "loc", "gpio", "pm" (or by number); message ids are numbers or "0x.." texts.
 //   "gpio" is the simulated GPIO driver (vant_gpio_sim_v01.h): state key gpio_levels ({"6":1}).
 //   "pm" is the simulated pm configuration driver (vant_pm_sim_v01.h): state keys pm_gpio_levels
 //   ({"1":1}), pm_ap_ready_level and pm_wake_host_drives ([mode, level, ...] of every drive).
@@ -59,6 +59,23 @@
 //   {"cmd":"indicate","service":"uim","msg":"card_status"|"slot_status"}  the card as it is
 // EF ICCID is read under 3F00, the others under 3F00 7FFF (USIM) or 3F00 7F20 (SIM); another
 // path, a missing file or (except EF ICCID) an application that is not ready fails the read.
+// Messaging ("wms"): statuses "rec_unread", "rec_read", "sto_unsent", "sto_sent" (WMS tags 1, 0,
+// 3, 2); storages "sim" (0) and "nv" (1); PDUs are hex texts (SMSC part, then the TPDU).
+//   state keys: sms_ready (what the ready query answers), sms_smsc ("+" included), sms_smsc_type
+//       ("145"), sms_domain_pref (WMS GW value 0..3), sms_sim / sms_nv ({"capacity":N,"messages":
+//       [{"index":i,"status":..,"pdu":..[,"format":6]}]}; setting one replaces that storage),
+//       sms_routes ({"routes":[{"type","class","memory","value"}..],"transfer_ind":x}),
+//       sms_next_mr (message id of the next send, then +1), sms_sent (hex of every message sent,
+//       oldest first), sms_acks ([{"transaction_id":n,"success":0|1}]); [] clears the last two
+//   {"cmd":"sms_store","storage":"sim","pdu":..,"status":..[,"index":i][,"format":f]}  -> "index"
+//       stores without an indication (lowest free index unless given)
+//   {"cmd":"sms_deliver","storage":..,"pdu":..}  -> "index": stored REC UNREAD at the lowest free
+//       index, then the event report naming it
+//   {"cmd":"sms_route","pdu":..,"transaction_id":n[,"format":f][,"ack":a]}  event report with a
+//       transfer-route message (the TPDU; SMSC field from the PDU's SMSC octets when present)
+//   {"cmd":"indicate","service":"wms","msg":"memory_full","storage":s} / "service_ready"
+//       ("status"; also sets sms_ready) / "transport_layer" / "transport_nw_reg" /
+//       "event_report" ("storage", "index")
 #pragma once
 
 #include <cstddef>

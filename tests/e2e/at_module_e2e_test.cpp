@@ -336,6 +336,69 @@ TEST_F(AtModuleE2eTest, DataModeFromPromptToExit)
   EXPECT_TRUE(c.others().empty());
 }
 
+// A data-mode session belongs to the client whose command opened it: others can neither answer
+// its prompt nor feed it, and the owner's disconnect ends it at once, as a time-out would, with
+// no leave frame to anyone.
+TEST_F(AtModuleE2eTest, DataModeBelongsToTheClientThatOpenedIt)
+{
+  const char kCodes[] = "/tmp/vant_test_dm_codes";
+  unlink(kCodes);
+  start_test_daemon();
+  Client other;
+  EXPECT_EQ(kOk, other.text("AT"));
+  auto open_session = [](Client &c, const std::string &line) {
+    uint32_t v = c.send_line(line);
+    vant_client_frame f;
+    EXPECT_TRUE(c.wait_type(VANT_FRAME_DATA_PROMPT, &f));
+    EXPECT_EQ(v, f.value);
+  };
+  const std::string m = u32le(kTestModule);
+  {
+    Client owner;
+    open_session(owner, "AT+TDM=4,-1");  // no time-out
+    // Each of other's frames has reached the module before its "AT" is answered.
+    other.send(VANT_FRAME_DATA_ANSWER, 0, m + u32le(1));  // would cancel the session
+    EXPECT_EQ(kOk, other.text("AT"));
+    other.send(VANT_FRAME_DATA_ANSWER, 0, m + u32le(0));  // would take the session over
+    EXPECT_EQ(kOk, other.text("AT"));
+    owner.send(VANT_FRAME_DATA_ANSWER, 0, m + u32le(0));
+    EXPECT_EQ(kOk, owner.text("AT"));
+    other.send(VANT_FRAME_DATA, 5, m + "Fail");  // would be refused data filling the session
+    EXPECT_EQ(kOk, other.text("AT"));
+    owner.send(VANT_FRAME_DATA, 6, m + "abcd");
+    vant_client_frame f;
+    ASSERT_TRUE(owner.wait_type(VANT_FRAME_DATA_STATUS, &f));
+    EXPECT_EQ(6u, f.value);
+    EXPECT_EQ(m + u32le(1), f.payload);
+    ASSERT_TRUE(owner.wait_type(VANT_FRAME_DATA_EXIT, &f));
+    EXPECT_EQ(m + u32le(0), f.payload);
+
+    // The owner leaves half-way through a session that has no time-out.
+    open_session(owner, "AT+TDM=10,-1");
+    owner.send(VANT_FRAME_DATA_ANSWER, 0, m + u32le(0));
+    owner.send(VANT_FRAME_DATA, 0, m + "ab");
+    EXPECT_EQ(kOk, owner.text("AT"));
+  }
+  // Once the daemon has seen the owner go, the module is free for a new session.
+  vant_client_frame f;
+  ASSERT_TRUE(wait_until([&] {
+    uint32_t v = other.send_line("AT+TDM=4,-1");
+    for (;;) {
+      if (other.raw().recv_frame(&f, kLimitMs) != 1)
+        return false;
+      if (f.value == v && (f.type == VANT_FRAME_DATA_PROMPT || f.type == VANT_FRAME_RESULT))
+        return f.type == VANT_FRAME_DATA_PROMPT;
+      other.others().push_back(f);
+    }
+  }));
+  EXPECT_EQ("703\n", read_file(kCodes));  // the callback heard of the end as of a time-out
+  other.send(VANT_FRAME_DATA_ANSWER, 0, m + u32le(1));
+  EXPECT_TRUE(wait_until([&] { return read_file(kCodes) == "703\n1\n"; })) << read_file(kCodes);
+  EXPECT_EQ(kOk, other.text("AT"));
+  for (const vant_client_frame &o : other.others())
+    EXPECT_NE(VANT_FRAME_DATA_EXIT, o.type) << "a leave frame reached another client";
+}
+
 // Lines of commands that carry PINs, passwords or the factory-access answer reach the log without
 // their parameters, even at debug level.
 TEST_F(AtModuleE2eTest, SecretsNeverReachTheLog)

@@ -14,6 +14,7 @@
 namespace e2e {
 
 constexpr char kFakeBin[] = "/tmp/device-e2e-bin";
+constexpr char kApiDaemonReady[] = "/tmp/vant_device_api_daemon_ready";
 constexpr char kOk[] = "\r\nOK\r\n";
 constexpr char kError[] = "\r\nERROR\r\n";
 
@@ -39,7 +40,9 @@ class DeviceActsTest : public DaemonTest {
     std::vector<std::pair<std::string, std::string>> env;
     if (fake_bin)
       env.push_back({"PATH", std::string(kFakeBin) + ":" + getenv("PATH")});
+    unlink(kApiDaemonReady);
     start(env, VANT_DEVICE_API_DAEMON_PATH);
+    ASSERT_TRUE(wait_until([] { return exists(kApiDaemonReady); }));
     connect();
     at("AT+GTLOGLVL?");
     commands_from_ = read_file(kCommandsLog).size();

@@ -4,7 +4,9 @@
 //   AT+TDEVREBOOT     reboot                 AT+TDEVRESTORE    factory restore
 //   AT+TDEVCUSTINFO   customer information   AT+TDEVFRSTATE    factory-reset flag
 //   AT+TDEVSTATE      device state
-// Like the daemon it only ever runs inside tests/sandbox.
+// "/tmp/vant_device_api_daemon_ready" appears once these are registered. Like the daemon it only
+// ever runs inside tests/sandbox.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +64,10 @@ int main()
 {
   vant_app_startup();
   device_api_tables_init();
+  // Tests wait for this: the tables above come after the daemon's own start-up mark.
+  int fd = open("/tmp/vant_device_api_daemon_ready", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0)
+    close(fd);
   for (;;)
     sleep(5);
 }

@@ -1,6 +1,8 @@
 // vant-test-daemon: the daemon's real start-up plus a test module (id 27, "testmod") that clients
 // drive over AT, for what no service module offers yet:
-//   AT+TDM=<length>,<time-out>  enters AT data mode; data starting with 'F' is refused with 9
+//   AT+TDM=<length>,<time-out>  enters AT data mode; data starting with 'F' is refused with 9;
+//                               every code other than 0 the callback gets is appended as a line
+//                               to "/tmp/vant_test_dm_codes"
 //   AT+TURC=<n>                 sends n URCs "+TURC: <i>" with value i
 //   AT+TFAIL=<code>,<detail>    fails with that result code and CME detail
 // Environment: VANT_TEST_URCS=<n> sends n URCs "+BOOT: <i>" right after start-up, before any
@@ -28,8 +30,13 @@ constexpr uint32_t act(uint32_t n) { return M << 16 | n; }
 
 int32_t refuse_f(void *, int32_t code, uint8_t *data, int32_t len)
 {
-  if (code != 0)
+  if (code != 0) {
+    if (FILE *f = fopen("/tmp/vant_test_dm_codes", "ae")) {
+      fprintf(f, "%d\n", static_cast<int>(code));
+      fclose(f);
+    }
     return code;
+  }
   return len > 0 && data[0] == 'F' ? 9 : 0;
 }
 

@@ -285,8 +285,10 @@ TEST_F(MiscTest, NvChangeReportIsPutBackAtTheNextStartWithTheFlag)
 {
   start_misc();
   ASSERT_EQ(at("AT+GTLOGLVL=0"), kOk);  // the store is logged at debug level
+  // An entry larger than one NV write can carry is skipped; the others still go back.
   std::string report = R"({"cmd":"indicate","service":"m2m","msg":"nv_cfg_report","change_type":0,)"
                        R"("entries":[{"path":"/nv/item_files/odm/restore_a","hex":"0102"},)"
+                       R"({"path":"/nv/item_files/odm/restore_big","hex":")" + std::string(1002, 'A') + R"("},)"
                        R"({"path":"/nv/item_files/odm/restore_b","text":"abc"}]})";
   ASSERT_NE(sim(report).find("\"ok\":true"), std::string::npos);
   ASSERT_TRUE(wait_until([] { return read_file(kDaemonLog).find("nv change report stored") != std::string::npos; }));
@@ -306,6 +308,7 @@ TEST_F(MiscTest, NvChangeReportIsPutBackAtTheNextStartWithTheFlag)
   EXPECT_NE(sim(R"({"cmd":"nv_get","path":"/nv/item_files/odm/restore_a"})").find("\"hex\":\"0102\""), std::string::npos);
   EXPECT_NE(sim(R"({"cmd":"nv_get","path":"/nv/item_files/odm/restore_b"})").find("\"hex\":\"616263\""), std::string::npos);
   EXPECT_NE(sim(R"({"cmd":"nv_get","path":"/nv/item_files/odm/restore_c"})").find("\"ok\":false"), std::string::npos);
+  EXPECT_NE(sim(R"({"cmd":"nv_get","path":"/nv/item_files/odm/restore_big"})").find("\"ok\":false"), std::string::npos);
   EXPECT_FALSE(exists(kRestoreFlag));
   EXPECT_TRUE(wait_until([this] { return kmsg().find("cus_nv_restore_flag is exist") != std::string::npos; }));
 }

@@ -1,11 +1,18 @@
 // Clients on the real daemon's socket: the package layout both ways, the client limit and input
 // that breaks the format.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "daemon_fixture.h"
 
@@ -105,6 +112,183 @@ TEST_F(SocketTest, TwentyFirstClientIsClosedAndTheOthersKeepWorking)
     late.send_command("AT", 77);
     return late.wait_result(77, &f, 2000) == 1;
   }));
+}
+
+// A tight burst of non-blocking connects, as scripting languages make them when a time-out is
+// set: every connect goes through, 20 clients are served and the others are closed cleanly.
+TEST_F(SocketTest, BurstOfConnectsFindsRoomAndTheTwentyFirstOnAreClosed)
+{
+  start();
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path + 1, VANT_CLIENT_SOCKET_NAME, strlen(VANT_CLIENT_SOCKET_NAME));
+  auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + strlen(VANT_CLIENT_SOCKET_NAME));
+  std::vector<int> fds;
+  for (int i = 0; i < 40; i++) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), len), 0) << i << ": " << strerror(errno);
+  }
+  // The refused ones are closed at once: wait until 20 have ended (clean end of stream).
+  std::vector<int> served = fds, closed;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+  while (closed.size() < 20 && std::chrono::steady_clock::now() < end) {
+    std::vector<pollfd> p;
+    for (int fd : served)
+      p.push_back({fd, POLLIN, 0});
+    if (poll(p.data(), p.size(), 100) <= 0)
+      continue;
+    for (const pollfd &q : p) {
+      if (!q.revents)
+        continue;
+      char c;
+      EXPECT_EQ(recv(q.fd, &c, 1, 0), 0);
+      closed.push_back(q.fd);
+      served.erase(std::find(served.begin(), served.end(), q.fd));
+    }
+  }
+  ASSERT_EQ(closed.size(), 20u);
+  ASSERT_EQ(served.size(), 20u);
+  uint32_t value = 1;
+  for (int fd : served) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string frame = vant_client_frame_encode(VANT_FRAME_COMMAND, value, std::string("AT\r\0", 4));
+    uint8_t pkg[VANT_IPC_MAX_PACKAGE];
+    int n = vant_ipc_server_build_sock_data(frame.data(), static_cast<uint32_t>(frame.size()), VANT_IPC_MSG_AT_REQ,
+                                            value, value, 0, pkg, sizeof pkg);
+    ASSERT_EQ(send(fd, pkg, static_cast<size_t>(n), MSG_NOSIGNAL), n);
+    std::string got = read_raw(fd, 56 + 16 + 7);
+    ASSERT_EQ(got.size(), 79u);
+    EXPECT_EQ(u32_at(got, 68), value);
+    EXPECT_EQ(got.substr(72), std::string("\r\nOK\r\n\0", 7));
+    value++;
+  }
+  for (int fd : fds)
+    close(fd);
+}
+
+// Clients that send commands and leave at once while new clients connect: the new ones get the
+// answers to their own commands only, whatever descriptor number they are given.
+TEST_F(SocketTest, AnswersNeverReachAnotherClient)
+{
+  start();
+  uint32_t value = 1000;
+  for (int round = 0; round < 100; round++) {
+    {
+      vant_client gone;
+      ASSERT_EQ(gone.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+      for (int i = 0; i < 20; i++)
+        ASSERT_EQ(gone.send_command("ATI", value++), 0);
+    }
+    vant_client next;
+    ASSERT_EQ(next.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+    std::set<uint32_t> mine, answered;
+    for (int i = 0; i < 3; i++) {
+      mine.insert(value);
+      ASSERT_EQ(next.send_command("ATI", value++), 0);
+    }
+    while (answered.size() < mine.size()) {
+      vant_client_frame f;
+      ASSERT_EQ(next.recv_frame(&f, kLimitMs), 1) << "round " << round;
+      if (f.type != VANT_FRAME_RESULT)
+        continue;  // a URC goes to every client
+      ASSERT_EQ(mine.count(f.value), 1u) << "round " << round << ": answer for value " << f.value;
+      EXPECT_EQ(f.tx_number_id, f.value);
+      EXPECT_EQ(f.msg_value, f.value);
+      EXPECT_TRUE(answered.insert(f.value).second);
+      EXPECT_NE(vant_client_frame_text(f).find("OK"), std::string::npos);
+    }
+  }
+
+  // More commands at once than the daemon reads ahead: it reads on as they are answered ("AT"
+  // by the AT module, "ATI" after an act of the device module, so not in command order).
+  vant_client busy;
+  ASSERT_EQ(busy.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+  std::set<uint32_t> pending;
+  for (int i = 0; i < 200; i++) {
+    pending.insert(value);
+    ASSERT_EQ(busy.send_command(i % 2 ? "ATI" : "AT", value++), 0);
+  }
+  while (!pending.empty()) {
+    vant_client_frame f;
+    ASSERT_EQ(busy.recv_frame(&f, kLimitMs), 1) << pending.size() << " unanswered";
+    if (f.type == VANT_FRAME_RESULT) {
+      EXPECT_EQ(pending.erase(f.value), 1u) << f.value;
+    }
+  }
+}
+
+// Resident memory of a process in KiB, from its status file.
+long rss_kib(pid_t pid)
+{
+  std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? -1 : atol(status.c_str() + at + 6);
+}
+
+// Round trips of "AT" on c, in microseconds, sorted.
+std::vector<long> at_round_trips(vant_client &c, uint32_t *value, int n)
+{
+  std::vector<long> us;
+  for (int i = 0; i < n; i++) {
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.send_command("AT", *value), 0);
+    vant_client_frame f;
+    // A generous ceiling: a flood of another client must not hold this one up for long.
+    EXPECT_EQ(c.wait_result((*value)++, &f, 10000), 1);
+    us.push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - t0).count()));
+  }
+  std::sort(us.begin(), us.end());
+  return us;
+}
+
+// One client writes commands without ever reading: the daemon stops reading from it, so its memory
+// stays bounded, and other clients are still answered.
+TEST_F(SocketTest, FloodingClientIsHeldBackAndOthersAreServed)
+{
+  start();
+  vant_client other;
+  connect_and_check(other);
+  uint32_t value = 1;
+  std::vector<long> quiet = at_round_trips(other, &value, 50);
+  long rss_before = rss_kib(pid());
+  ASSERT_GT(rss_before, 0);
+
+  vant_client flooder;
+  ASSERT_EQ(flooder.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+  std::string batch;
+  uint8_t pkg[VANT_IPC_MAX_PACKAGE];
+  std::string frame = vant_client_frame_encode(VANT_FRAME_COMMAND, 7, std::string("ATI\r\0", 5));
+  for (int i = 0; i < 1000; i++) {
+    int n = vant_ipc_server_build_sock_data(frame.data(), static_cast<uint32_t>(frame.size()),
+                                            VANT_IPC_MSG_AT_REQ, 7, 7, 0, pkg, sizeof pkg);
+    batch.append(reinterpret_cast<char *>(pkg), static_cast<size_t>(n));
+  }
+  std::atomic<long> sent{0};
+  std::thread flood([&] {
+    // Until a million commands are out, the daemon drops the connection or the test ends it.
+    while (sent.load() < 1000000 && send(flooder.fd(), batch.data(), batch.size(), MSG_NOSIGNAL) > 0)
+      sent += 1000;
+  });
+  ASSERT_TRUE(wait_until([&] { return sent.load() >= 5000; }));
+  std::vector<long> flooded = at_round_trips(other, &value, 50);
+  long rss_flooded = rss_kib(pid());
+  shutdown(flooder.fd(), SHUT_RDWR);
+  flood.join();
+
+#if defined(__SANITIZE_ADDRESS__)
+  const long kGrowthKib = 512 * 1024;  // freed memory waits in the sanitizer's quarantine
+#else
+  const long kGrowthKib = 64 * 1024;  // output buffers of 8 MiB at most, queues of 32 requests
+#endif
+  EXPECT_LT(rss_flooded - rss_before, kGrowthKib) << "RSS " << rss_before << " -> " << rss_flooded << " KiB";
+  // A figure for the record, not a check: a flood's effect on another client's latency.
+  std::cout << "AT round trip p50/max, unloaded: " << quiet[25] << "/" << quiet.back()
+            << " us; during a flood of " << sent.load() << " commands: " << flooded[25] << "/"
+            << flooded.back() << " us; RSS " << rss_before << " -> " << rss_flooded << " KiB\n";
+  EXPECT_TRUE(alive());
 }
 
 // No input breaks or wedges the server: each bad stream is refused, and a half-sent package only

@@ -1,6 +1,8 @@
 // vant-load: measures AT command round trips through the daemon (IPC server, AT module, and for
 // commands with acts the act fan-out and completion) and, in the same run, a raw Unix-socket
-// ping-pong of the same sizes, so that the daemon's own cost shows as a ratio.
+// ping-pong of the same sizes, so that the daemon's own cost shows as a ratio. The reference is an
+// echo server built the way the daemon is: one receiving thread waits for every connection and
+// hands each request to a second thread, which answers it.
 //
 //   vant-load [--daemon PATH] [--rounds N] [--clients A,B,...] [--commands AT,ATE?,...]
 //
@@ -22,6 +24,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -131,7 +136,63 @@ void raw_poll_server(std::vector<int> fds)
   }
 }
 
-Result run_raw(int clients, int per_client, bool one_thread)
+// The reference: the receiving thread reads each request and hands it on (queue, wake-up) to
+// the answering thread, which writes the answer.
+void raw_handoff_server(std::vector<int> fds)
+{
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<int> to_answer;
+  bool done = false;
+  std::thread answerer([&] {
+    char out[kRawAnswer] = {};
+    std::unique_lock<std::mutex> lock(mu);
+    for (;;) {
+      cv.wait(lock, [&] { return done || !to_answer.empty(); });
+      if (to_answer.empty())
+        return;
+      int fd = to_answer.front();
+      to_answer.pop_front();
+      lock.unlock();
+      write_all(fd, out, sizeof out);
+      lock.lock();
+    }
+  });
+  std::vector<pollfd> p;
+  for (int fd : fds)
+    p.push_back({fd, POLLIN, 0});
+  size_t open_count = fds.size();
+  char in[kRawRequest];
+  while (open_count > 0 && poll(p.data(), p.size(), -1) >= 0) {
+    for (pollfd &x : p) {
+      if (x.fd < 0 || !(x.revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
+      if (!read_all(x.fd, in, sizeof in)) {
+        // Closed once the answering thread can no longer be writing to it: the client has read
+        // every answer before it went.
+        shutdown(x.fd, SHUT_RDWR);
+        x.fd = -1;
+        open_count--;
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(mu);
+      to_answer.push_back(x.fd);
+      cv.notify_one();
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    done = true;
+    cv.notify_one();
+  }
+  answerer.join();
+  for (int fd : fds)
+    close(fd);
+}
+
+enum class RawServer { thread_per_client, one_poll_thread, handoff };
+
+Result run_raw(int clients, int per_client, RawServer kind)
 {
   socklen_t len;
   sockaddr_un addr = abstract_addr(kRawName, &len);
@@ -147,13 +208,15 @@ Result run_raw(int clients, int per_client, bool one_thread)
       int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0)
         break;
-      if (one_thread)
-        fds.push_back(fd);
-      else
+      if (kind == RawServer::thread_per_client)
         servers.emplace_back(raw_echo, fd);
+      else
+        fds.push_back(fd);
     }
-    if (one_thread)
+    if (kind == RawServer::one_poll_thread)
       servers.emplace_back(raw_poll_server, fds);
+    else if (kind == RawServer::handoff)
+      servers.emplace_back(raw_handoff_server, fds);
   });
   std::vector<Result> per(static_cast<size_t>(clients));
   std::vector<std::thread> workers;
@@ -323,15 +386,18 @@ int main(int argc, char **argv)
   int status = 0;
   for (int clients : counts) {
     int per_client = std::max(200, rounds / clients);
-    Row raw = report("raw, thread per client", clients, run_raw(clients, per_client, false));
-    Row one = report("raw, one poll thread", clients, run_raw(clients, per_client, true));
-    if (raw.failures || one.failures)
+    Row raw = report("raw, thread per client", clients, run_raw(clients, per_client, RawServer::thread_per_client));
+    Row one = report("raw, one poll thread", clients, run_raw(clients, per_client, RawServer::one_poll_thread));
+    Row ref = report("reference, one hand-off", clients, run_raw(clients, per_client, RawServer::handoff));
+    if (raw.failures || one.failures || ref.failures)
       status = 1;
     for (const std::string &command : commands) {
       std::string what = "daemon \"" + command + "\"";
       Row srv = report(what.c_str(), clients, run_daemon(clients, per_client, command));
-      printf("  p50 ratio %s/raw with %d client%s: %.2f (against one poll thread: %.2f)\n", command.c_str(),
-             clients, clients == 1 ? "" : "s", raw.p50 > 0 ? srv.p50 / raw.p50 : 0.0,
+      printf("  %s with %d client%s: p50 ratio to the reference %.2f, throughput ratio %.2f"
+             " (p50 ratio to raw %.2f, to one poll thread %.2f)\n",
+             command.c_str(), clients, clients == 1 ? "" : "s", ref.p50 > 0 ? srv.p50 / ref.p50 : 0.0,
+             ref.rate > 0 ? srv.rate / ref.rate : 0.0, raw.p50 > 0 ? srv.p50 / raw.p50 : 0.0,
              one.p50 > 0 ? srv.p50 / one.p50 : 0.0);
       if (srv.failures)
         status = 1;

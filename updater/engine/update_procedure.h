@@ -42,6 +42,14 @@ class CUpdateProcedure {
   void ClearSettings();
   int HasNvReserve() const;  // 1 when any NVRESERVE copy is non-empty
 
+  // Port texts and searches over the present devices (case-sensitive tests on friendly names).
+  static int ClassifyPort(const CStringW &text);  // 1 AT or modem, 9 diagnostics, 2 QDLoader, 0
+  int FindDiagPort(int &comNumber) const;          // 1 and the first, or 0 and 0
+  int FindQDLoaderPort(int &comNumber) const;
+  // The download-mode switch command in a zero-filled new[] buffer of 100 bytes; 1, or -1 with no
+  // buffer and length 0 when the command would not fit.
+  int SwitchToEdl(const CStringW &portText, char *&buffer, int &length) const;
+
   int m_nProgress = 0;
   int m_nMatchState = -1;
   CStringA m_csSN;

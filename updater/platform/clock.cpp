@@ -59,6 +59,12 @@ unsigned TimeScale()
   return static_cast<unsigned>(v);
 }
 
+uint32_t ScaledPause(uint32_t ms)
+{
+  uint32_t scaled = ms / TimeScale();
+  return ms > 0 && scaled == 0 ? 1 : scaled;
+}
+
 VirtualClock::VirtualClock(const LocalTime &start) : start_(start) {}
 
 LocalTime VirtualClock::Now()

@@ -9,5 +9,8 @@ namespace mfplat {
 
 std::wstring RealProgramDirectory();
 Clock &SystemClock();
+// A pause of the system clock: ms divided by the time scale, but a pause asked for stays at least
+// 1 ms, so polling loops keep yielding the processor.
+uint32_t ScaledPause(uint32_t ms);
 
 }  // namespace mfplat

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform_backend.h"
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "platform_text.h"
@@ -47,6 +48,10 @@ TEST(ClockTest, TimeScaleAcceptsOnlyPositiveWholeNumbers)
     SetScale(c.value);
     EXPECT_EQ(mfplat::TimeScale(), c.want) << (c.value ? c.value : "(unset)");
   }
+  SetScale("20");
+  EXPECT_EQ(mfplat::ScaledPause(1000), 50u);
+  EXPECT_EQ(mfplat::ScaledPause(1), 1u);  // a polling pause never becomes a busy loop
+  EXPECT_EQ(mfplat::ScaledPause(0), 0u);
   SetScale(nullptr);
 }
 

@@ -30,7 +30,7 @@ class PosixClock : public Clock {
   }
   void Sleep(uint32_t ms) override
   {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms / TimeScale()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ScaledPause(ms)));
   }
 };
 

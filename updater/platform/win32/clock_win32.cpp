@@ -14,7 +14,7 @@ class Win32Clock : public Clock {
     return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
   }
   uint32_t TickCount() override { return GetTickCount(); }
-  void Sleep(uint32_t ms) override { ::Sleep(ms / TimeScale()); }
+  void Sleep(uint32_t ms) override { ::Sleep(ScaledPause(ms)); }
 };
 
 }  // namespace

@@ -44,6 +44,8 @@ struct vant_act_ctx {
   vant_act_rsp_msg *rsp;  // set by the handler
   vant_module *module;    // the module running the act
   int32_t detail;         // -1 none; a CME error code the AT engine reports
+  int32_t client_fd;      // the client whose request caused the act (generation 0: none)
+  uint64_t client_gen;
 };
 
 struct vant_at_cmd;
@@ -58,6 +60,10 @@ struct vant_module_act_data {
   int32_t cme_code;     // -1 none
   vant_act_req *acts;   // total entries
   vant_at_cmd *cmd;     // the parsed command; the AT engine frees it
+  // The client request slot the command holds until it is answered (holds_slot 0: none).
+  int32_t slot_fd;
+  uint64_t slot_gen;
+  uint32_t holds_slot;
 };
 
 // Handler side.

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +19,9 @@
 #include "vant_abort.h"
 #include "vant_ipc_server_internal.h"
 #include "vant_log.h"
+#include "vant_module_data_mode.h"
 
 namespace {
-
-// Descriptors of ended connections, kept open (shut down) for a while: answers are addressed by
-// descriptor number, and an answer still on its way to a client that has gone must not reach a
-// new client the kernel would give the same number.
-struct resting_fd {
-  int fd;
-  std::chrono::steady_clock::time_point since;
-};
 
 struct server_state {
   std::atomic<int> sock_listener_fd{-1};
@@ -40,10 +32,9 @@ struct server_state {
   vant_ipc_clients clients = {};
   vant_thread_desc rx_desc = {};
   vant_thread_desc tx_desc = {};
-  // Receive thread only: oldest first, a ring of resting_count entries from resting_head.
-  resting_fd resting[VANT_IPC_MAX_RESTING_FDS] = {};
-  size_t resting_head = 0;
-  size_t resting_count = 0;
+  uint64_t next_gen = 0;  // receive thread only
+  std::atomic<bool> started{false};  // the client list is set up
+  std::atomic<uint32_t> max_in_flight{VANT_IPC_DEFAULT_MAX_IN_FLIGHT};
 };
 
 // The daemon ends with exit() while the receive thread still runs: nothing here may be torn
@@ -53,7 +44,7 @@ static_assert(std::is_trivially_destructible<server_state>::value, "server state
 server_state g_server;
 
 // One notice per connection event; the record is copied into the node.
-int client_connection_state_notify(const vant_client_change_info *info)
+int client_connection_state_notify(const vant_client_change_info *info, uint64_t gen)
 {
   bool at = info->client_type == VANT_IPC_CLIENT_AT;
   vant_cmd_q_data *node = vant_malloc_cmd_q_data(at ? VANT_CMD_AT_REQ : VANT_CMD_CLIENT_REQ);
@@ -61,6 +52,7 @@ int client_connection_state_notify(const vant_client_change_info *info)
   node->src_m_id = VANT_IPC_SEND_MODULE_ID;
   node->dest_m_id = at ? 2 : 3;
   node->client_fd = info->client_fd;
+  node->client_gen = gen;
   node->value = info->value;
   auto *req = static_cast<vant_client_req *>(node->payload);
   req->req_buf = static_cast<uint8_t *>(malloc(sizeof *info));
@@ -80,11 +72,11 @@ void notify(const vant_ipc_client *c, int32_t state, uint32_t value)
   if (c->client_type != VANT_IPC_CLIENT_AT && c->client_type != VANT_IPC_CLIENT_TARGET2)
     return;
   vant_client_change_info info = {state, c->client_type, value, c->fd};
-  client_connection_state_notify(&info);
+  client_connection_state_notify(&info, c->gen);
 }
 
 // Hands one complete message to its module. 0, or -1 when it was not handed on.
-int sock_send_cmd(const vant_ipc_client *c, const vant_ipc_msg_package *hdr, const uint8_t *data,
+int sock_send_cmd(vant_ipc_client *c, const vant_ipc_msg_package *hdr, const uint8_t *data,
                   uint32_t len)
 {
   int cmd_type = 0, dest = 0;
@@ -98,6 +90,7 @@ int sock_send_cmd(const vant_ipc_client *c, const vant_ipc_msg_package *hdr, con
   node->src_m_id = VANT_IPC_SEND_MODULE_ID;
   node->dest_m_id = static_cast<uint32_t>(dest);
   node->client_fd = c->fd;
+  node->client_gen = c->gen;
   node->number_id = hdr->tx_number_id;
   node->value = hdr->value;
   auto *req = static_cast<vant_client_req *>(node->payload);
@@ -107,13 +100,23 @@ int sock_send_cmd(const vant_ipc_client *c, const vant_ipc_msg_package *hdr, con
   if (len > 0)
     memcpy(req->req_buf, data, len);
   req->req_buf_len = len;
+  // Counted before the node leaves: the module may be done with it at once.
+  __atomic_add_fetch(&c->in_flight, 1, __ATOMIC_ACQ_REL);
+  node->holds_slot = 1;
   if (vant_thread_send_cmd(node) != 0) {
     VANT_LOG(VANT_LOG_DEBUG, "vant_thread_send_cmd failed\n");
+    node->holds_slot = 0;
+    __atomic_sub_fetch(&c->in_flight, 1, __ATOMIC_ACQ_REL);
     vant_free_cmd_q_data(node);
     VANT_LOG(VANT_LOG_ERR, "vant_sock_send_cmd fail!\n");
     return -1;
   }
   return 0;
+}
+
+bool over_limit(const vant_ipc_client *c)
+{
+  return __atomic_load_n(&c->in_flight, __ATOMIC_ACQUIRE) > g_server.max_in_flight.load(std::memory_order_relaxed);
 }
 
 void on_package(void *user, const vant_ipc_sock_package *pkg)
@@ -142,6 +145,7 @@ void close_client(vant_ipc_client *c)
   shutdown(c->fd, SHUT_RDWR);
   vant_ipc_joiner_release(&c->joiner);
   notify(c, VANT_CLIENT_REMOVED, 0);
+  vant_module_data_mode_client_gone(c->fd, c->gen);
 }
 
 // One receive from a ready client. Returns true when the client was closed.
@@ -167,35 +171,11 @@ bool serve_client(vant_ipc_client *c)
   return false;
 }
 
-void close_oldest_resting()
-{
-  close(g_server.resting[g_server.resting_head].fd);
-  g_server.resting_head = (g_server.resting_head + 1) % VANT_IPC_MAX_RESTING_FDS;
-  g_server.resting_count--;
-}
-
-void rest_descriptor(int fd)
-{
-  shutdown(fd, SHUT_RDWR);
-  // A client that reconnects again and again must not use up the descriptors.
-  if (g_server.resting_count == VANT_IPC_MAX_RESTING_FDS)
-    close_oldest_resting();
-  size_t slot = (g_server.resting_head + g_server.resting_count) % VANT_IPC_MAX_RESTING_FDS;
-  g_server.resting[slot] = {fd, std::chrono::steady_clock::now()};
-  g_server.resting_count++;
-}
-
-void close_rested_descriptors()
-{
-  auto now = std::chrono::steady_clock::now();
-  while (g_server.resting_count > 0 &&
-         now - g_server.resting[g_server.resting_head].since >= std::chrono::seconds(VANT_IPC_FD_REST_SECONDS))
-    close_oldest_resting();
-}
-
+// The descriptor may be handed to a new client at once: answers still on their way to this one
+// carry its generation and no longer find a client.
 void free_client(vant_ipc_client *c)
 {
-  rest_descriptor(c->fd);
+  close(c->fd);
   vant_ipc_joiner_release(&c->joiner);
   free(c->out_buf);
   pthread_mutex_destroy(&c->out_lock);
@@ -247,7 +227,7 @@ void restart_listener()
   VANT_LOG(VANT_LOG_DEBUG, "open_listeners successfully, listener fd: %d\n", g_server.sock_listener_fd.load());
 }
 
-bool peer_allowed(int fd)
+bool peer_allowed(int fd, uid_t *uid)
 {
   ucred cred = {};
   socklen_t len = sizeof cred;
@@ -273,6 +253,7 @@ bool peer_allowed(int fd)
       groups.resize(glen / sizeof(gid_t));
     }
   }
+  *uid = cred.uid;
   if (vant_ipc_peer_allowed(cred.uid, cred.gid, groups.data(), static_cast<int>(groups.size()), &access))
     return true;
   VANT_LOG(VANT_LOG_ERR, "init_new_client: refused peer pid=%d uid=%u gid=%u: not allowed\n",
@@ -280,32 +261,36 @@ bool peer_allowed(int fd)
   return false;
 }
 
-void sock_server_accept()
+// One pending connection. false when none was left (or the listener failed).
+bool sock_server_accept_one()
 {
   int listener = g_server.sock_listener_fd.load();
   if (listener < 0) {
     VANT_LOG(VANT_LOG_ERR, "init_new_client: unable to accept on invalid listener socket\n");
     VANT_LOG(VANT_LOG_ERR, "sock_server_accept return error\n");
     restart_listener();
-    return;
+    return false;
   }
   // The peer's address is not read: its bound name, if any, is none of our business.
   int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) {
     int err = errno;
-    if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR || err == ECONNABORTED)
-      return;
+    if (err == EINTR || err == ECONNABORTED)
+      return true;
+    if (err == EAGAIN || err == EWOULDBLOCK)
+      return false;
     VANT_LOG(VANT_LOG_ERR, "init_new_client: unable to accept on listener socket, rc=%d, errno=[%d:%s]\n",
              fd, err, strerror(err));
     VANT_LOG(VANT_LOG_ERR, "sock_server_accept return error\n");
     // Out of descriptors or memory: the listener is fine, the next cycle tries again.
     if (err != EMFILE && err != ENFILE && err != ENOBUFS && err != ENOMEM)
       restart_listener();
-    return;
+    return false;
   }
-  if (!peer_allowed(fd)) {
+  uid_t uid = 0;
+  if (!peer_allowed(fd, &uid)) {
     close(fd);
-    return;
+    return true;
   }
 
   vant_ipc_clients *cs = &g_server.clients;
@@ -316,11 +301,13 @@ void sock_server_accept()
     VANT_LOG(VANT_LOG_ERR, "init_new_client: client FD out of range = %d\n", count);
     close(fd);
     VANT_LOG(VANT_LOG_ERR, "sock_server_accept return error\n");
-    return;
+    return true;
   }
   auto *c = static_cast<vant_ipc_client *>(calloc(1, sizeof(vant_ipc_client)));
   VANT_CHECK_ALLOC(c);
   c->fd = fd;
+  c->gen = ++g_server.next_gen;
+  c->uid = uid;
   c->client_type = VANT_IPC_CLIENT_UNKNOWN;
   vant_ipc_joiner_init(&c->joiner, vant_ipc_get_max_total_length());
   pthread_mutex_init(&c->out_lock, nullptr);
@@ -333,10 +320,20 @@ void sock_server_accept()
   pthread_rwlock_unlock(&cs->lock);
   VANT_LOG(VANT_LOG_DEBUG, "init_new_client: added new client, fd=%d, listener fd=%d,max_fd=%d,min_fd=%d\n",
            fd, listener, g_server.sock_max_fd, g_server.sock_min_fd);
+  return true;
 }
 
-// One cycle: wait for the listener, the output wake-up and every client at once; give each ready
-// client one receive (and a write of its waiting output), then take a new connection.
+// Every pending connection: a burst must not wait one cycle per connection in the listener's
+// queue, where further connects would find it full.
+void sock_server_accept()
+{
+  while (sock_server_accept_one()) {
+  }
+}
+
+// One cycle: wait for the listener, the wake-up and every client at once; give each ready client
+// one receive (and a write of its waiting output), then take the new connections. A client with
+// too many requests in flight is not read from; the wake-up comes when it may be again.
 void server_recv_msg(std::vector<pollfd> &pfds, std::vector<vant_ipc_client *> &who)
 {
   vant_ipc_clients *cs = &g_server.clients;
@@ -349,7 +346,7 @@ void server_recv_msg(std::vector<pollfd> &pfds, std::vector<vant_ipc_client *> &
     auto *c = queue_entry<vant_ipc_client>(n);
     if (vant_ipc_client_closed(c))
       continue;
-    short events = POLLIN;
+    short events = over_limit(c) ? 0 : POLLIN;
     if (vant_ipc_client_has_output(c))
       events |= POLLOUT;
     pfds.push_back({c->fd, events, 0});
@@ -357,8 +354,7 @@ void server_recv_msg(std::vector<pollfd> &pfds, std::vector<vant_ipc_client *> &
   }
   pthread_rwlock_unlock(&cs->lock);
 
-  int rc = poll(pfds.data(), pfds.size(), g_server.resting_count == 0 ? -1 : 1000);
-  close_rested_descriptors();
+  int rc = poll(pfds.data(), pfds.size(), -1);
   if (rc < 0) {
     if (errno == EINTR)
       return;
@@ -378,10 +374,18 @@ void server_recv_msg(std::vector<pollfd> &pfds, std::vector<vant_ipc_client *> &
   pthread_rwlock_rdlock(&cs->lock);
   for (size_t i = 0; i < who.size(); i++) {
     short re = pfds[i + 2].revents;
+    vant_ipc_client *c = who[i];
     if (re & POLLOUT)
-      vant_ipc_client_flush(who[i]);
-    if (re & (POLLIN | POLLHUP | POLLERR))
-      closed |= serve_client(who[i]);
+      vant_ipc_client_flush(c);
+    if (!(re & (POLLIN | POLLHUP | POLLERR)))
+      continue;
+    if (!over_limit(c)) {
+      closed |= serve_client(c);
+    } else if (re & (POLLHUP | POLLERR)) {
+      // Gone while held back: what it still sent is not read, its queued requests not run.
+      close_client(c);
+      closed = true;
+    }
   }
   pthread_rwlock_unlock(&cs->lock);
   if (closed)
@@ -431,6 +435,72 @@ int ipc_thread_create(vant_thread_desc *desc, vant_thread_start start)
 vant_ipc_clients *vant_ipc_clients_get(void)
 {
   return &g_server.clients;
+}
+
+vant_ipc_client *vant_ipc_client_find(vant_ipc_clients *cs, int32_t fd, uint64_t gen)
+{
+  for (vant_queue_node *n = queue_first(&cs->list); n; n = queue_next(&cs->list, n)) {
+    auto *c = queue_entry<vant_ipc_client>(n);
+    if (c->fd == fd && c->gen == gen)
+      return vant_ipc_client_closed(c) ? nullptr : c;
+  }
+  return nullptr;
+}
+
+bool vant_ipc_server_started(void)
+{
+  return g_server.started.load(std::memory_order_acquire);
+}
+
+void vant_ipc_wake_rx(vant_ipc_clients *cs)
+{
+  if (cs->wake_fd < 0)
+    return;
+  uint64_t one = 1;
+  ssize_t ignored = write(cs->wake_fd, &one, sizeof one);
+  (void)ignored;
+}
+
+void vant_ipc_set_max_in_flight(uint32_t n)
+{
+  g_server.max_in_flight.store(n ? n : uint32_t{VANT_IPC_DEFAULT_MAX_IN_FLIGHT});
+}
+
+uint32_t vant_ipc_get_max_in_flight(void)
+{
+  return g_server.max_in_flight.load();
+}
+
+void vant_ipc_request_done(int32_t fd, uint64_t gen)
+{
+  vant_ipc_clients *cs = &g_server.clients;
+  if (gen == 0 || !vant_ipc_server_started())
+    return;
+  pthread_rwlock_rdlock(&cs->lock);
+  vant_ipc_client *c = vant_ipc_client_find(cs, fd, gen);
+  // Back at the limit: the receive thread may read from this client again.
+  if (c && __atomic_sub_fetch(&c->in_flight, 1, __ATOMIC_ACQ_REL) == g_server.max_in_flight.load())
+    vant_ipc_wake_rx(cs);
+  pthread_rwlock_unlock(&cs->lock);
+}
+
+int vant_ipc_client_alive(int32_t fd, uint64_t gen)
+{
+  uid_t uid;
+  return vant_ipc_client_uid(fd, gen, &uid) == 0;
+}
+
+int vant_ipc_client_uid(int32_t fd, uint64_t gen, uid_t *uid)
+{
+  vant_ipc_clients *cs = &g_server.clients;
+  if (gen == 0 || !vant_ipc_server_started())
+    return -1;
+  pthread_rwlock_rdlock(&cs->lock);
+  vant_ipc_client *c = vant_ipc_client_find(cs, fd, gen);
+  if (c && uid)
+    *uid = c->uid;
+  pthread_rwlock_unlock(&cs->lock);
+  return c ? 0 : -1;
 }
 
 int vant_ipc_listener_fd(void)
@@ -505,6 +575,7 @@ void vant_ipc_start_sock_server(const char *name)
     cs->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (cs->wake_fd < 0)
       VANT_LOG(VANT_LOG_ERR, "start_sock_server: eventfd failed, errno=[%d:%s]\n", errno, strerror(errno));
+    g_server.started.store(true, std::memory_order_release);
 
     if (ipc_thread_create(&g_server.rx_desc, sock_server_rx_thread) != 0) {
       VANT_LOG(VANT_LOG_ERR, "vant_sock_server_rx_thread create failed\n");

@@ -4,8 +4,14 @@
 // takes whatever bytes a ready client has (never blocking on one client), joins them into
 // messages with a joiner per connection and hands each message to its module as a command node
 // (type 0 to the AT module, type 4 to module 3). It also tells the module when a client comes and
-// goes (type 13). Answers come back through vant_send_rsp_to_sock, which queues a copy for the
-// send thread; that thread cuts it into packages and writes them without blocking. What a slow
+// goes (type 13). A client with too many requests in flight is not read from until some are
+// done, so the kernel's socket buffer holds it back.
+//
+// Every connection gets an identity (generation) never used again in the process; answers are
+// addressed by descriptor and identity, so an answer for a gone client reaches nobody. Answers
+// come back through vant_send_rsp_to_sock: the calling thread writes straight to the socket when
+// nothing of that client is waiting and it has nothing else to do, otherwise it queues a copy for
+// the send thread. What a slow
 // reader cannot take yet waits in its own output buffer, written by the receive thread as the
 // socket drains; a reader that falls too far behind is disconnected.
 #pragma once
@@ -20,18 +26,18 @@
 
 enum {
   VANT_IPC_MAX_CLIENTS = 20,
-  VANT_IPC_LISTEN_BACKLOG = 5,
+  // Clients beyond the 20th are closed at once, but a burst of non-blocking connects must find
+  // room in the queue rather than EAGAIN.
+  VANT_IPC_LISTEN_BACKLOG = 64,
   VANT_IPC_THREAD_STACK = 0x10000,
   VANT_IPC_SEND_MODULE_ID = 1,  // the send thread's slot in the thread-info registry
   VANT_IPC_THREAD_CREATE_FAILED = 411,
   VANT_IPC_NOTIFY_FAILED = 201,
   // Answer bytes a client may leave unread before it is disconnected.
   VANT_IPC_MAX_PENDING_OUTPUT = 8 << 20,
-  // A gone client's descriptor number is not handed to a new client for this long (longer than
-  // any act takes), so that late answers to the old one are dropped rather than misdelivered;
-  // at most this many wait at once.
-  VANT_IPC_FD_REST_SECONDS = 60,
-  VANT_IPC_MAX_RESTING_FDS = 64,
+  // Requests of one client in flight (handed to a module, not yet done) above which the server
+  // stops reading from it.
+  VANT_IPC_DEFAULT_MAX_IN_FLIGHT = 32,
 };
 
 enum vant_client_state {
@@ -39,7 +45,8 @@ enum vant_client_state {
   VANT_CLIENT_REMOVED = 1,
 };
 
-// Carried (16 bytes, host order) in req_buf of a type-13 node.
+// Carried (16 bytes, host order) in req_buf of a type-13 node; the node's client_gen names the
+// connection.
 struct vant_client_change_info {
   int32_t client_state;  // vant_client_state
   int32_t client_type;   // vant_ipc_client_type
@@ -56,14 +63,27 @@ void vant_ipc_start_sock_server(const char *name);
 // descriptor in *fd; -1 or the failing call's negative result, *fd then -1.
 int vant_ipc_server_open_listeners(const char *name, int *fd);
 
-// Queues a copy of len bytes as the answer to the client of node (its fd, tx_number_id and
-// value). type 0 answers with message type 2, 3 with 5, 4 with 8; any other type is logged and
-// sent with message type -1. 0 queued; 1 no memory for the queue node; 3 no node, or no bytes.
+// Sends len bytes as the answer to the client of node (its fd and generation, tx_number_id and
+// value), written at once when nothing of that client waits (and the calling module thread has
+// no more work waiting), else queued for the send thread behind what waits. An
+// answer for a connection that has gone is dropped. type 0 answers with message type 2, 3 with
+// 5, 4 with 8; any other type is logged and sent with message type -1. 0 sent, queued or
+// dropped; 1 no memory for the queue node; 3 no node, or no bytes.
 int vant_send_rsp_to_sock(int type, const void *buf, uint32_t len, const vant_cmd_q_data *node);
 
-// Queues an indication (type 2 gives message type 3) for descriptor 0 with number id and value 0.
+// Queues an indication (type 2 gives message type 3) addressed to no client.
 // 0, or 3 when bytes are missing.
 int vant_send_ind_to_sock(const void *buf, uint32_t len, int type);
+
+// Requests a client may have in flight before it is no longer read from; 0 restores the default.
+void vant_ipc_set_max_in_flight(uint32_t n);
+uint32_t vant_ipc_get_max_in_flight(void);
+// Gives back one request slot of connection (fd, gen); nothing when it has gone.
+void vant_ipc_request_done(int32_t fd, uint64_t gen);
+// 1 while connection (fd, gen) is open, else 0.
+int vant_ipc_client_alive(int32_t fd, uint64_t gen);
+// The peer's user id of connection (fd, gen): 0 with *uid set, -1 when it has gone.
+int vant_ipc_client_uid(int32_t fd, uint64_t gen, uid_t *uid);
 
 // Who may connect. Root always; besides root, the members of one group (primary or
 // supplementary), when a group is set. Refused peers are logged and disconnected at once.

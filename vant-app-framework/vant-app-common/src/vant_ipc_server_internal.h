@@ -2,6 +2,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,10 @@ enum { VANT_IPC_CLIENT_CLOSED = 1u };
 struct vant_ipc_client {
   vant_queue_node links;
   int fd;
+  uint64_t gen;         // this connection's identity, never reused
+  uid_t uid;            // the peer's user id when it connected
   int32_t client_type;  // vant_ipc_client_type
+  uint32_t in_flight;   // requests handed on and not done yet (atomic access)
   uint32_t flags;       // VANT_IPC_CLIENT_CLOSED once the connection ended, until removal;
                         // read by the send thread: use vant_ipc_client_closed
   vant_ipc_joiner joiner;
@@ -27,7 +31,10 @@ struct vant_ipc_client {
   size_t out_off;  // first unsent byte
   size_t out_len;  // end of the unsent bytes
   size_t out_cap;
-  bool out_failed;  // the stream can no longer be kept whole: nothing more is written
+  uint32_t tx_queued;  // answers for this client waiting in the send thread's queue
+  bool out_failed;
+  // Unsent bytes wait (set under out_lock, read without it by the receive thread's poll set-up).
+  uint32_t out_waiting;  // the stream can no longer be kept whole: nothing more is written
 };
 
 struct vant_ipc_clients {
@@ -37,6 +44,12 @@ struct vant_ipc_clients {
 };
 
 vant_ipc_clients *vant_ipc_clients_get(void);
+// The open client of connection (fd, gen), or none; the client list's read lock held.
+vant_ipc_client *vant_ipc_client_find(vant_ipc_clients *cs, int32_t fd, uint64_t gen);
+// true once the server's client list is set up.
+bool vant_ipc_server_started(void);
+// Wakes the receive thread (output waits, or a client may be read from again).
+void vant_ipc_wake_rx(vant_ipc_clients *cs);
 
 inline bool vant_ipc_client_closed(const vant_ipc_client *c)
 {

@@ -54,7 +54,8 @@ Seen &seen()
 
 constexpr uint32_t kMarkerState = 0x4D41524B;
 
-// Echoes every request; "big:N" is answered with N bytes, "hold" not at once.
+// Echoes every request; "big:N" is answered with N bytes, "pad:..." with 40000 bytes more,
+// "hold" not at once.
 int echo_hook(vant_cmd_q_data *node)
 {
   if (node->type == VANT_CMD_CLIENT_CHANGE) {
@@ -77,15 +78,19 @@ int echo_hook(vant_cmd_q_data *node)
   for (uint32_t i = 0; i < VANT_IPC_MSG_HEADER_LEN; i++)
     r.tail_zero = r.tail_zero && req->req_buf[req->req_buf_len + i] == 0;
   std::string text(r.data.begin(), r.data.end());
+  // Seen before it is answered: the answer may reach the client before this hook returns.
+  seen().waiter.update([&] { seen().requests.push_back(r); });
   if (text == "hold") {
     seen().waiter.update([&] { seen().held.push_back(*node); });
+  } else if (text.rfind("pad:", 0) == 0) {
+    std::string padded = text + std::string(40000, '.');
+    vant_send_rsp_to_sock(0, padded.data(), static_cast<uint32_t>(padded.size()), node);
   } else if (text.rfind("big:", 0) == 0) {
     std::vector<uint8_t> big(std::stoul(text.substr(4)), 'b');
     vant_send_rsp_to_sock(0, big.data(), static_cast<uint32_t>(big.size()), node);
   } else {
     vant_send_rsp_to_sock(0, r.data.data(), static_cast<uint32_t>(r.data.size()), node);
   }
-  seen().waiter.update([&] { seen().requests.push_back(std::move(r)); });
   return 0;
 }
 
@@ -431,8 +436,8 @@ TEST_F(IpcServerTest, AnswersOutliveOtherClientsFaults)
   EXPECT_EQ(m.hdr.value, 22u);
 }
 
-// The answer to a client that has gone never reaches the next client, even though answers are
-// addressed by descriptor number and the kernel hands out the lowest free one.
+// The answer to a client that has gone never reaches the next client, although the kernel hands
+// the next client the lowest free descriptor number: the gone one's.
 TEST_F(IpcServerTest, LateAnswerToAGoneClientReachesNobodyElse)
 {
   {
@@ -448,6 +453,7 @@ TEST_F(IpcServerTest, LateAnswerToAGoneClientReachesNobodyElse)
   {
     std::lock_guard<std::mutex> lock(seen().waiter.mutex());
     held = seen().held[0];
+    EXPECT_EQ(seen().requests.back().fd, held.client_fd);  // the number was given again
   }
   ASSERT_EQ(vant_send_rsp_to_sock(0, "late answer", 11, &held), 0);
   round_trip(next, "after");  // answered in order: anything misdelivered would come first
@@ -470,9 +476,9 @@ TEST_F(IpcServerTest, IndicationsReachNoClient)
   close(saved_stdin);
 }
 
-// The daemon ends with exit() while the receive thread is busy with a client and still holds the
-// descriptor of a gone one. The server runs in the child only, under a name of its own.
-TEST(IpcServerExit, RestingDescriptorsOutliveExit)
+// The daemon ends with exit() while the receive thread is busy with a client, after another one
+// has gone. The server runs in the child only, under a name of its own.
+TEST(IpcServerExit, ServerStateOutlivesExit)
 {
   auto busy_exit = [] {
     static const char name[] = "/vant/ipc-server-exit-test";
@@ -530,9 +536,14 @@ TEST_F(IpcServerTest, ReaderThatFallsBehindIsDroppedWithoutFreezingOthers)
   Client &stalled = client();
   Client &other = client();
   const int answers = 12;  // 12 MiB: more than socket buffers and the output limit together
+  round_trip(stalled, "in");
+  round_trip(other, "in");
   for (int i = 0; i < answers; i++)
     ASSERT_TRUE(stalled.send_msg("big:1048576", static_cast<uint32_t>(i)));
-  ASSERT_TRUE(seen().waiter.wait([] { return seen().requests.size() >= answers; }));
+  // Dropped once its unread answers pass the limit; its requests still queued then are not run.
+  for (int i = 0; i < kLimitMs / 10 && client_count() > 1; i++)
+    usleep(10000);
+  ASSERT_EQ(client_count(), 1);
   round_trip(other, "not stuck");
 
   // What the stalled client finally reads is a clean prefix of its answers (the joiner checks
@@ -544,6 +555,23 @@ TEST_F(IpcServerTest, ReaderThatFallsBehindIsDroppedWithoutFreezingOthers)
     whole++;
   }
   EXPECT_LT(whole, answers);
+}
+
+// Answers that the socket cannot take at once wait, and later ones (written by the module thread
+// or queued for the send thread) go out behind them, in the order they were given.
+TEST_F(IpcServerTest, AnswersKeepTheirOrderWhenTheReaderLags)
+{
+  Client &c = client();
+  const int n = 100;  // 4 MB of answers: far more than the socket takes, less than the limit
+  for (int i = 0; i < n; i++)
+    ASSERT_TRUE(c.send_msg("pad:" + std::to_string(i), static_cast<uint32_t>(i)));
+  ASSERT_TRUE(seen().waiter.wait([] { return seen().requests.size() >= n; }));
+  for (int i = 0; i < n; i++) {
+    Message m;
+    ASSERT_TRUE(c.recv_msg(&m)) << i;
+    EXPECT_EQ(m.data.substr(0, m.data.find('.')), "pad:" + std::to_string(i));
+    EXPECT_EQ(m.hdr.tx_number_id, static_cast<uint32_t>(i));
+  }
 }
 
 TEST_F(IpcServerTest, TotalLengthCapIsASetting)

@@ -11,6 +11,7 @@
 #include "vant_ipc_server.h"
 #include "vant_ipc_server_internal.h"
 #include "vant_log.h"
+#include "vant_module.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct vant_ipc_tx_node {
   vant_queue_node links;
   uint32_t magic;
   int32_t fd;
+  uint64_t gen;
   uint32_t tx_number_id;
   uint32_t value;
   int32_t msg_type;
@@ -125,6 +127,12 @@ void fail_locked(vant_ipc_client *c)
   shutdown(c->fd, SHUT_RDWR);
 }
 
+// Publishes whether output waits (out_lock held).
+void note_output(vant_ipc_client *c)
+{
+  __atomic_store_n(&c->out_waiting, c->out_off < c->out_len && !c->out_failed ? 1u : 0u, __ATOMIC_RELEASE);
+}
+
 // Non-blocking send of as much as the socket takes. The count sent, or -1 on a broken socket.
 ssize_t send_some(int fd, const uint8_t *p, size_t n)
 {
@@ -141,23 +149,30 @@ ssize_t send_some(int fd, const uint8_t *p, size_t n)
   }
 }
 
-// Writes every package of the message to the client, or leaves what the socket cannot take yet
-// in its output buffer. true when the receive thread must watch the socket drain.
-bool write_message(vant_ipc_client *c, const vant_ipc_tx_node *node)
+// One answer as it is cut into packages.
+struct answer {
+  const void *data;
+  uint32_t len;
+  int32_t msg_type;
+  uint32_t tx_number_id;
+  uint32_t value;
+};
+
+// Writes every package of the answer to the client, or leaves what the socket cannot take yet in
+// its output buffer (out_lock held). true when the receive thread must watch the socket drain.
+bool write_locked(vant_ipc_client *c, const answer &a)
 {
   uint8_t pkg[VANT_IPC_MAX_PACKAGE];
   bool waiting = false;
-  pthread_mutex_lock(&c->out_lock);
   if (vant_ipc_client_closed(c) || c->out_failed) {
-    pthread_mutex_unlock(&c->out_lock);
     VANT_LOG(VANT_LOG_ERR, "fd is abnoraml, not send response, fd: %d, sock_listener_fd: %d, sock_max_fd: %d\n",
-             node->fd, vant_ipc_listener_fd(), -1);
+             c->fd, vant_ipc_listener_fd(), -1);
     return false;
   }
-  uint32_t count = vant_ipc_package_count(node->req_length);
+  uint32_t count = vant_ipc_package_count(a.len);
   for (uint32_t k = 0; k < count; k++) {
-    int n = vant_ipc_server_build_sock_data(node->data_buf, node->req_length, node->msg_type,
-                                            node->tx_number_id, node->value, k, pkg, sizeof pkg);
+    int n = vant_ipc_server_build_sock_data(a.data, a.len, a.msg_type, a.tx_number_id, a.value, k, pkg,
+                                            sizeof pkg);
     if (n < 0) {
       VANT_LOG(VANT_LOG_ERR, "server_send_msg return failed\n");
       break;
@@ -181,35 +196,65 @@ bool write_message(vant_ipc_client *c, const vant_ipc_tx_node *node)
     }
     waiting = true;
   }
-  pthread_mutex_unlock(&c->out_lock);
+  note_output(c);
   return waiting;
 }
 
-bool fd_match(vant_queue_node *node, const void *key)
+// A copy of the answer for the send thread. 0, or 1 without memory.
+int queue_copy(const answer &a, const vant_cmd_q_data *node)
 {
-  auto *c = queue_entry<vant_ipc_client>(node);
-  return c->fd == *static_cast<const int *>(key) && !vant_ipc_client_closed(c);
+  vant_ipc_tx_node *tx = copy_node(a.data, a.len);
+  if (!tx) {
+    VANT_LOG(VANT_LOG_ERR, "VANT_MALLOC fail!\r\n");
+    return 1;
+  }
+  tx->fd = node->client_fd;
+  tx->gen = node->client_gen;
+  tx->tx_number_id = a.tx_number_id;
+  tx->value = a.value;
+  tx->msg_type = a.msg_type;
+  enqueue(tx);
+  return 0;
 }
 
+// Takes back the count of an answer that could not be queued after all.
+void vant_ipc_tx_unqueue(int32_t fd, uint64_t gen)
+{
+  vant_ipc_clients *cs = vant_ipc_clients_get();
+  pthread_rwlock_rdlock(&cs->lock);
+  if (vant_ipc_client *c = vant_ipc_client_find(cs, fd, gen)) {
+    pthread_mutex_lock(&c->out_lock);
+    c->tx_queued--;
+    pthread_mutex_unlock(&c->out_lock);
+  }
+  pthread_rwlock_unlock(&cs->lock);
+}
+
+void log_dropped(int32_t fd, uint64_t gen)
+{
+  VANT_LOG(VANT_LOG_DEBUG, "answer for gone client fd %d (connection %llu) dropped\n", fd,
+           static_cast<unsigned long long>(gen));
+}
+
+// Send thread: the queued answer, after whatever of the client's was queued before it.
 void deliver(vant_ipc_tx_node *node)
 {
   vant_ipc_clients *cs = vant_ipc_clients_get();
   bool waiting = false;
   pthread_rwlock_rdlock(&cs->lock);
-  auto *c = queue_entry<vant_ipc_client>(queue_find(&cs->list, fd_match, &node->fd));
+  vant_ipc_client *c = vant_ipc_client_find(cs, node->fd, node->gen);
   if (c) {
     VANT_LOG(VANT_LOG_DEBUG, "vant_socket tx_data_len=:%d,fd :%d\n", node->req_length, node->fd);
-    waiting = write_message(c, node);
+    pthread_mutex_lock(&c->out_lock);
+    waiting = write_locked(c, {node->data_buf, node->req_length, node->msg_type, node->tx_number_id, node->value});
+    c->tx_queued--;
+    pthread_mutex_unlock(&c->out_lock);
   } else {
-    VANT_LOG(VANT_LOG_ERR, "fd is abnoraml, not send response, fd: %d, sock_listener_fd: %d, sock_max_fd: %d\n",
-             node->fd, vant_ipc_listener_fd(), -1);
+    log_dropped(node->fd, node->gen);
   }
   pthread_rwlock_unlock(&cs->lock);
-  if (waiting && cs->wake_fd >= 0) {
-    uint64_t one = 1;
-    ssize_t ignored = write(cs->wake_fd, &one, sizeof one);
-    (void)ignored;
-  }
+  if (waiting)
+    vant_ipc_wake_rx(cs);
 }
 
 }  // namespace
@@ -255,6 +300,7 @@ void vant_ipc_client_flush(vant_ipc_client *c)
       break;
     c->out_off += static_cast<size_t>(w);
   }
+  note_output(c);
   if (c->out_off == c->out_len) {
     c->out_off = c->out_len = 0;
     if (c->out_cap > kKeptOutput) {
@@ -268,10 +314,7 @@ void vant_ipc_client_flush(vant_ipc_client *c)
 
 int vant_ipc_client_has_output(vant_ipc_client *c)
 {
-  pthread_mutex_lock(&c->out_lock);
-  int has = c->out_off < c->out_len && !c->out_failed;
-  pthread_mutex_unlock(&c->out_lock);
-  return has;
+  return __atomic_load_n(&c->out_waiting, __ATOMIC_ACQUIRE) != 0;
 }
 
 int vant_send_rsp_to_sock(int type, const void *buf, uint32_t len, const vant_cmd_q_data *node)
@@ -280,17 +323,37 @@ int vant_send_rsp_to_sock(int type, const void *buf, uint32_t len, const vant_cm
     VANT_LOG(VANT_LOG_ERR, "vant_send_rsp_to_sock: invalid parameters\n");
     return 3;
   }
-  vant_ipc_tx_node *tx = copy_node(buf, len);
-  if (!tx) {
-    VANT_LOG(VANT_LOG_ERR, "VANT_MALLOC fail!\r\n");
-    return 1;
+  const answer a = {buf, len, msg_type_of_rsp(type), node->number_id, node->value};
+  vant_ipc_clients *cs = vant_ipc_clients_get();
+  if (!vant_ipc_server_started())
+    return queue_copy(a, node);
+  pthread_rwlock_rdlock(&cs->lock);
+  vant_ipc_client *c = vant_ipc_client_find(cs, node->client_fd, node->client_gen);
+  if (!c) {
+    pthread_rwlock_unlock(&cs->lock);
+    log_dropped(node->client_fd, node->client_gen);
+    return 0;
   }
-  tx->fd = node->client_fd;
-  tx->tx_number_id = node->number_id;
-  tx->value = node->value;
-  tx->msg_type = msg_type_of_rsp(type);
-  enqueue(tx);
-  return 0;
+  // Written here, saving a thread hand-off, unless older output of the client still waits. A
+  // module thread with more work waiting leaves the writing to the send thread: the writes
+  // would hold up every client behind it.
+  pthread_mutex_lock(&c->out_lock);
+  if (c->tx_queued == 0 && c->out_off == c->out_len && !vant_module_current_has_work()) {
+    bool waiting = write_locked(c, a);
+    pthread_mutex_unlock(&c->out_lock);
+    pthread_rwlock_unlock(&cs->lock);
+    if (waiting)
+      vant_ipc_wake_rx(cs);
+    return 0;
+  }
+  // Counted before it is queued, so that nothing newer overtakes it.
+  c->tx_queued++;
+  pthread_mutex_unlock(&c->out_lock);
+  pthread_rwlock_unlock(&cs->lock);
+  int rc = queue_copy(a, node);
+  if (rc != 0)
+    vant_ipc_tx_unqueue(node->client_fd, node->client_gen);
+  return rc;
 }
 
 int vant_send_ind_to_sock(const void *buf, uint32_t len, int type)

@@ -7,6 +7,7 @@
 
 #include "vant_abort.h"
 #include "vant_act.h"
+#include "vant_ipc_server.h"
 #include "vant_log.h"
 #include "vant_module_data_mode.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 // Written by the creating thread at start-up, read by any thread afterwards.
 vant_module *g_modules[VANT_MODULE_SLOTS];
+// The module whose thread this is, if any.
+thread_local vant_module *t_module = nullptr;
 
 struct result_code_row {
   int32_t code;
@@ -88,6 +91,8 @@ int32_t run_act(vant_module *m, vant_cmd_q_data *node, const char **msg, int32_t
   ctx.rsp = nullptr;
   ctx.module = m;
   ctx.detail = -1;
+  ctx.client_fd = node->client_fd;
+  ctx.client_gen = node->client_gen;
   int32_t rc = handler(&ctx);
   req->result = rc;
   if (rc == 0) {
@@ -110,6 +115,12 @@ void handle_node(vant_module *m, vant_cmd_q_data *node)
 {
   VANT_LOG(VANT_LOG_INFO, "%s's thread get a cmd queue node, cmd type: %d, %p\n", m->name,
            node->type, node->payload);
+  // A request of a client that has gone since is not run.
+  if (node->holds_slot && !vant_ipc_client_alive(node->client_fd, node->client_gen)) {
+    VANT_LOG(VANT_LOG_DEBUG, "%s: request of gone client fd %d dropped\n", m->name, node->client_fd);
+    vant_free_cmd_q_data(node);
+    return;
+  }
   vant_cmd_hook hook = hook_of(m);
   if (hook && hook(node) != VANT_CMD_HOOK_CONTINUE) {
     vant_free_cmd_q_data(node);
@@ -211,6 +222,11 @@ void vant_module_set_cmd_hook(int32_t m_id, vant_cmd_hook hook)
 
 void vant_module_init(void) {}
 
+bool vant_module_current_has_work(void)
+{
+  return t_module && queue_count(&t_module->queue) > 0;
+}
+
 void *vant_module_thread(void *arg)
 {
   VANT_LOG(VANT_LOG_DEBUG, "module thread start...\n");
@@ -220,6 +236,7 @@ void *vant_module_thread(void *arg)
     return nullptr;
   }
   vant_thread_set_name(m->name);
+  t_module = m;
   for (;;) {
     auto *node = queue_entry<vant_cmd_q_data>(queue_get(&m->queue));
     if (!node) {

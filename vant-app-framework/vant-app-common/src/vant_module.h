@@ -55,7 +55,10 @@ struct vant_module {
   vant_data_mode_cb dm_cb;
   void *dm_user;
   vant_timer dm_timer;
+  int32_t dm_owner_fd;   // the connection whose command opened the session: only it takes part
+  uint64_t dm_owner_gen;
   int32_t dm_client_fd;  // client words of the answer to the prompt
+  uint64_t dm_client_gen;
   uint32_t dm_number_id;
   uint32_t dm_value;
   uint8_t *dm_buf;
@@ -75,6 +78,9 @@ void vant_module_set_cmd_hook(int32_t m_id, vant_cmd_hook hook);
 void vant_module_init(void);
 // Thread body of every module; arg is the module record.
 void *vant_module_thread(void *arg);
+
+// true when the calling thread is a module's thread with more nodes waiting in its queue.
+bool vant_module_current_has_work(void);
 
 // Message of a framework result code, or none (0, 200, 502, 701..703, negative codes and the
 // modules' own codes have none).

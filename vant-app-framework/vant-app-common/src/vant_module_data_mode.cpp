@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "vant_abort.h"
 #include "vant_act.h"
@@ -10,6 +12,29 @@
 #include "vant_tlv.h"
 
 namespace {
+
+// Marks a time-out node that ends a session because its owner has gone (no leave message).
+constexpr uintptr_t kOwnerGone = 1;
+
+// Who owns each module's session, for the IPC server's thread to find when a client goes.
+struct session_owner {
+  bool active;
+  int32_t fd;
+  uint64_t gen;
+};
+std::mutex g_owners_lock;
+session_owner g_owners[VANT_MODULE_SLOTS];
+
+void set_owner(const vant_module *m, bool active)
+{
+  std::lock_guard<std::mutex> lock(g_owners_lock);
+  g_owners[m->info.m_id] = {active, m->dm_owner_fd, m->dm_owner_gen};
+}
+
+bool from_owner(const vant_module *m, const vant_cmd_q_data *node)
+{
+  return node->client_fd == m->dm_owner_fd && node->client_gen == m->dm_owner_gen;
+}
 
 vant_cmd_q_data *new_node(uint32_t type, int32_t src, uint32_t dest, void *payload)
 {
@@ -43,6 +68,7 @@ int send_or_release(vant_cmd_q_data *node)
 void with_saved_client(vant_cmd_q_data *node, const vant_module *m)
 {
   node->client_fd = m->dm_client_fd;
+  node->client_gen = m->dm_client_gen;
   node->number_id = m->dm_number_id;
   node->value = m->dm_value;
 }
@@ -59,10 +85,12 @@ int32_t on_answer(vant_module *m, vant_cmd_q_data *node)
     return 3;
   uint32_t value = answer->value;
   VANT_LOG(VANT_LOG_DEBUG, "%s:data mode rsp: %d.\n", m->name, value);
-  // A stray answer must not readdress the leave message of a session that is under way.
-  if (m->dm_state != VANT_DATA_MODE_PROMPT)
+  // A stray answer must not readdress the leave message of a session that is under way, and only
+  // the client whose command opened the session may answer its prompt.
+  if (m->dm_state != VANT_DATA_MODE_PROMPT || !from_owner(m, node))
     return VANT_DATA_MODE_BAD_STATE;
   m->dm_client_fd = node->client_fd;
+  m->dm_client_gen = node->client_gen;
   m->dm_number_id = node->number_id;
   m->dm_value = node->value;
   if (value == 0) {
@@ -82,7 +110,7 @@ int32_t on_data(vant_module *m, vant_cmd_q_data *node)
   uint32_t len = chunk->len;
   VANT_LOG(VANT_LOG_DEBUG, "%s:recv at data : len=%d,%d,%d,%d.\n", m->name, len,
            m->dm_expect_len, m->dm_recv_len, m->dm_state);
-  if (m->dm_state != VANT_DATA_MODE_RECV) {
+  if (m->dm_state != VANT_DATA_MODE_RECV || !from_owner(m, node)) {
     VANT_LOG(VANT_LOG_ERR, "not in valid data state:%d\n", m->dm_state);
     return VANT_DATA_MODE_NOT_RECEIVING;
   }
@@ -122,14 +150,18 @@ int32_t on_data(vant_module *m, vant_cmd_q_data *node)
   return 0;
 }
 
-int32_t on_timeout(vant_module *m)
+// The timer's time-out, or the owner's departure: the session ends as a time-out ends it, but
+// with nobody left to tell, a gone owner's session sends no leave message.
+int32_t on_timeout(vant_module *m, const vant_cmd_q_data *node)
 {
-  if (m->dm_state == VANT_DATA_MODE_IDLE) {
+  bool owner_gone = node->context == kOwnerGone;
+  if (m->dm_state == VANT_DATA_MODE_IDLE || (owner_gone && !from_owner(m, node))) {
     VANT_LOG(VANT_LOG_ERR, "not in valid data state:%d\n", m->dm_state);
     return VANT_DATA_MODE_BAD_STATE;
   }
   m->dm_cb(m->dm_user, VANT_DATA_MODE_TIMED_OUT, m->dm_buf, m->dm_expect_len);
-  vant_module_exit_at_data_mode(m, VANT_DATA_MODE_TIMED_OUT);
+  if (!owner_gone)
+    vant_module_exit_at_data_mode(m, VANT_DATA_MODE_TIMED_OUT);
   vant_module_clear_at_data_mode(m);
   return 0;
 }
@@ -211,7 +243,10 @@ int vant_module_enter_at_data_mode(vant_act_ctx *ctx, int32_t expect_len, int32_
   m->dm_expect_len = expect_len;
   m->dm_recv_len = 0;
   m->dm_timeout = timeout;
+  m->dm_owner_fd = ctx->client_fd;
+  m->dm_owner_gen = ctx->client_gen;
   m->dm_state = VANT_DATA_MODE_PROMPT;
+  set_owner(m, true);
   return 0;
 }
 
@@ -249,6 +284,7 @@ int vant_module_clear_at_data_mode(vant_module *m)
   m->dm_recv_len = 0;
   m->dm_timeout = 0;
   m->dm_state = VANT_DATA_MODE_IDLE;
+  set_owner(m, false);
   free(m->dm_buf);
   m->dm_buf = nullptr;
   return 0;
@@ -272,6 +308,7 @@ void vant_module_report_at_data_status(const vant_thread_info *info, const vant_
   vant_cmd_q_data *node = new_node(VANT_CMD_DATA_STATUS, info->m_id, VANT_AT_MODULE_ID, st);
   node->context = data->context;
   node->client_fd = data->client_fd;
+  node->client_gen = data->client_gen;
   node->number_id = data->number_id;
   node->value = data->value;
   send_or_release(node);
@@ -354,8 +391,27 @@ int32_t vant_module_data_mode_proc(vant_module *m, vant_cmd_q_data *node)
     case VANT_CMD_DATA:
       return on_data(m, node);
     case VANT_CMD_DATA_TIMEOUT:
-      return on_timeout(m);
+      return on_timeout(m, node);
     default:
       return 0;
+  }
+}
+
+void vant_module_data_mode_client_gone(int32_t fd, uint64_t gen)
+{
+  std::vector<int32_t> ended;
+  {
+    std::lock_guard<std::mutex> lock(g_owners_lock);
+    for (int32_t id = 0; id < VANT_MODULE_SLOTS; id++)
+      if (g_owners[id].active && g_owners[id].fd == fd && g_owners[id].gen == gen)
+        ended.push_back(id);
+  }
+  // The module checks the owner again on its own thread: the session may have ended meanwhile.
+  for (int32_t id : ended) {
+    vant_cmd_q_data *node = new_node(VANT_CMD_DATA_TIMEOUT, -1, static_cast<uint32_t>(id), nullptr);
+    node->context = kOwnerGone;
+    node->client_fd = fd;
+    node->client_gen = gen;
+    send_or_release(node);
   }
 }

@@ -57,5 +57,9 @@ void vant_module_send_at_urc(const char *text, uint32_t value);
 // JSON URC to module 3; the holder stays with the caller. 0.
 int vant_module_send_json_urc(const json_urc_msg *msg);
 
+// A client connection has gone: each session it owns ends at once as a time-out would end it
+// (the callback gets 703), without a leave message. Any thread.
+void vant_module_data_mode_client_gone(int32_t fd, uint64_t gen);
+
 // Module thread: handles a node of type 7, 8 or 9. Gives the node's result code.
 int32_t vant_module_data_mode_proc(vant_module *m, vant_cmd_q_data *node);

@@ -103,8 +103,9 @@ class DataModeTest : public ::testing::Test {
     return e;
   }
 
-  // Sends a node as the AT module does and gives the module thread's result for it.
-  int32_t send_as_at(uint32_t type, void *payload, uintptr_t context = 0, int32_t client_fd = 31)
+  // Sends a node as the AT module does and gives the module thread's result for it. The acts
+  // come from client 7 (spine::send_act): it owns the sessions they open.
+  int32_t send_as_at(uint32_t type, void *payload, uintptr_t context = 0, int32_t client_fd = 7)
   {
     auto *node = static_cast<vant_cmd_q_data *>(calloc(1, sizeof(vant_cmd_q_data)));
     node->type = type;
@@ -122,7 +123,7 @@ class DataModeTest : public ::testing::Test {
     return last_result();
   }
 
-  int32_t answer(uint32_t value, int32_t client_fd = 31)
+  int32_t answer(uint32_t value, int32_t client_fd = 7)
   {
     auto *p = static_cast<vant_cmd_data_answer *>(calloc(1, sizeof(vant_cmd_data_answer)));
     p->m_id = DM_ID;
@@ -130,12 +131,12 @@ class DataModeTest : public ::testing::Test {
     return send_as_at(VANT_CMD_DATA_ANSWER, p, 0, client_fd);
   }
 
-  int32_t data(const std::string &bytes, uintptr_t value_word)
+  int32_t data(const std::string &bytes, uintptr_t value_word, int32_t client_fd = 7)
   {
     auto *p = static_cast<vant_cmd_data *>(calloc(1, sizeof(vant_cmd_data) + bytes.size()));
     p->len = static_cast<uint32_t>(bytes.size());
     memcpy(p->bytes, bytes.data(), bytes.size());
-    return send_as_at(VANT_CMD_DATA, p, value_word);
+    return send_as_at(VANT_CMD_DATA, p, value_word, client_fd);
   }
 
   std::vector<CbCall> calls()
@@ -248,7 +249,7 @@ TEST_F(DataModeTest, ChunksFillTheAnnouncedLengthAndTheRestIsDropped)
         EXPECT_EQ(at[i].type, static_cast<uint32_t>(VANT_CMD_DATA_STATUS));
         EXPECT_EQ(at[i].src, DM_ID);
         EXPECT_EQ(at[i].context, value_word);
-        EXPECT_EQ(at[i].client_fd, 31);
+        EXPECT_EQ(at[i].client_fd, 7);
         auto st = spine::read_payload<vant_cmd_data_status>(at[i]);
         EXPECT_EQ(st.m_id, static_cast<uint32_t>(DM_ID));
         EXPECT_EQ(st.status, i < 2 ? 0u : 1u);
@@ -256,7 +257,7 @@ TEST_F(DataModeTest, ChunksFillTheAnnouncedLengthAndTheRestIsDropped)
     } else {
       ASSERT_EQ(at.size(), 1u);
       EXPECT_EQ(at[0].type, static_cast<uint32_t>(VANT_CMD_DATA_EXIT));
-      EXPECT_EQ(at[0].client_fd, 31);  // the words of the client's answer
+      EXPECT_EQ(at[0].client_fd, 7);  // the words of the client's answer
       EXPECT_EQ(at[0].number_id, 32u);
       EXPECT_EQ(at[0].value, 33u);
       auto ex = spine::read_payload<vant_cmd_data_exit>(at[0]);
@@ -278,7 +279,7 @@ TEST_F(DataModeTest, SilenceTimesOutWith703)
   ASSERT_EQ(at.size(), 1u);
   EXPECT_EQ(at[0].type, static_cast<uint32_t>(VANT_CMD_DATA_EXIT));
   EXPECT_EQ(spine::read_payload<vant_cmd_data_exit>(at[0]).code, 703);
-  EXPECT_EQ(at[0].client_fd, 31);
+  EXPECT_EQ(at[0].client_fd, 7);
 
   spine::drain(DM_ID);
   std::vector<CbCall> got = calls();
@@ -322,7 +323,7 @@ TEST_F(DataModeTest, UnbufferedChunksGoStraightToTheCallbackUntilTheModuleFinish
   ASSERT_EQ(at.size(), 2u);
   EXPECT_EQ(at[0].type, static_cast<uint32_t>(VANT_CMD_DATA_TO_AT));
   EXPECT_EQ(at[0].src, DM_ID);
-  EXPECT_EQ(at[0].client_fd, 31);
+  EXPECT_EQ(at[0].client_fd, 7);
   auto out = spine::read_payload<vant_cmd_data_to_at>(at[0]);
   EXPECT_EQ(out.m_id, static_cast<uint32_t>(DM_ID));
   EXPECT_EQ(out.echo, 1u);
@@ -351,12 +352,46 @@ TEST_F(DataModeTest, NodesThatDoNotFitTheStateAreRefused)
             0);
   std::vector<AtMsg> at = spine::take_at_inbox(1);
   ASSERT_EQ(at.size(), 1u);
-  EXPECT_EQ(at[0].client_fd, 31);  // the leave message still goes to the session's client
+  EXPECT_EQ(at[0].client_fd, 7);  // the leave message still goes to the session's client
   EXPECT_EQ(spine::read_payload<vant_cmd_data_exit>(at[0]).code, 9);
   vant_test_log log;
   EXPECT_EQ(vant_module_send_data_to_at(17, 0, reinterpret_cast<const uint8_t *>("x"), 1), 3);
   EXPECT_EQ(vant_module_send_data_to_at(DM_ID, 0, nullptr, 1), 3);
   EXPECT_TRUE(log.has("invalid param"));
+}
+
+// Only the client whose command opened the session takes part in it; its departure ends the
+// session as a time-out would, with nobody left to tell.
+TEST_F(DataModeTest, SessionBelongsToTheClientThatOpenedIt)
+{
+  ASSERT_EQ(enter(4, -1).rc, 0);
+  EXPECT_EQ(answer(0, 44), 701);  // another client cannot take the prompt
+  EXPECT_EQ(answer(1, 44), 701);  // nor cancel it
+  EXPECT_EQ(module_->dm_state, VANT_DATA_MODE_PROMPT);
+  ASSERT_EQ(answer(0), 0);
+  EXPECT_EQ(data("ab", 0, 44), 702);
+  vant_module_data_mode_client_gone(44, 0);  // not the owner: nothing ends
+  EXPECT_EQ(data("cd", 0), 0);
+  EXPECT_EQ(module_->dm_recv_len, 2);
+  EXPECT_TRUE(calls().empty());
+
+  vant_module_data_mode_client_gone(7, 0);
+  spine::drain(DM_ID);
+  std::vector<CbCall> got = calls();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, 703);
+  EXPECT_EQ(got[0].bytes.substr(0, 2), "cd");
+  EXPECT_EQ(module_->dm_state, VANT_DATA_MODE_IDLE);
+  EXPECT_EQ(module_->dm_buf, nullptr);
+  EXPECT_TRUE(spine::take_at_inbox(0).empty());  // no leave message
+
+  // Another connection that had the same descriptor number is not the owner.
+  ASSERT_EQ(enter(4, -1).rc, 0);
+  vant_module_data_mode_client_gone(7, 5);
+  spine::drain(DM_ID);
+  EXPECT_EQ(module_->dm_state, VANT_DATA_MODE_PROMPT);
+  EXPECT_EQ(calls().size(), 1u);
+  answer(1);
 }
 
 TEST_F(DataModeTest, TextUrcReachesTheAtModule)

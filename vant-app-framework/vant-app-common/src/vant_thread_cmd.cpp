@@ -8,6 +8,7 @@
 
 #include "vant_abort.h"
 #include "vant_ind.h"
+#include "vant_ipc_server.h"
 #include "vant_log.h"
 
 namespace {
@@ -72,6 +73,7 @@ vant_cmd_q_data *vant_build_cmd_q_data(uint32_t type, void *payload, uintptr_t c
   node->client_fd = cause->client_fd;
   node->number_id = cause->number_id;
   node->value = cause->value;
+  node->client_gen = cause->client_gen;
   return node;
 }
 
@@ -107,6 +109,8 @@ int vant_free_cmd_q_data(vant_cmd_q_data *node)
     return 0;
   }
   VANT_LOG(VANT_LOG_DEBUG, "vant_free_cmd_q_data:cmd_type=%d, %p\n", node->type, node->payload);
+  if (node->holds_slot)
+    vant_ipc_request_done(node->client_fd, node->client_gen);
   switch (node->type) {
     case VANT_CMD_AT_REQ:
     case VANT_CMD_CLIENT_REQ:

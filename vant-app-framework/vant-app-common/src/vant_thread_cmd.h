@@ -53,6 +53,11 @@ struct vant_cmd_q_data {
   void *payload;
   vant_cmd_done_cb cb;
   uintptr_t context;      // the sender's own word (the AT command context, a frame's value word)
+  uint64_t client_gen;    // the connection client_fd belonged to (never reused); 0: no client
+  // Set on a client's request node while it counts against the client's requests in flight;
+  // releasing the node (or whoever took the flag over, such as the node carrying its data on to
+  // a module) gives the slot back.
+  uint32_t holds_slot;
 };
 
 // Payload of command types 0, 4 and 13; req_buf belongs to the record.

@@ -3,9 +3,25 @@
 // keeps the diag, ADB and SYSCMD values in the words below.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 struct vant_act_ctx;
+
+// Who sent the request an act runs for: the daemon itself, a socket client (with its user id) or
+// a client that has gone since.
+enum vant_device_peer_kind { VANT_DEVICE_PEER_INTERNAL, VANT_DEVICE_PEER_CLIENT, VANT_DEVICE_PEER_GONE };
+struct vant_device_peer {
+  vant_device_peer_kind kind;
+  uid_t uid;
+};
+vant_device_peer vant_device_request_peer(const vant_act_ctx *ctx);
+// The SYSCMD switch as it applies to peer: the stored one for root and the daemon itself; only the
+// allow-list for anyone else (a member of the socket's group must not get a root shell).
+int32_t vant_device_syscmd_switch_for(int32_t sw, vant_device_peer peer);
+// 1 when peer may change the switches (+DISK): root and the daemon itself.
+int vant_device_switch_change_allowed(vant_device_peer peer);
 
 // Switch words, loaded by the self-init from DIAG_SWITCH, ADB_SWITCH and SYSCMD_SWITCH and
 // changed by the acts; device module thread only (the diag thread reads its word once at start).

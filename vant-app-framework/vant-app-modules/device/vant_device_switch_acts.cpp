@@ -172,6 +172,10 @@ int vant_device_act_disk_set(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_INFO, "This parameter is already in effect.\n");
     return 0;
   }
+  if (!vant_device_switch_change_allowed(vant_device_request_peer(ctx))) {
+    VANT_LOG(VANT_LOG_ERR, "switch change refused: client is not root\n");
+    return 3;
+  }
   if (vant_device_pal_set_diagen(diag) != 0) {
     VANT_LOG(VANT_LOG_ERR, "vant_device_pal_set_diagen failed\n");
     return 502;

@@ -1,5 +1,6 @@
 // +SYSCMD: a command line run in the background by the shell, as far as the SYSCMD switch
-// allows (0 any line, 1 none, 2 only the lines below).
+// allows (0 any line, 1 none, 2 only the lines below); for a client that is not root, always as
+// with 2.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "vant_common_def.h"
 #include "vant_device_internal.h"
 #include "vant_device_switch.h"
+#include "vant_ipc_server.h"
 #include "vant_log.h"
 #include "vant_shell.h"
 
@@ -25,11 +27,32 @@ const char *const k_allowed[] = {
 
 }  // namespace
 
+vant_device_peer vant_device_request_peer(const vant_act_ctx *ctx)
+{
+  if (!ctx || ctx->client_gen == 0)
+    return {VANT_DEVICE_PEER_INTERNAL, 0};
+  uid_t uid = 0;
+  if (vant_ipc_client_uid(ctx->client_fd, ctx->client_gen, &uid) != 0)
+    return {VANT_DEVICE_PEER_GONE, 0};
+  return {VANT_DEVICE_PEER_CLIENT, uid};
+}
+
+int vant_device_switch_change_allowed(vant_device_peer peer)
+{
+  return peer.kind == VANT_DEVICE_PEER_INTERNAL || (peer.kind == VANT_DEVICE_PEER_CLIENT && peer.uid == 0);
+}
+
+int32_t vant_device_syscmd_switch_for(int32_t sw, vant_device_peer peer)
+{
+  return vant_device_switch_change_allowed(peer) ? sw : int32_t{SYSCMD_ALLOW_LIST};
+}
+
 int vant_device_act_set_syscmd(vant_act_ctx *ctx)
 {
   if (!g_device_syscmden_done)
     vant_device_oem_set_syscmden();
-  if (g_device_syscmd_switch == SYSCMD_CLOSED) {
+  const int32_t sw = vant_device_syscmd_switch_for(g_device_syscmd_switch, vant_device_request_peer(ctx));
+  if (sw == SYSCMD_CLOSED) {
     VANT_LOG(VANT_LOG_ERR, "syscmd not open.\n");
     return 3;
   }
@@ -51,7 +74,7 @@ int vant_device_act_set_syscmd(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "Command is too long.\n");
     return 3;
   }
-  if (g_device_syscmd_switch == SYSCMD_ALLOW_LIST) {
+  if (sw == SYSCMD_ALLOW_LIST) {
     const char *allowed = nullptr;
     for (const char *a : k_allowed)
       if (strcasecmp(line, a) == 0)
@@ -70,8 +93,7 @@ int vant_device_act_set_syscmd(vant_act_ctx *ctx)
 
 int vant_device_act_get_syscmd(vant_act_ctx *ctx)
 {
-  (void)ctx;
-  if (g_device_syscmd_switch == SYSCMD_CLOSED) {
+  if (vant_device_syscmd_switch_for(g_device_syscmd_switch, vant_device_request_peer(ctx)) == SYSCMD_CLOSED) {
     VANT_LOG(VANT_LOG_ERR, "syscmd not open.\n");
     return 3;
   }

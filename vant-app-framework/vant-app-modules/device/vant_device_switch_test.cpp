@@ -124,6 +124,52 @@ TEST_F(Switches, SyscmdFollowsItsSwitch)
   EXPECT_FALSE(ran("\nreboot\n")) << commands();
 }
 
+// Group members may use the socket, but must not get a root shell: for anyone but root (or the
+// daemon itself) +SYSCMD runs only the allowed lines, and the switches stay as they are.
+TEST_F(Switches, ClientsOtherThanRootGetOnlyTheAllowList)
+{
+  const vant_device_peer internal = {VANT_DEVICE_PEER_INTERNAL, 0};
+  const vant_device_peer root = {VANT_DEVICE_PEER_CLIENT, 0};
+  const vant_device_peer member = {VANT_DEVICE_PEER_CLIENT, 1000};
+  const vant_device_peer gone = {VANT_DEVICE_PEER_GONE, 0};
+  struct {
+    vant_device_peer peer;
+    int32_t sw;
+    int32_t applies;
+    int may_change;
+  } cases[] = {
+      {internal, 0, 0, 1}, {internal, 1, 1, 1}, {internal, 2, 2, 1},
+      {root, 0, 0, 1},     {root, 1, 1, 1},     {root, 2, 2, 1},
+      {member, 0, 2, 0},   {member, 1, 2, 0},   {member, 2, 2, 0},
+      {gone, 0, 2, 0},     {gone, 1, 2, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "peer " << c.peer.kind << " uid " << c.peer.uid << " switch " << c.sw);
+    EXPECT_EQ(vant_device_syscmd_switch_for(c.sw, c.peer), c.applies);
+    EXPECT_EQ(vant_device_switch_change_allowed(c.peer), c.may_change);
+  }
+
+  // The acts ask the IPC server who the client is; one it does not know counts as not root.
+  const uint64_t unknown = 99;
+  EXPECT_EQ(vant_device_request_peer(nullptr).kind, VANT_DEVICE_PEER_INTERNAL);
+  remove_file("/tmp/syscmd-member");
+  EXPECT_EQ(act_call(vant_device_act_set_syscmd, {str(E_DEVICE_SYSCMD, "touch /tmp/syscmd-member")}, unknown).result, 3);
+  EXPECT_EQ(act_call(vant_device_act_set_syscmd, {str(E_DEVICE_SYSCMD, "sys_reboot edl")}, unknown).result, 0);
+  auto disk = [](int32_t s, uint64_t gen) {
+    return act_call(vant_device_act_disk_set,
+                    {num(E_DEVICE_DIAG_SWITCH, 1), num(E_DEVICE_ADB_SWITCH, 0), num(E_DEVICE_SYSCMD_SWITCH, s)}, gen)
+        .result;
+  };
+  EXPECT_EQ(disk(0, unknown), 0);  // no change asked: nothing to refuse
+  EXPECT_EQ(disk(2, unknown), 3);
+  EXPECT_EQ(g_device_syscmd_switch, 0);
+  EXPECT_EQ(stored(DEVICE_DATA_SYSCMD_SWITCH_ID), 0);
+  g_device_syscmd_switch = 1;
+  EXPECT_EQ(act_call(vant_device_act_get_syscmd, {}, unknown).result, 0);  // as with switch 2
+  EXPECT_EQ(act_call(vant_device_act_get_syscmd).result, 3);
+  EXPECT_FALSE(exists("/tmp/syscmd-member"));
+}
+
 TEST_F(Switches, SyscmdRefusesWhatCannotRunAsSent)
 {
   EXPECT_EQ(act_call(vant_device_act_set_syscmd).result, 3);

@@ -59,12 +59,15 @@ struct param {
 inline param num(uint32_t id, int32_t v) { return {id, false, v, ""}; }
 inline param str(uint32_t id, const std::string &v) { return {id, true, 0, v}; }
 
-// Runs one act handler as the module thread does: request decoded from TLV, answer encoded.
+// Runs one act handler as the module thread does: request decoded from TLV, answer encoded. The
+// request comes from the daemon itself unless a client connection (generation) is given.
 class act_call {
  public:
-  act_call(int (*handler)(vant_act_ctx *), const std::vector<param> &params = {})
+  act_call(int (*handler)(vant_act_ctx *), const std::vector<param> &params = {}, uint64_t client_gen = 0)
   {
     ctx_.detail = -1;
+    ctx_.client_fd = client_gen ? 5 : 0;
+    ctx_.client_gen = client_gen;
     if (!params.empty()) {
       vant_data_object *obj = vant_new_data_object(static_cast<int32_t>(params.size()), nullptr);
       for (const param &p : params) {

@@ -8,6 +8,7 @@
 #include "vant_misc_at_info.h"
 #include "vant_network_at_info.h"
 #include "vant_pm_at_info.h"
+#include "vant_sms_at_info.h"
 #include "vant_usim_at_info.h"
 
 void vant_core_at_info_init(void)
@@ -22,6 +23,7 @@ void vant_module_at_info_init(void)
 {
   // pm, sms, gnss and misc come before the AT module, IOCONFIG after it.
   vant_pm_at_info_init();
+  vant_sms_at_info_init();
   vant_gnss_at_info_init();
   vant_misc_at_info_init();
   vant_at_at_info_init();

@@ -12,6 +12,7 @@
 #include "vant_at_parser.h"
 #include "vant_at_parser_internal.h"
 #include "vant_at_process_internal.h"
+#include "vant_ipc_server.h"
 #include "vant_log.h"
 #include "vant_module_data_mode.h"
 
@@ -64,6 +65,8 @@ int answer(vant_module_act_data *ctx, const vant_cmd_q_data *client, bool with_a
   vant_at_rsp_free(&rsp);
   free(ctx->cmd);  // normally already freed by the formatter
   ctx->cmd = nullptr;
+  if (ctx->holds_slot)
+    vant_ipc_request_done(ctx->slot_fd, ctx->slot_gen);
   vant_free_act_params(ctx);
   return 0;
 }
@@ -91,6 +94,14 @@ int32_t vant_at_act_cmd_send(vant_module_act_data *ctx, vant_cmd_q_data *node)
 
   int32_t failure = 0;
   pthread_mutex_lock(&ctx->mutex);
+  // The client's request counts as in flight until it is answered, not just until its frame is
+  // handled: the command takes the frame's slot over.
+  if (node && node->holds_slot) {
+    ctx->slot_fd = node->client_fd;
+    ctx->slot_gen = node->client_gen;
+    ctx->holds_slot = 1;
+    node->holds_slot = 0;
+  }
   const int32_t total = ctx->total;
   // Nothing can complete, answer or free the context before every act is queued: completions
   // wait for this mutex.

@@ -41,9 +41,10 @@ void urc_timer_cb(void *)
   vant_at_urc_timer_hander();
 }
 
-// A node for module m_id carrying payload, with the client words of cause.
+// A node for module m_id carrying payload, with the client words of cause. The node takes over
+// the client's request slot: the frame counts as in flight until the module has handled it.
 void send_to_module(uint32_t type, uint32_t m_id, void *payload, uintptr_t context,
-                    const vant_cmd_q_data *cause)
+                    vant_cmd_q_data *cause)
 {
   auto *node = static_cast<vant_cmd_q_data *>(calloc(1, sizeof(vant_cmd_q_data)));
   VANT_CHECK_ALLOC(node);
@@ -53,8 +54,11 @@ void send_to_module(uint32_t type, uint32_t m_id, void *payload, uintptr_t conte
   node->payload = payload;
   node->context = context;
   node->client_fd = cause->client_fd;
+  node->client_gen = cause->client_gen;
   node->number_id = cause->number_id;
   node->value = cause->value;
+  node->holds_slot = cause->holds_slot;
+  cause->holds_slot = 0;
   int rc = vant_thread_send_cmd(node);
   if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "send failed, module: %d\n", static_cast<int>(m_id));
@@ -62,7 +66,7 @@ void send_to_module(uint32_t type, uint32_t m_id, void *payload, uintptr_t conte
   }
 }
 
-void data_answer_frame(const uint8_t *payload, uint32_t len, const vant_cmd_q_data *node)
+void data_answer_frame(const uint8_t *payload, uint32_t len, vant_cmd_q_data *node)
 {
   if (len != kAnswerLen) {
     VANT_LOG(VANT_LOG_ERR, "recv at data rsp:invalid length: %d\n", static_cast<int>(len));
@@ -81,7 +85,7 @@ void data_answer_frame(const uint8_t *payload, uint32_t len, const vant_cmd_q_da
 }
 
 void data_frame(const uint8_t *payload, uint32_t len, uint32_t frame_value,
-                const vant_cmd_q_data *node)
+                vant_cmd_q_data *node)
 {
   if (len < kMinDataLen) {
     VANT_LOG(VANT_LOG_ERR, "recv at data rsp:invalid length: %d\n", static_cast<int>(len));
@@ -141,7 +145,7 @@ void client_frame(vant_cmd_q_data *node)
       return;
     case VANT_AT_FRAME_OPEN:
       VANT_LOG(VANT_LOG_INFO, "recv at open cmd: %d\n", node->client_fd);
-      vant_at_server_add(node->client_fd, value);
+      vant_at_server_add(node->client_fd, node->client_gen, value);
       vant_at_send_open_ack(node);
       return;
     default:
@@ -176,16 +180,24 @@ void data_status(const vant_cmd_q_data *node)
                      sizeof payload, node);
 }
 
-bool same_fd(vant_queue_node *n, const void *key)
+struct connection {
+  int32_t fd;
+  uint64_t gen;
+};
+
+bool same_connection(vant_queue_node *n, const void *key)
 {
-  return queue_entry<vant_at_server>(n)->client_fd == *static_cast<const int32_t *>(key);
+  auto *s = queue_entry<vant_at_server>(n);
+  auto *c = static_cast<const connection *>(key);
+  return s->client_fd == c->fd && s->client_gen == c->gen;
 }
 
-void server_remove(int32_t fd)
+void server_remove(int32_t fd, uint64_t gen)
 {
   vant_at_state &st = vant_at_state_get();
   std::lock_guard<std::mutex> lock(st.mutex);
-  vant_queue_node *n = queue_find_remove(&st.servers, same_fd, &fd, nullptr, nullptr);
+  connection key = {fd, gen};
+  vant_queue_node *n = queue_find_remove(&st.servers, same_connection, &key, nullptr, nullptr);
   if (n) {
     free(queue_entry<vant_at_server>(n));
     VANT_LOG(VANT_LOG_INFO, "remove at server:%d\n", fd);
@@ -208,9 +220,9 @@ void client_change(const vant_cmd_q_data *node)
   if (info.client_type != 0)
     return;  // not an AT client
   if (info.client_state == VANT_CLIENT_ADDED)
-    vant_at_server_add(info.client_fd, info.value);
+    vant_at_server_add(info.client_fd, node->client_gen, info.value);
   else if (info.client_state == VANT_CLIENT_REMOVED)
-    server_remove(info.client_fd);
+    server_remove(info.client_fd, node->client_gen);
   else
     VANT_LOG(VANT_LOG_ERR, "invalid client_state: %d.\n", info.client_state);
 }
@@ -244,7 +256,7 @@ uint32_t vant_at_get_echo_mode(void) { return vant_at_state_get().echo.load(); }
 uint32_t vant_at_get_verbose_mode(void) { return vant_at_state_get().verbose.load(); }
 uint32_t vant_at_get_cmee_mode(void) { return vant_at_state_get().cmee.load(); }
 
-void vant_at_server_add(int32_t client_fd, uint32_t value)
+void vant_at_server_add(int32_t client_fd, uint64_t client_gen, uint32_t value)
 {
   vant_at_state &st = vant_at_state_get();
   init_state_once(st);
@@ -257,11 +269,13 @@ void vant_at_server_add(int32_t client_fd, uint32_t value)
     if (rc != 0)
       VANT_LOG(VANT_LOG_ERR, "start at urc timer failed:%d\n", rc);
   }
-  vant_queue_node *n = queue_find(&st.servers, same_fd, &client_fd);
+  connection key = {client_fd, client_gen};
+  vant_queue_node *n = queue_find(&st.servers, same_connection, &key);
   if (!n) {
     auto *server = static_cast<vant_at_server *>(calloc(1, sizeof(vant_at_server)));
     VANT_CHECK_ALLOC(server);
     server->client_fd = client_fd;
+    server->client_gen = client_gen;
     server->value = value;
     queue_put(&st.servers, &server->links);
     VANT_LOG(VANT_LOG_INFO, "add at server:%d\n", client_fd);

@@ -75,9 +75,9 @@ int32_t vant_at_cmd_sent_rsp(uint16_t type, int16_t code, uint32_t value, const 
 // node), 202 for the others (acts of module 2 take the default path).
 int vant_at_proc(vant_cmd_q_data *node);
 
-// Adds the client to the AT server list, or updates the context word of its entry. Adding to an
-// empty list (re)starts the 2-second URC timer.
-void vant_at_server_add(int32_t client_fd, uint32_t value);
+// Adds the client connection (descriptor and generation) to the AT server list, or updates the
+// context word of its entry. Adding to an empty list (re)starts the 2-second URC timer.
+void vant_at_server_add(int32_t client_fd, uint64_t client_gen, uint32_t value);
 // Open acknowledgement (frame 9) with the current settings to the client of node.
 void vant_at_send_open_ack(const vant_cmd_q_data *node);
 // Open acknowledgement to every AT server.

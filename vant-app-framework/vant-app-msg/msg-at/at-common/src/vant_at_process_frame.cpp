@@ -68,6 +68,7 @@ vant_cmd_q_data vant_at_client_of(const vant_at_server *server)
 {
   vant_cmd_q_data client = {};
   client.client_fd = server->client_fd;
+  client.client_gen = server->client_gen;
   client.value = server->value;
   return client;
 }

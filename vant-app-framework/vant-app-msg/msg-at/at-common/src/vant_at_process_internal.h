@@ -15,6 +15,7 @@
 struct vant_at_server {
   vant_queue_node links;
   int32_t client_fd;
+  uint64_t client_gen;
   uint32_t value;  // the client's context word
 };
 

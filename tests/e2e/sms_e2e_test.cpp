@@ -1,0 +1,278 @@
+// The SMS commands as an AT client sees them, on messages stored in the simulated modem: settings,
+// the readiness gate, preferred storages, reading, listing and deleting.
+#include <cstdio>
+
+#include "daemon_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kScenario[] = "/tmp/sms-e2e-scenario.json";
+
+// Received "Hello World!" from +31641600986, GSM 7-bit.
+constexpr char kDeliver[] =
+    "07911326040000F0040B911346610089F60000208062917314080CC8329BFD065DDF72363904";
+// Stored outgoing "hellohello" to +46708251358, relative validity 170.
+constexpr char kSubmit[] = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
+// Status report of message 1 to 1234, status 0.
+constexpr char kStatusReport[] = "000601048121432080629173140820806291731408" "00";
+// Command 1 on message 0 to 1234, no command data.
+constexpr char kCommand[] = "0002010001000481214300";
+// Ten UCS2 characters "AAAAAAAAAA".
+constexpr char kUcs2[] =
+    "00040481214300082080629173140814" "0041004100410041004100410041004100410041";
+
+class SmsTest : public DaemonTest {
+ protected:
+  void TearDown() override
+  {
+    DaemonTest::TearDown();
+    unlink(kScenario);
+  }
+
+  // One control request to the simulated modem of the running daemon; the reply line.
+  static std::string modem(const std::string &json)
+  {
+    std::string cmd = std::string(VANT_MODEM_TOOL) + " send '" + json + "' 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+      out.append(buf, n);
+    if (p)
+      pclose(p);
+    EXPECT_NE(out.find("\"ok\":true"), std::string::npos) << json << " -> " << out;
+    return out;
+  }
+  static std::string modem_get(const std::string &key)
+  {
+    return modem(R"({"cmd":"get","key":")" + key + "\"}");
+  }
+  static void store(const char *storage, const char *status, const std::string &pdu, int index)
+  {
+    modem(std::string(R"({"cmd":"sms_store","storage":")") + storage + R"(","status":")" + status +
+          R"(","pdu":")" + pdu + R"(","index":)" + std::to_string(index) + "}");
+  }
+  void start_with(const std::string &scenario)
+  {
+    write_file(kScenario, scenario);
+    start({{"VANT_MODEM_SCENARIO", kScenario}});
+    connect();
+  }
+  // The answer of each command, in order.
+  void expect_answers(const std::vector<std::pair<std::string, std::string>> &cases)
+  {
+    for (const auto &c : cases)
+      EXPECT_EQ(at(c.first), c.second) << c.first;
+  }
+};
+
+const std::string kError = "\r\nERROR\r\n";
+
+TEST_F(SmsTest, StartUpRoutesToTheSimAndTheDomainPreferenceSurvivesARestart)
+{
+  start_with("{}");
+  std::string routes = modem_get("sms_routes");
+  EXPECT_NE(routes.find(R"({"type":0,"class":0,"memory":0,"value":3},{"type":0,"class":1,"memory":0,"value":1})"),
+            std::string::npos) << routes;
+  // +CGSMS 1 (circuit only) is WMS 2; the modem started with 1.
+  EXPECT_NE(modem_get("sms_domain_pref").find("\"value\":2"), std::string::npos);
+  expect_answers({{"AT+CGSMS=?", ok("+CGSMS: (0-3)")},
+                  {"AT+CGSMS?", ok("+CGSMS: 1")},
+                  {"AT+CGSMS=4", kError},
+                  {"AT+CGSMS=-1", kError},
+                  {"AT+CGSMS=0", "\r\nOK\r\n"},
+                  {"AT+CGSMS?", ok("+CGSMS: 0")}});
+  EXPECT_NE(modem_get("sms_domain_pref").find("\"value\":3"), std::string::npos);
+  stop(SIGTERM);
+
+  start_with("{}");  // a new modem at its default (WMS 1) learns the kept value again
+  EXPECT_EQ(at("AT+CGSMS?"), ok("+CGSMS: 0"));
+  EXPECT_NE(modem_get("sms_domain_pref").find("\"value\":3"), std::string::npos);
+}
+
+TEST_F(SmsTest, GatedCommandsFailWhileNotReadyAndAskAgain)
+{
+  start_with(R"({"sms_ready":0})");
+  int code = 0;
+  EXPECT_EQ(at("AT+CMGF?", &code), kError);
+  EXPECT_EQ(code, 1307);
+  EXPECT_EQ(at("AT+CPMS?", &code), kError);
+  EXPECT_EQ(code, 1307);
+  // Not gated.
+  EXPECT_EQ(at("AT+SMMFULL?"), ok("+SMMFULL: 0"));
+  modem(R"({"cmd":"set","key":"sms_ready","value":1})");
+  EXPECT_EQ(at("AT+CMGF?"), ok("+CMGF: 0"));
+}
+
+TEST_F(SmsTest, ServiceReadyIndicationOpensTheGate)
+{
+  start_with(R"({"sms_ready":0})");
+  EXPECT_EQ(at("AT+CMGF?"), kError);
+  modem(R"({"cmd":"indicate","service":"wms","msg":"service_ready","status":1})");
+  EXPECT_TRUE(wait_until([this] { return at("AT+CMGF?") == ok("+CMGF: 0"); }));
+}
+
+TEST_F(SmsTest, SettingsFormsRangesAndTestTexts)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145"})");
+  expect_answers({
+      {"AT+CMGF", kError},
+      {"AT+CMGF=?", ok("+CMGF: (0,1)")},
+      {"AT+CMGF=2", kError},
+      {"AT+CMGF=1", "\r\nOK\r\n"},
+      {"AT+CMGF?", ok("+CMGF: 1")},
+      {"AT+CSDH", kError},
+      {"AT+CSDH=?", ok("+CSDH: (0,1)")},
+      {"AT+CSDH=1", "\r\nOK\r\n"},
+      {"AT+CSDH?", ok("+CSDH: 1")},
+      {"AT+CSDH=2", kError},
+      {"AT+CSCA?", ok("+CSCA: \"+8613800200500\",145")},
+      {"AT+CSCA=+4477", kError},
+      {"AT+CSCA=\"+447785016005\",256", kError},
+      {"AT+CSCA=\"+447785016005\",145", "\r\nOK\r\n"},
+      {"AT+CSCA?", ok("+CSCA: \"+447785016005\",145")},
+      // Longer than the modem's 21-character field: refused, not cut to another number.
+      {"AT+CSCA=\"+4477850160051234567890\"", kError},
+      {"AT+CSCA?", ok("+CSCA: \"+447785016005\",145")},
+      {"AT+CSCA=?", "\r\nOK\r\n"},
+      {"AT+CSCS", "\r\nOK\r\n"},
+      {"AT+CSCS=?", ok("+CSCS: (\"IRA\",\"GSM\",\"UCS2\",\"HEX\")")},
+      {"AT+CSCS?", ok("+CSCS: \"IRA\"")},
+      {"AT+CSCS=GSM", kError},
+      {"AT+CSCS=\"gsm\"", "\r\nOK\r\n"},
+      {"AT+CSCS?", ok("+CSCS: \"GSM\"")},
+      {"AT+CSMP?", ok("+CSMP: ,,0,0")},
+      {"AT+CSMP=0,167", kError},
+      {"AT+CSMP=17,167,0,36", kError},
+      {"AT+CSMP=25", kError},
+      {"AT+CSMP=17,167,0,0", "\r\nOK\r\n"},
+      {"AT+CSMP?", ok("+CSMP: 17,167,0,0")},
+      {"AT+CSMP=1", kError},  // the stored relative period still applies
+      {"AT+CSMP=?", "\r\nOK\r\n"},
+      {"AT+SMMFULL=?", ok("+SMMFULL: (0,1)")},
+      {"AT+SMMFULL=2", kError},
+      {"AT+SMMFULL=1", "\r\nOK\r\n"},
+      {"AT+SMMFULL?", ok("+SMMFULL: 1")},
+      {"AT+CSMS=?", ok("+CSMS: (0,1)")},
+      {"AT+CSMS=2", kError},
+      {"AT+CSMS=1", ok("+CSMS: 1,1,1")},
+      {"AT+CSMS?", ok("+CSMS: 1,1,1,1")},
+      {"AT+CNMI=?", ok("+CNMI: (0-2),(0-3),(0-3),(0-2),(0-1)")},
+  });
+}
+
+TEST_F(SmsTest, PreferredStoragesCountsAndReceiveStorage)
+{
+  start_with(R"({"sms_nv":{"capacity":100,"messages":[{"index":3,"status":"rec_read","pdu":")" +
+             std::string(kDeliver) + R"("}]}})");
+  store("sim", "rec_unread", kDeliver, 0);
+  store("sim", "rec_read", kDeliver, 7);
+  expect_answers({
+      {"AT+CPMS=?", ok("+CPMS: (\"ME\",\"SM\"),(\"ME\",\"SM\"),(\"ME\",\"SM\")")},
+      {"AT+CPMS?", ok("+CPMS: \"SM\",2,50,\"SM\",2,50,\"SM\",2,50")},
+      {"AT+CPMS=ME,SM", kError},
+      {"AT+CPMS=\"MT\"", kError},
+      {"AT+CPMS=\"BM\"", kError},
+      {"AT+CPMS=\"me\"", ok("+CPMS: 1,100,2,50,2,50")},
+      {"AT+CPMS?", ok("+CPMS: \"ME\",1,100,\"SM\",2,50,\"SM\",2,50")},
+  });
+  // mem1 alone leaves the receive storage on the SIM.
+  EXPECT_NE(modem_get("sms_routes").find(R"("class":0,"memory":0)"), std::string::npos);
+  EXPECT_EQ(at("AT+CPMS=\"SM\",\"ME\",\"ME\""), ok("+CPMS: 2,50,1,100,1,100"));
+  EXPECT_NE(modem_get("sms_routes").find(R"("class":0,"memory":1)"), std::string::npos);
+  // Changed elsewhere: the read form answers and puts it back.
+  modem(R"({"cmd":"set","key":"sms_routes","value":{"routes":[{"type":0,"class":0,"memory":0,"value":1}]}})");
+  EXPECT_EQ(at("AT+CPMS?"), ok("+CPMS: \"SM\",2,50,\"ME\",1,100,\"ME\",1,100"));
+  EXPECT_NE(modem_get("sms_routes").find(R"("class":0,"memory":1)"), std::string::npos);
+}
+
+TEST_F(SmsTest, ReadingMarksReadAndShowsEveryType)
+{
+  start_with("{}");
+  store("sim", "rec_unread", kDeliver, 0);
+  store("sim", "sto_unsent", kSubmit, 1);
+  store("sim", "rec_read", kStatusReport, 2);
+  store("sim", "sto_unsent", kCommand, 3);
+  store("sim", "rec_unread", kUcs2, 4);
+  expect_answers({
+      {"AT+CMGR=0", kError},
+      {"AT+CMGR=-1", kError},
+      {"AT+CMGR=7", kError},  // nothing stored there
+      {"AT+CMGR=1", ok("+CMGR: 0,,30\r\n" + std::string(kDeliver))},
+      {"AT+CMGR=1", ok("+CMGR: 1,,30\r\n" + std::string(kDeliver))},
+      {"AT+CMGF=1", "\r\nOK\r\n"},
+      {"AT+CMGR=1", ok("+CMGR: \"REC READ\",\"+31641600986\",,\"02/08/26,19:37:41+00\"\r\nHello World!")},
+      {"AT+CMGR=2", ok("+CMGR: \"STO UNSENT\",\"+46708251358\",\r\nhellohello")},
+      {"AT+CMGR=4", ok("+CMGR: \"STO UNSENT\",2,1")},
+      {"AT+CMGR=3", ok("+CMGR: \"REC READ\",6,1,\"1234\",129,\"02/08/26,19:37:41+00\",\"02/08/26,19:37:41+00\",0")},
+      {"AT+CSDH=1", "\r\nOK\r\n"},
+      {"AT+CMGR=1", ok("+CMGR: \"REC READ\",\"+31641600986\",,\"02/08/26,19:37:41+00\",145,4,0,0,\"+31624000000\",145,12\r\nHello World!")},
+      {"AT+CMGR=2", ok("+CMGR: \"STO UNSENT\",\"+46708251358\",,145,17,0,0,170,\"\",128,10\r\nhellohello")},
+      {"AT+CMGR=5", ok("+CMGR: \"REC UNREAD\",\"1234\",,\"02/08/26,19:37:41+00\",129,4,0,8,\"\",128,10\r\n0041004100410041004100410041004100410041")},
+      {"AT+CMGR=4", ok("+CMGR: \"STO UNSENT\",2,1,0,0,\"1234\",129,0\r\n")},
+  });
+  EXPECT_NE(modem_get("sms_sim").find(R"("index":4,"status":"rec_read")"), std::string::npos);
+}
+
+TEST_F(SmsTest, ListingByStatusInBothModes)
+{
+  start_with("{}");
+  store("sim", "rec_unread", kDeliver, 0);
+  store("sim", "sto_unsent", kSubmit, 1);
+  store("sim", "rec_read", kDeliver, 5);
+  const std::string deliver = kDeliver, submit = kSubmit;
+  expect_answers({
+      {"AT+CMGL=?", ok("+CMGL: (0-4)")},
+      {"AT+CMGL=\"ALL\"", kError},
+      {"AT+CMGL=5", kError},
+      {"AT+CMGL=3", "\r\nOK\r\n"},  // nothing sent
+      {"AT+CMGL", ok("+CMGL: 1,0,,30\r\n" + deliver)},
+      {"AT+CMGL", "\r\nOK\r\n"},  // read now
+      {"AT+CMGL=4", ok("+CMGL: 1,1,,30\r\n" + deliver + "\r\n+CMGL: 2,2,,23\r\n" + submit +
+                       "\r\n+CMGL: 6,1,,30\r\n" + deliver)},
+      {"AT+CMGF=1", "\r\nOK\r\n"},
+      {"AT+CMGL=?", ok("+CMGL: (\"REC UNREAD\",\"REC READ\",\"STO UNSENT\",\"STO SENT\",\"ALL\")")},
+      {"AT+CMGL=4", kError},
+      {"AT+CMGL=\"sto unsent\"", ok("+CMGL: 2,\"STO UNSENT\",\"+46708251358\",,\r\nhellohello")},
+      {"AT+CSDH=1", "\r\nOK\r\n"},
+      {"AT+CMGL=\"REC READ\"",
+       ok("+CMGL: 1,\"REC READ\",\"+31641600986\",,\"02/08/26,19:37:41+00\",145,12\r\nHello World!\r\n"
+          "+CMGL: 6,\"REC READ\",\"+31641600986\",,\"02/08/26,19:37:41+00\",145,12\r\nHello World!")},
+  });
+  // A message the modem cannot read is left out; the others are listed.
+  modem(R"({"cmd":"fail","service":"wms","msg_id":34,"result":1,"error":3,"count":1})");
+  EXPECT_EQ(at("AT+CMGL=\"ALL\""),
+            ok("+CMGL: 2,\"STO UNSENT\",\"+46708251358\",,,145,10\r\nhellohello\r\n"
+               "+CMGL: 6,\"REC READ\",\"+31641600986\",,\"02/08/26,19:37:41+00\",145,12\r\nHello World!"));
+}
+
+TEST_F(SmsTest, DeletingByIndexAndByFlag)
+{
+  start_with("{}");
+  EXPECT_EQ(at("AT+CMGD=?"), ok("+CMGD: (),(0-4)"));
+  struct {
+    const char *cmd;
+    const char *left;
+  } cases[] = {
+      {"AT+CMGD=3", "(1,2,5)"},      {"AT+CMGD=0,1", "(2,3,5)"}, {"AT+CMGD=0,2", "(2,5)"},
+      {"AT+CMGD=0,3", "(2)"},        {"AT+CMGD=7,4", "()"},
+  };
+  for (const auto &c : cases) {
+    modem(R"({"cmd":"set","key":"sms_sim","value":{"capacity":50,"messages":[)"
+          R"({"index":0,"status":"rec_read","pdu":")" + std::string(kDeliver) + R"("},)"
+          R"({"index":1,"status":"rec_unread","pdu":")" + std::string(kDeliver) + R"("},)"
+          R"({"index":2,"status":"sto_sent","pdu":")" + std::string(kSubmit) + R"("},)"
+          R"({"index":4,"status":"sto_unsent","pdu":")" + std::string(kSubmit) + R"("}]}})");
+    EXPECT_EQ(at("AT+CMGD=?"), ok("+CMGD: (1,2,3,5),(0-4)"));
+    EXPECT_EQ(at(c.cmd), "\r\nOK\r\n") << c.cmd;
+    EXPECT_EQ(at("AT+CMGD=?"), ok(std::string("+CMGD: ") + c.left + ",(0-4)")) << c.cmd;
+  }
+  // Without a flag the index must name a message; flag 5 does not exist.
+  expect_answers({{"AT+CMGD=0", kError}, {"AT+CMGD=0,0", kError}, {"AT+CMGD=1,5", kError},
+                  {"AT+CMGD=-1,4", kError}, {"AT+CMGD=9", kError}});
+}
+
+}  // namespace
+}  // namespace e2e
