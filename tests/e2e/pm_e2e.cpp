@@ -171,5 +171,27 @@ TEST_F(PmTest, StoredValuesSurviveRestartMemoryOnesReset)
   EXPECT_EQ(at("ATS24?"), "\r\n000\r\n\r\nOK\r\n");
 }
 
+// A new message stored by the modem wakes the host only once +GTWAKE has switched it on, and not
+// again after a restart.
+TEST_F(PmTest, NewMessageWakesTheHost)
+{
+  constexpr char kDeliver[] = R"({"cmd":"sms_deliver","storage":"nv","pdu":)"
+                              R"("07911326040000F0040B911346610089F60000208062917314080CC8329BFD065DDF72363904"})";
+  // The lock list names the wake-up's locks beyond the blanks that a lock taken overwrites.
+  write_file(kWakeLock, std::string(40, ' ') + "wake_host pm_delay_out_lock pm_sleeptime_lock\n");
+  ASSERT_EQ(at("AT+GTWAKE=2,0"), kOk);
+  modem_ctl(kDeliver);
+  ASSERT_TRUE(wait_until([this] { return kmsg().find("vant:PM:stop sleep_time") != std::string::npos; }))
+      << kmsg();
+  EXPECT_EQ(drives(), "0,1,2,0,2,1,2,0");  // at rest, on, the pulse and back
+  EXPECT_EQ(read_file(kWakeUnlock), "pm_sleeptime_lock");
+
+  restart();
+  write_file(kWakeUnlock, "");
+  modem_ctl(kDeliver);
+  ASSERT_TRUE(wait_until([] { return read_file(kWakeUnlock) == "wake_host"; }));
+  EXPECT_EQ(drives(), "0,1");  // the new start's rest only
+}
+
 }  // namespace
 }  // namespace e2e
