@@ -5,6 +5,7 @@ extern const vant_sim_service vant_sim_dms_service;
 extern const vant_sim_service vant_sim_m2m_service;
 extern const vant_sim_service vant_sim_uim_service;
 extern const vant_sim_service vant_sim_gpio_service;
+extern const vant_sim_service vant_sim_pm_service;
 extern const vant_sim_service vant_sim_nas_service;
 extern const vant_sim_service vant_sim_loc_service;
 extern const vant_sim_service vant_sim_wms_service;
@@ -14,6 +15,7 @@ const vant_sim_service *const vant_sim_services[] = {
     &vant_sim_m2m_service,
     &vant_sim_uim_service,
     &vant_sim_gpio_service,
+    &vant_sim_pm_service,
     &vant_sim_nas_service,
     &vant_sim_loc_service,
     &vant_sim_wms_service,

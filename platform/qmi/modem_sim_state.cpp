@@ -401,13 +401,15 @@ bool set_ca(vant_modem_state &st, json_object *v, std::string &err)
 }
 
 // {"6":1,...}: pin number text -> level.
+template <std::map<int32_t, int32_t> vant_modem_state::*M>
 json_object *get_gpio_levels(const vant_modem_state &st)
 {
   json_object *o = json_object_new_object();
-  for (const auto &kv : st.gpio_levels)
+  for (const auto &kv : st.*M)
     json_object_object_add(o, std::to_string(kv.first).c_str(), json_object_new_int(kv.second));
   return o;
 }
+template <std::map<int32_t, int32_t> vant_modem_state::*M>
 bool set_gpio_levels(vant_modem_state &st, json_object *v, std::string &err)
 {
   if (!json_object_is_type(v, json_type_object)) {
@@ -426,7 +428,28 @@ bool set_gpio_levels(vant_modem_state &st, json_object *v, std::string &err)
     }
     levels[int32_t(pin)] = int32_t(level);
   }
-  st.gpio_levels = levels;
+  st.*M = levels;
+  return true;
+}
+
+// The wake-host drives as a flat array of mode, level pairs; set only to clear or replace it.
+json_object *get_pm_drives(const vant_modem_state &st)
+{
+  json_object *a = json_object_new_array();
+  for (int32_t v : st.pm_wake_host_drives)
+    json_object_array_add(a, json_object_new_int(v));
+  return a;
+}
+bool set_pm_drives(vant_modem_state &st, json_object *v, std::string &err)
+{
+  if (!json_object_is_type(v, json_type_array)) {
+    err = "value must be an array of numbers";
+    return false;
+  }
+  std::vector<int32_t> drives;
+  for (size_t i = 0; i < json_object_array_length(v); i++)
+    drives.push_back(json_object_get_int(json_object_array_get_idx(v, i)));
+  st.pm_wake_host_drives = drives;
   return true;
 }
 
@@ -462,7 +485,11 @@ const key_row keys[] = {
     {"band_capability", get_u64<&S::band_capability>, set_u64<&S::band_capability>},
     {"lte_band_capability", get_u64<&S::lte_band_capability>, set_u64<&S::lte_band_capability>},
     {"lte_bands", get_lte_bands, set_lte_bands},
-    {"gpio_levels", get_gpio_levels, set_gpio_levels},
+    {"gpio_levels", get_gpio_levels<&S::gpio_levels>, set_gpio_levels<&S::gpio_levels>},
+    {"pm_gpio_levels", get_gpio_levels<&S::pm_gpio_levels>, set_gpio_levels<&S::pm_gpio_levels>},
+    {"pm_ap_ready_level", get_int<int32_t, &S::pm_ap_ready_level>,
+     set_int<int32_t, &S::pm_ap_ready_level, INT32_MIN, INT32_MAX>},
+    {"pm_wake_host_drives", get_pm_drives, set_pm_drives},
     {"nv_read_word", get_text<&S::nv_read_word, 127>, set_nv_read_word},
     {"ue_mode", get_int<uint8_t, &S::ue_mode>, set_int<uint8_t, &S::ue_mode, 0, 255>},
     {"current_act", get_int<uint8_t, &S::current_act>, set_int<uint8_t, &S::current_act, 0, 255>},

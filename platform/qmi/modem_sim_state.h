@@ -70,6 +70,11 @@ struct vant_modem_state {
   vant_sim_card sim;
   // GPIO pin -> level the simulated GPIO driver answers (0 when absent).
   std::map<int32_t, int32_t> gpio_levels;
+  // The simulated pm driver: sleep-input level by gpio, AP_READY level, and every wake-host drive
+  // as mode, level pairs in order.
+  std::map<int32_t, int32_t> pm_gpio_levels;
+  int32_t pm_ap_ready_level = 0;
+  std::vector<int32_t> pm_wake_host_drives;
   // Network access: JSON text by key name (modem_sim_nas.h).
   std::map<std::string, std::string> nas;
   // Positioning engine.

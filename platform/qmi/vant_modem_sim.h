@@ -4,8 +4,10 @@
 //
 // Control socket: abstract Unix stream socket VANT_MODEM_SIM_SOCKET_NAME, one JSON object per
 // line in, one JSON object per line out: {"ok":true,...} or {"ok":false,"error":"..."}.
-// Services are named "dms", "m2m", "uim", "nas", "loc", "gpio" (or by number); message ids are numbers or "0x.." texts.
+// Services are named "dms", "m2m", "uim", "nas", "loc", "gpio", "pm" (or by number); message ids are numbers or "0x.." texts.
 //   "gpio" is the simulated GPIO driver (vant_gpio_sim_v01.h): state key gpio_levels ({"6":1}).
+//   "pm" is the simulated pm configuration driver (vant_pm_sim_v01.h): state keys pm_gpio_levels
+//   ({"1":1}), pm_ap_ready_level and pm_wake_host_drives ([mode, level, ...] of every drive).
 //   {"cmd":"get"}                          every state key and its value ("state")
 //   {"cmd":"get","key":"imei"}             one key ("value")
 //   {"cmd":"set","key":"imei","value":"..."}

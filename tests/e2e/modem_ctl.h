@@ -55,4 +55,17 @@ inline std::string modem_get(const std::string &key)
   return reply.substr(at, end - at);
 }
 
+// The elements of an array-valued state key as "a,b,c" without blanks, "" when empty or absent.
+inline std::string modem_get_list(const std::string &key)
+{
+  std::string reply = modem_ctl(R"({"cmd":"get","key":")" + key + "\"}");
+  size_t from = reply.find("\"value\":");
+  from = from == std::string::npos ? std::string::npos : reply.find('[', from);
+  std::string out;
+  for (size_t i = from == std::string::npos ? reply.size() : from + 1; i < reply.size() && reply[i] != ']'; i++)
+    if (reply[i] != ' ')
+      out += reply[i];
+  return out;
+}
+
 }  // namespace e2e

@@ -3,3 +3,4 @@
 
 int vant_app_ioconfig_early_init(void);
 int vant_app_ioconfig_init(void);
+int vant_app_ioconfig_exit(void);

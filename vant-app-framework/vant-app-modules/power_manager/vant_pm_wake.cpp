@@ -1,0 +1,236 @@
+// Wake locks, the sleep configuration, the module's timers and the host wake-up. Callers hold
+// g_pm_lock; the timer handlers here take it themselves.
+#include <cstring>
+#include <vector>
+
+#include "vant_log.h"
+#include "vant_pm_internal.h"
+#include "vant_pm_pal.h"
+
+namespace {
+
+struct sleep_gpio_row {
+  int32_t id;
+  char name[64];
+};
+const sleep_gpio_row vant_pm_sleep_gpio_table[3] = {{0, "INVALID"}, {1, "wakeup_in"}, {2, "INVALID"}};
+
+void s24_timer_handler(void *)
+{
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  if (vant_app_pm_stop_timer(&g_pm_s24_timer) != 0)
+    return;
+  vant_app_pm_wake_unlock("ATS24");
+}
+
+void wake_host_pulse_handler(void *arg)
+{
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  // A stale expiry of a timer stopped meanwhile finds it no longer running and ends nothing.
+  if (vant_app_pm_stop_timer(static_cast<vant_timer *>(arg)) == 0)
+    vant_app_pm_stop_wake_host();
+}
+
+// The end of a delay-out or sleep window: its timer, its kernel-log mark and its lock.
+struct pm_window {
+  vant_timer *timer;
+  const char *what;
+  const char *stop_mark;
+  const char *lock;
+};
+const pm_window k_delay_out_window = {&g_pm_delay_out_timer, "delay_out", "PM:stop delay_out_timer",
+                                      "pm_delay_out_lock"};
+const pm_window k_sleep_window = {&g_pm_sleep_timer, "sleep", "PM:stop sleep_time", "pm_sleeptime_lock"};
+
+void window_timer_with_unlock_handler(void *arg)
+{
+  const auto *w = static_cast<const pm_window *>(arg);
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  if (vant_app_pm_stop_timer(w->timer) != 0)
+    VANT_LOG(VANT_LOG_ERR, "stop %s timer failed\n", w->what);
+  vant_pm_pal_kmsg_mark(w->stop_mark);
+  vant_app_pm_wake_unlock(w->lock);
+}
+
+// Drives the output away from its resting level and starts the pulse timer.
+int start_wake_host_timer(vant_timer *t, int32_t ms)
+{
+  if (vant_app_pm_drive_wake_host(g_pm_wake_host_mode, !g_pm_wake_host_level) != 0)
+    return -1;
+  return vant_app_pm_start_timer(t, ms, wake_host_pulse_handler, t) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int vant_app_pm_start_timer(vant_timer *t, int32_t ms, void (*handler)(void *), void *arg)
+{
+  t->it_value.tv_sec = ms / 1000;
+  t->it_value.tv_nsec = (ms % 1000) * 1000000;
+  t->it_interval.tv_sec = 0;
+  t->it_interval.tv_nsec = 0;
+  t->cb.handler = handler;
+  t->cb.arg = arg;
+  int rc = vant_timer_create(t);
+  if (rc < 0) {
+    VANT_LOG(VANT_LOG_ERR, "create timer failed:%d\n", rc);
+    return -1;
+  }
+  rc = vant_timer_start(t);
+  if (rc < 0) {
+    VANT_LOG(VANT_LOG_ERR, "start timer failed:%d\n", rc);
+    vant_timer_delete(t);
+    return 8;
+  }
+  return 0;
+}
+
+int vant_app_pm_stop_timer(vant_timer *t)
+{
+  if (vant_timer_stop(t) != 0)
+    VANT_LOG(VANT_LOG_DEBUG, "stop timer failed\n");
+  return vant_timer_delete(t);
+}
+
+int vant_app_pm_wake_lock(const char *name)
+{
+  return vant_pm_pal_wake_lock(name);
+}
+
+int vant_app_pm_wake_unlock(const char *name)
+{
+  if (!name)
+    return -1;
+  // The whole list, so a lock far down it is still found.
+  std::vector<char> held(VANT_PM_WAKE_LOCK_LIST_SIZE, 0);
+  int rc = vant_pm_pal_get_wake_lock_name(held.data(), static_cast<int>(held.size()));
+  if (rc != 0)
+    return rc;
+  if (strstr(held.data(), name))
+    vant_pm_pal_wake_unlock(name);
+  else
+    VANT_LOG(VANT_LOG_INFO, "lock_name %s is no exist.\n", name);
+  return 0;
+}
+
+const char *vant_pm_sleep_lock_name(int32_t mode)
+{
+  if (mode < 0 || mode >= static_cast<int32_t>(sizeof vant_pm_sleep_gpio_table / sizeof vant_pm_sleep_gpio_table[0]))
+    return nullptr;
+  return vant_pm_sleep_gpio_table[mode].name;
+}
+
+int vant_app_pm_exec_sleep_config(int32_t mode, int32_t level)
+{
+  // Only the modes the command offers; a stored value beyond them is never applied.
+  if (mode < 0 || mode > 1)
+    return 3;
+  vant_pm_mode_level arg = {mode, level};
+  int rc = vant_pm_pal_set_sleep_config(VANT_PM_IOC_SET_SLEEP_CONFIG, &arg);
+  if (rc != 0) {
+    VANT_LOG(VANT_LOG_ERR, "vant_pm_pal_set_sleep_config failed\n");
+    return rc;
+  }
+  if (mode == 0)
+    return vant_app_pm_wake_unlock("wakeup_in");
+  rc = vant_app_pm_wake_unlock("ATS24");
+  if (rc != 0)
+    return rc;
+  vant_pm_mode_level gpio = {mode, 0};
+  rc = vant_pm_pal_get_gpio_level(VANT_PM_IOC_GET_GPIO_LEVEL, &gpio);
+  if (rc != 0)
+    return rc;
+  const char *lock = vant_pm_sleep_lock_name(mode);
+  return (level != 0) == (gpio.level != 0) ? vant_app_pm_wake_lock(lock) : vant_app_pm_wake_unlock(lock);
+}
+
+int vant_app_pm_drive_wake_host(int32_t mode, int32_t level)
+{
+  vant_pm_mode_level arg = {mode, level};
+  int rc = vant_pm_pal_set_wake_host_config(VANT_PM_IOC_SET_WAKE_HOST, &arg);
+  if (rc != 0)
+    VANT_LOG(VANT_LOG_ERR, "vant_pm_pal_set_wake_host_config failed\n");
+  return rc;
+}
+
+int vant_app_pm_stop_wake_host(void)
+{
+  int rc = vant_app_pm_drive_wake_host(g_pm_wake_host_mode, g_pm_wake_host_level);
+  if (rc != 0)
+    return rc;
+  return vant_app_pm_wake_unlock("wake_host");
+}
+
+int vant_app_pm_start_s24_timer(int32_t seconds)
+{
+  if (vant_timer_is_already_start(&g_pm_s24_timer)) {
+    g_pm_s24_timer.it_value.tv_sec = seconds;
+    g_pm_s24_timer.it_value.tv_nsec = 0;
+    if (vant_timer_settime(&g_pm_s24_timer) != 0)
+      VANT_LOG(VANT_LOG_ERR, "settime s24 timer failed\n");
+    return 0;
+  }
+  if (vant_app_pm_start_timer(&g_pm_s24_timer, seconds * 1000, s24_timer_handler, nullptr) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "start s24 timer failed\n");
+    return -1;
+  }
+  return 0;
+}
+
+int vant_app_pm_start_wake_host(int32_t type)
+{
+  if (vant_app_pm_wake_lock("wake_host") != 0)
+    return -1;
+  if (g_pm_wake_host_mode == 0) {
+    vant_app_pm_wake_unlock("wake_host");
+    VANT_LOG(VANT_LOG_WARN, "vant wake host function disabled\n");
+    return 0;
+  }
+  if (g_pm_ap_ready_cfg.enable) {
+    int32_t level = 0;
+    bool ready = true;
+    if (vant_pm_pal_get_ap_ready_level(VANT_PM_IOC_GET_AP_READY_LEVEL, &level) != 0)
+      VANT_LOG(VANT_LOG_ERR, "vant_pm_pal_get_ap_ready_level failed\n");
+    else
+      ready = level == g_pm_ap_ready_cfg.level;
+    if (ready) {
+      vant_app_pm_wake_unlock("wake_host");
+      return 0;
+    }
+    return start_wake_host_timer(&g_pm_ap_ready_timer, g_pm_ap_ready_cfg.interval) == 0 ? 0 : -1;
+  }
+  const vant_pm_wrim_row &row = vant_pm_wrim_table[type == 3 ? 1 : type == 4 ? 2 : 0];
+  int32_t d = row.duration;
+  if (d > 0) {
+    if (start_wake_host_timer(&g_pm_wrim_timer, d) != 0) {
+      VANT_LOG(VANT_LOG_ERR, "vant_app_pm_start_wake_host_timer failed\n");
+      return -1;
+    }
+  } else {
+    vant_app_pm_wake_unlock("wake_host");
+    VANT_LOG(VANT_LOG_WARN, "vant wrim duration is 0\n");
+  }
+  int32_t t_out = g_pm_time_cfg.delay_out_time;
+  if (t_out != 0) {
+    if (vant_app_pm_wake_lock("pm_delay_out_lock") != 0)
+      VANT_LOG(VANT_LOG_ERR, "lock pm_delay_out_lock failed\n");
+    vant_pm_pal_kmsg_mark("PM:start delay_out_timer");
+    if (vant_app_pm_start_timer(&g_pm_delay_out_timer, t_out, window_timer_with_unlock_handler,
+                                const_cast<pm_window *>(&k_delay_out_window)) != 0) {
+      VANT_LOG(VANT_LOG_ERR, "start delay_out timer failed\n");
+      vant_app_pm_wake_unlock("pm_delay_out_lock");
+      return -1;
+    }
+  }
+  int32_t t_sleep = g_pm_time_cfg.sleep_time;
+  if (t_sleep == 0)
+    return 0;
+  if (vant_app_pm_wake_lock("pm_sleeptime_lock") != 0)
+    VANT_LOG(VANT_LOG_ERR, "lock pm_sleeptime_lock failed\n");
+  vant_pm_pal_kmsg_mark("PM:start sleep_time");
+  if (vant_app_pm_start_timer(&g_pm_sleep_timer, t_sleep + (t_out > d ? t_out : d),
+                              window_timer_with_unlock_handler, const_cast<pm_window *>(&k_sleep_window)) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "start sleep timer failed\n");
+    return vant_app_pm_wake_unlock("pm_sleeptime_lock");
+  }
+  return 0;
+}

@@ -1,0 +1,221 @@
+// The host wake-up as the module runs it on a new-message indication (6, 3): disabled, the pulse
+// with its delay-out and sleep windows, a second wake-up during the pulse, and AP_READY. Every
+// name written to wake_unlock is collected from a FIFO, so the order of releases is seen however
+// close together they come.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <thread>
+
+#include "modem_ctl.h"
+#include "vant_act.h"
+#include "vant_ind.h"
+#include "vant_pm.h"
+#include "vant_pm_internal.h"
+#include "vant_pm_pal_test_util.h"
+#include "vant_timer.h"
+
+namespace {
+
+constexpr char kWakeLock[] = "/sys/power/wake_lock";
+constexpr char kWakeUnlock[] = "/sys/power/wake_unlock";
+constexpr char kAutosleep[] = "/sys/power/autosleep";
+constexpr char kKmsgLog[] = "/.sandbox/kmsg.log";
+
+using pm_test::read_file;
+using pm_test::wait_until;
+using pm_test::write_file;
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    n++;
+  return n;
+}
+
+// Names written to wake_unlock, in order, as one text.
+std::mutex g_unlocked_mutex;
+std::string g_unlocked;
+
+void collect_unlocks()
+{
+  int fd = open(kWakeUnlock, O_RDONLY);
+  // Kept open for writing too, so the reader never sees the end of the stream.
+  int keep = open(kWakeUnlock, O_WRONLY);
+  char buf[256];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+    std::lock_guard<std::mutex> hold(g_unlocked_mutex);
+    g_unlocked.append(buf, static_cast<size_t>(n));
+  }
+  close(keep);
+  close(fd);
+}
+
+std::string unlocked()
+{
+  std::lock_guard<std::mutex> hold(g_unlocked_mutex);
+  return g_unlocked;
+}
+
+std::string drives()
+{
+  return e2e::modem_get_list("pm_wake_host_drives");
+}
+
+vant_ind_listener *g_sms_lists[4];
+ind_list_info g_sms_source = {g_sms_lists, 6, 4};
+
+void new_sms()
+{
+  int32_t payload[2] = {1, 0};
+  ind_data ind = {6, 3, payload, sizeof payload};
+  ASSERT_EQ(vant_oem_ind(&ind), 0);
+}
+
+class PmWake : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite()
+  {
+    vant_timer_init();
+    mkdir("/sys/power", 0755);
+    // The lock list names every lock the wake-up releases far beyond its first 63 characters;
+    // the leading blanks take what the module writes when it takes a lock.
+    write_file(kWakeLock, std::string(80, ' ') + "wake_host pm_delay_out_lock pm_sleeptime_lock\n");
+    write_file(kAutosleep, "");
+    write_file("/dev/vant_pm_config", "");
+    unlink(kWakeUnlock);
+    ASSERT_EQ(mkfifo(kWakeUnlock, 0600), 0);
+    std::thread(collect_unlocks).detach();
+    // The message service's source, as the sms module declares it.
+    ASSERT_EQ(vant_oem_register_ind(&g_sms_source), 0);
+    vant_pm_early_init();
+    vant_pm_init();
+    ASSERT_TRUE(wait_until([] { return read_file(kAutosleep) == "mem"; }));
+    ASSERT_TRUE(wait_until([] { return drives() == "0,1"; }));
+  }
+  void SetUp() override
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    kmsg_from_ = read_file(kKmsgLog).size();
+    unlocked_from_ = unlocked().size();
+    drives_from_ = drives().size();
+  }
+  void set_wake_host(int32_t mode, int32_t level)
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    g_pm_wake_host_mode = mode;
+    g_pm_wake_host_level = level;
+  }
+  std::string kmsg() const { return read_file(kKmsgLog).substr(kmsg_from_); }
+  std::string new_unlocks() const { return unlocked().substr(unlocked_from_); }
+  std::string new_drives() const
+  {
+    std::string d = drives().substr(drives_from_);
+    return d.empty() || d[0] != ',' ? d : d.substr(1);
+  }
+  size_t kmsg_from_ = 0, unlocked_from_ = 0, drives_from_ = 0;
+};
+
+TEST_F(PmWake, DisabledAfterStartOnlyTakesAndReleasesTheLock)
+{
+  new_sms();
+  ASSERT_TRUE(wait_until([this] { return new_unlocks() == "wake_host"; })) << new_unlocks();
+  EXPECT_EQ(new_drives(), "");
+  EXPECT_EQ(kmsg().find("PM:"), std::string::npos);
+}
+
+TEST_F(PmWake, PulseThenDelayOutAndSleepWindows)
+{
+  set_wake_host(2, 0);
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    g_pm_time_cfg = {500, 200, 1000};
+  }
+  new_sms();
+  ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
+  EXPECT_EQ(new_drives(), "2,1,2,0");
+  EXPECT_EQ(new_unlocks(), "wake_hostpm_delay_out_lockpm_sleeptime_lock");
+  std::string marks = kmsg();
+  size_t a = marks.find("vant:PM:start delay_out_timer"), b = marks.find("vant:PM:start sleep_time"),
+         c = marks.find("vant:PM:stop delay_out_timer"), d = marks.find("vant:PM:stop sleep_time");
+  EXPECT_TRUE(a < b && b < c && c < d) << marks;
+
+  // A duration of 0: no pulse, the lock goes at once, the windows still run.
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    vant_pm_wrim_table[1].duration = 0;
+  }
+  SetUp();
+  new_sms();
+  ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
+  EXPECT_EQ(new_drives(), "");
+  EXPECT_EQ(new_unlocks(), "wake_hostpm_delay_out_lockpm_sleeptime_lock");
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  vant_pm_wrim_table[1].duration = 150;
+}
+
+TEST_F(PmWake, SecondWakeUpDuringThePulseFailsAtThePulse)
+{
+  set_wake_host(2, 1);
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    g_pm_time_cfg = {100, 200, 1000};
+  }
+  new_sms();
+  ASSERT_TRUE(wait_until([this] { return new_drives() == "2,0"; }));
+  {
+    // Under the module lock the pulse cannot end, so the second wake-up meets it running.
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    EXPECT_EQ(vant_app_pm_start_wake_host(3), -1);
+  }
+  ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
+  EXPECT_EQ(new_drives(), "2,0,2,0,2,1");  // driven again, then one end of the pulse
+  EXPECT_EQ(count_of(kmsg(), "vant:PM:start delay_out_timer"), 1u);
+  EXPECT_EQ(count_of(kmsg(), "vant:PM:start sleep_time"), 1u);
+}
+
+TEST_F(PmWake, ApReadySkipsTheWindows)
+{
+  set_wake_host(2, 0);
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    g_pm_ap_ready_cfg.enable = 1;
+    g_pm_ap_ready_cfg.level = 1;
+    g_pm_ap_ready_cfg.interval = 100;
+  }
+  // The host is ready: nothing is driven.
+  e2e::modem_set("pm_ap_ready_level", "1");
+  new_sms();
+  ASSERT_TRUE(wait_until([this] { return new_unlocks() == "wake_host"; })) << new_unlocks();
+  EXPECT_EQ(new_drives(), "");
+
+  // Not ready: a pulse of the AP_READY interval and no window.
+  e2e::modem_set("pm_ap_ready_level", "0");
+  SetUp();
+  new_sms();
+  ASSERT_TRUE(wait_until([this] { return new_unlocks() == "wake_host"; })) << new_unlocks();
+  EXPECT_EQ(new_drives(), "2,1,2,0");
+  EXPECT_EQ(kmsg().find("PM:"), std::string::npos);
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  g_pm_ap_ready_cfg.enable = 0;
+}
+
+TEST_F(PmWake, ApReadySetterChecksThenAppliesAndStores)
+{
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  for (auto bad : {std::array<int32_t, 3>{1, 2, 100}, {1, 1, 9}, {1, 1, 2001}})
+    EXPECT_EQ(vant_app_pm_set_ap_ready_config(bad[0], bad[1], bad[2]), 3);
+  ASSERT_EQ(vant_app_pm_set_ap_ready_config(1, 1, 256), 0);
+  EXPECT_NE(e2e::modem_ctl(R"({"cmd":"last_request","service":"pm","msg_id":"0x4C04"})")
+                .find("\"hex\":\"010000000100000000010000\""),
+            std::string::npos);
+  EXPECT_EQ(vant_pm_read_item(PM_DATA_APREADY_INTERVAL_ID, 0), 256);
+  EXPECT_EQ(vant_pm_read_item(PM_DATA_APREADY_EN_ID, 0), 1);
+  ASSERT_EQ(vant_app_pm_set_ap_ready_config(0, 0, 1000), 0);
+}
+
+}  // namespace
