@@ -116,6 +116,9 @@ TEST_F(NetworkApiE2e, OperatorSelectionModes)
   // and the other modules answer. The wait has begun once the manual register request (MCC 001,
   // MNC 01, LTE) reached the modem.
   modem_set("serving_system", R"({"reg_state":2,"radio_if":[8],"srv_status":0})");
+  // Indications come in order: once the daemon shows this one, the registration the attach above
+  // reported cannot arrive during the wait and end it early.
+  ASSERT_TRUE(wait_until([this] { return at("AT+CGREG?") == ok("+CGREG: 0,2"); })) << at("AT+CGREG?");
   uint32_t value = next_value_++;
   ASSERT_EQ(client_->send_command("AT+COPS=1,2,\"00101\",7", value), 0);
   ASSERT_TRUE(wait_until([] {
