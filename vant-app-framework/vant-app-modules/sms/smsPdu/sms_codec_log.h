@@ -2,10 +2,6 @@
 // "\r\n", as the SMS service's log readers expect.
 #pragma once
 
-#include "vant_log.h"
+#include "sms_log_as.h"
 
-#define SMS_CODEC_LOG(...)                \
-  do {                                    \
-    VANT_LOG(VANT_LOG_INFO, __VA_ARGS__); \
-    VANT_LOG(VANT_LOG_INFO, "\r\n");      \
-  } while (0)
+#define SMS_CODEC_LOG(...) SMS_LOG_AS(VANT_LOG_INFO, __func__, __VA_ARGS__)
