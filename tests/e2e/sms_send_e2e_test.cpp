@@ -169,5 +169,29 @@ TEST_F(SmsSendTest, AnOpenEntryBelongsToItsClient)
   EXPECT_EQ(code, 0);
 }
 
+// Stored messages sent again: an unsent one sent by index alone is marked sent, a received one
+// goes back to its originator as a new SUBMIT.
+TEST_F(SmsSendTest, SendingStoredMessages)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":20})");
+  store("sim", "sto_unsent", kSubmit, 0);
+  store("sim", "sto_unsent", kSubmit, 1);
+  store("sim", "rec_read", kDeliver, 2);
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("AT+CMGF=1"), "\r\nOK\r\n");
+  EXPECT_EQ(c.text("AT+CMSS=1"), ok("+CMSS: 20"));
+  EXPECT_EQ(c.text("AT+CMSS=2,\"+31641600986\""), ok("+CMSS: 21"));
+  EXPECT_NE(c.text("AT+CMGR=1").find("\"STO SENT\""), std::string::npos);
+  EXPECT_NE(c.text("AT+CMGR=2").find("\"STO UNSENT\""), std::string::npos);
+  modem(R"({"cmd":"set","key":"sms_sent","value":[]})");
+  EXPECT_EQ(c.text("AT+CMSS=3"), ok("+CMSS: 22"));
+  // A SUBMIT to +31641600986 carrying "Hello World!".
+  std::string out = sent();
+  EXPECT_NE(out.find("0B911346610089F6"), std::string::npos) << out;
+  EXPECT_NE(out.find("0CC8329BFD065DDF72363904"), std::string::npos) << out;
+  for (const char *bad : {"AT+CMSS=0", "AT+CMSS=9"})
+    EXPECT_EQ(c.text(bad), kError) << bad;
+}
+
 }  // namespace
 }  // namespace e2e

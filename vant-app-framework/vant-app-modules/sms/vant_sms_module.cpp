@@ -71,7 +71,7 @@ const vant_act_handler k_acts[VANT_SMS_ACT_COUNT] = {
     vant_sms_act_set_text_mode_param,    // 28
     vant_sms_act_get_text_mode_param,    // 29
     vant_sms_act_send_sms_msg,           // 30
-    not_supported,                       // 31 +CMSS
+    vant_sms_act_send_sms_storage_msg,   // 31
     vant_sms_act_set_smmfull_report,     // 32
     vant_sms_act_get_smmfull_report,     // 33
     vant_sms_act_set_message_service,    // 34

@@ -409,3 +409,80 @@ int vant_sms_act_write_sms_msg(vant_act_ctx *ctx)
   g_sms_write_msg_type = type;
   return enter(ctx, PURPOSE_WRITE);
 }
+
+namespace {
+
+// A stored DELIVER goes out as a new SUBMIT with its user data.
+int32_t deliver_as_submit(const vant_sms_decoded_msg &in, const vant_sms_address &da,
+                          vant_sms_decoded_msg *out)
+{
+  *out = vant_sms_decoded_msg{};
+  int32_t rc = vant_sms_get_sc_addr(&out->sc_address);
+  if (rc != 0)
+    return rc;
+  out->msg_type = SMS_MSG_SUBMIT;
+  out->submit.dest_address = da;
+  out->submit.user_data = in.deliver.user_data;
+  int32_t fo = 0x09 | (in.deliver.udhi ? 0x40 : 0) | (in.deliver.reply_path ? 0x80 : 0);
+  if (vant_sms_fill_pdu_fields(out, fo, static_cast<int32_t>(in.deliver.pid), in.deliver.dcs_octet, 167) != 0)
+    return ERR_TEXT_PARAM;
+  return 0;
+}
+
+}  // namespace
+
+int vant_sms_act_send_sms_storage_msg(vant_act_ctx *ctx)
+{
+  int32_t rc = vant_sms_ready_gate();
+  if (rc)
+    return rc;
+  int32_t storage = vant_sms_storage_to_pal(g_sms_pref_storage[1]);
+  int32_t index = 0;
+  if (storage < 0 || !ctx->req || vant_get_act_data_ele_int32(ctx->req, E_SMS_PARAM_SMS_INDEX, &index) != 0 ||
+      index < 1)
+    return ERR_PARAM;
+  const bool with_da = vant_get_act_data_ele_num(ctx->req) >= 2;
+  vant_sms_address da{};
+  if (with_da && (rc = take_destination(ctx->req, &da)) != 0)
+    return rc;
+  vant_sms_pal_msg stored{};
+  if (vant_sms_pal_read_msg(storage, index - 1, &stored, 1) != 1)
+    return VANT_SMS_ERR_READ;
+  vant_sms_decoded_msg msg{};
+  if (vant_sms_decode(vant_sms_status_to_direction(stored.status), vant_sms_format_to_protocol(stored.format),
+                      stored.data, static_cast<uint32_t>(stored.length), &msg) != 0)
+    return VANT_SMS_ERR_UNUSABLE;
+  vant_sms_address *dest = nullptr;
+  vant_sms_decoded_msg out{};
+  if (msg.msg_type == SMS_MSG_SUBMIT || msg.msg_type == SMS_MSG_COMMAND) {
+    dest = msg.msg_type == SMS_MSG_SUBMIT ? &msg.submit.dest_address : &msg.command.dest_address;
+    if (with_da)
+      *dest = da;
+    else if (dest->number_of_digits == 0)
+      return VANT_SMS_ERR_UNUSABLE;
+    out = msg;
+    // A message stored without a centre address takes the modem's.
+    if (out.sc_address.number_of_digits == 0 && (rc = vant_sms_get_sc_addr(&out.sc_address)) != 0)
+      return rc;
+  } else if (msg.msg_type == SMS_MSG_DELIVER || msg.msg_type == SMS_MSG_DELIVER_MTI3) {
+    if (!with_da && msg.deliver.orig_address.number_of_digits == 0)
+      return VANT_SMS_ERR_UNUSABLE;
+    if ((rc = deliver_as_submit(msg, with_da ? da : msg.deliver.orig_address, &out)) != 0)
+      return rc;
+  } else {
+    return VANT_SMS_ERR_UNUSABLE;
+  }
+  uint8_t raw[256];
+  uint32_t len = 0;
+  if (vant_sms_encode(SMS_PROTOCOL_3GPP, raw, sizeof raw, &out, &len) != 0)
+    return ERR_TEXT_PARAM;
+  uint16_t mr = 0;
+  if ((rc = vant_sms_pal_send_msg(raw, static_cast<int32_t>(len), 0, &mr)) != 0)
+    return rc;
+  if (stored.status == 2 && !with_da && vant_sms_pal_modify_msg(storage, index - 1, 3) != 0)
+    VANT_LOG(VANT_LOG_ERR, "mark sms %d sent failed\n", index);
+  if (!vant_sms_rsp(ctx, 1))
+    return 1;
+  vant_add_act_data_ele_int32(ctx->rsp, 0, E_SMS_PARAM_SMS_ID, mr);
+  return 0;
+}
