@@ -1,74 +1,10 @@
 // The SMS commands as an AT client sees them, on messages stored in the simulated modem: settings,
 // the readiness gate, preferred storages, reading, listing and deleting.
-#include <cstdio>
-
-#include "daemon_fixture.h"
+#include "sms_e2e.h"
 
 namespace e2e {
 namespace {
 
-constexpr char kScenario[] = "/tmp/sms-e2e-scenario.json";
-
-// Received "Hello World!" from +31641600986, GSM 7-bit.
-constexpr char kDeliver[] =
-    "07911326040000F0040B911346610089F60000208062917314080CC8329BFD065DDF72363904";
-// Stored outgoing "hellohello" to +46708251358, relative validity 170.
-constexpr char kSubmit[] = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
-// Status report of message 1 to 1234, status 0.
-constexpr char kStatusReport[] = "000601048121432080629173140820806291731408" "00";
-// Command 1 on message 0 to 1234, no command data.
-constexpr char kCommand[] = "0002010001000481214300";
-// Ten UCS2 characters "AAAAAAAAAA".
-constexpr char kUcs2[] =
-    "00040481214300082080629173140814" "0041004100410041004100410041004100410041";
-
-class SmsTest : public DaemonTest {
- protected:
-  void TearDown() override
-  {
-    DaemonTest::TearDown();
-    unlink(kScenario);
-  }
-
-  // One control request to the simulated modem of the running daemon; the reply line.
-  static std::string modem(const std::string &json)
-  {
-    std::string cmd = std::string(VANT_MODEM_TOOL) + " send '" + json + "' 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-      out.append(buf, n);
-    if (p)
-      pclose(p);
-    EXPECT_NE(out.find("\"ok\":true"), std::string::npos) << json << " -> " << out;
-    return out;
-  }
-  static std::string modem_get(const std::string &key)
-  {
-    return modem(R"({"cmd":"get","key":")" + key + "\"}");
-  }
-  static void store(const char *storage, const char *status, const std::string &pdu, int index)
-  {
-    modem(std::string(R"({"cmd":"sms_store","storage":")") + storage + R"(","status":")" + status +
-          R"(","pdu":")" + pdu + R"(","index":)" + std::to_string(index) + "}");
-  }
-  void start_with(const std::string &scenario)
-  {
-    write_file(kScenario, scenario);
-    start({{"VANT_MODEM_SCENARIO", kScenario}});
-    connect();
-  }
-  // The answer of each command, in order.
-  void expect_answers(const std::vector<std::pair<std::string, std::string>> &cases)
-  {
-    for (const auto &c : cases)
-      EXPECT_EQ(at(c.first), c.second) << c.first;
-  }
-};
-
-const std::string kError = "\r\nERROR\r\n";
 
 TEST_F(SmsTest, StartUpRoutesToTheSimAndTheDomainPreferenceSurvivesARestart)
 {

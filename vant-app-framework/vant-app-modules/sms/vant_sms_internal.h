@@ -111,3 +111,7 @@ int vant_sms_act_read_sms_msg(vant_act_ctx *ctx);
 int vant_sms_act_list_msg(vant_act_ctx *ctx);
 int vant_sms_act_del_sms_msg(vant_act_ctx *ctx);
 int vant_sms_act_test_del_sms_msg(vant_act_ctx *ctx);
+// Sending and writing typed messages.
+int vant_sms_act_send_sms_msg(vant_act_ctx *ctx);
+int vant_sms_act_write_sms_msg(vant_act_ctx *ctx);
+int vant_sms_act_send_sms_storage_msg(vant_act_ctx *ctx);

@@ -65,13 +65,13 @@ const vant_act_handler k_acts[VANT_SMS_ACT_COUNT] = {
     vant_sms_act_read_sms_msg,           // 22
     vant_sms_act_set_text_show_mode,     // 23
     vant_sms_act_get_text_show_mode,     // 24
-    not_supported,                       // 25 +CMGW
+    vant_sms_act_write_sms_msg,          // 25
     vant_sms_act_set_character_set,      // 26
     vant_sms_act_set_character_get,      // 27
     vant_sms_act_set_text_mode_param,    // 28
     vant_sms_act_get_text_mode_param,    // 29
-    not_supported,                       // 30 +CMGS
-    not_supported,                       // 31 +CMSS
+    vant_sms_act_send_sms_msg,           // 30
+    vant_sms_act_send_sms_storage_msg,   // 31
     vant_sms_act_set_smmfull_report,     // 32
     vant_sms_act_get_smmfull_report,     // 33
     vant_sms_act_set_message_service,    // 34

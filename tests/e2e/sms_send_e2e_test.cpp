@@ -1,0 +1,197 @@
+// Sending and writing typed messages over AT: the prompt, the typed text or PDU, Ctrl-Z or ESC,
+// the answer lines and what the simulated modem sent or stored.
+#include "sms_e2e.h"
+
+namespace e2e {
+namespace {
+
+constexpr uint32_t kSmsModule = 6;
+// TPDU of the stored outgoing "hellohello" (23 octets).
+constexpr char kSubmitTpdu[] = "11000B916407281553F80000AA0AE8329BFD4697D9EC37";
+constexpr char kPackedHello[] = "E8329BFD06";
+
+class SmsSendTest : public SmsTest {
+ protected:
+  // Opens an entry with line on c; false when the command was answered instead of prompting.
+  static bool prompt(vant_test_client &c, const std::string &line, int *code = nullptr)
+  {
+    uint32_t v = c.send_line(line);
+    for (;;) {
+      vant_client_frame f;
+      if (!c.raw().recv_frame(&f, kLimitMs)) {
+        ADD_FAILURE() << line << ": nothing came";
+        return false;
+      }
+      if (f.type == VANT_FRAME_DATA_PROMPT && f.value == v) {
+        c.send(VANT_FRAME_DATA_ANSWER, 0, u32le(kSmsModule) + u32le(0));
+        return true;
+      }
+      if (f.type == VANT_FRAME_RESULT && f.value == v) {
+        if (code)
+          *code = f.code;
+        return false;
+      }
+      c.others().push_back(f);
+    }
+  }
+  // Types the chunks; the bytes the client saw until the exit frame, and its code.
+  static std::string type(vant_test_client &c, const std::vector<std::string> &chunks, int *exit_code)
+  {
+    for (const auto &chunk : chunks)
+      c.send(VANT_FRAME_DATA, 0, u32le(kSmsModule) + chunk);
+    std::string seen;
+    vant_client_frame f;
+    for (;;) {
+      vant_client_frame g;
+      if (!c.raw().recv_frame(&g, kLimitMs)) {
+        ADD_FAILURE() << "no exit frame";
+        return seen;
+      }
+      if (g.type == VANT_FRAME_DATA_ECHO && g.payload.size() >= 12)
+        seen += g.payload.substr(12);
+      if (g.type == VANT_FRAME_DATA_EXIT) {
+        *exit_code = static_cast<int32_t>(u32_at(g.payload, 4));
+        return seen;
+      }
+    }
+  }
+  std::string sent() { return modem_get("sms_sent"); }
+};
+
+TEST_F(SmsSendTest, TextModeSendWriteAndCancel)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":7})");
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("AT+CMGF=1"), "\r\nOK\r\n");
+  EXPECT_EQ(c.text("ATE1"), "\r\nOK\r\n");
+  int code = -1;
+
+  // Earlier chunks are echoed with echo on; the chunk that ends the entry is not.
+  ASSERT_TRUE(prompt(c, "AT+CMGS=\"+31641600986\""));
+  EXPECT_EQ(type(c, {"hel", "lo", "\x1a"}, &code), "hello\r\n\r\n+CMGS: 7\r\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(sent().find(kPackedHello), std::string::npos);
+
+  // ESC sends nothing.
+  modem(R"({"cmd":"set","key":"sms_sent","value":[]})");
+  ASSERT_TRUE(prompt(c, "AT+CMGS=\"+31641600986\""));
+  EXPECT_EQ(type(c, {"hello\x1b"}, &code), "\r\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(sent().find(kPackedHello), std::string::npos);
+
+  // Refused before any prompt.
+  struct {
+    const char *cmd;
+    int code;
+  } refused[] = {{"AT+CMGS=31641600986", 3}, {"AT+CMGW=\"123\",129,\"ALL\"", 1306},
+                 {"AT+CMGW=\"123\",129,\"REC\"", 1306}};
+  for (const auto &r : refused) {
+    EXPECT_FALSE(prompt(c, r.cmd, &code)) << r.cmd;
+    EXPECT_EQ(code, r.code) << r.cmd;
+  }
+
+  // Written messages land in mem2 with their status; a lower-case status is accepted. A REC
+  // status needs a DELIVER first octet.
+  EXPECT_FALSE(prompt(c, "AT+CMGW=\"+31641600986\",145,\"rec read\"", &code));
+  EXPECT_EQ(code, 1306);
+  EXPECT_EQ(c.text("AT+CSMP=4,,0,0"), "\r\nOK\r\n");
+  ASSERT_TRUE(prompt(c, "AT+CMGW=\"+31641600986\",145,\"rec read\""));
+  EXPECT_EQ(type(c, {"hello\x1a"}, &code), "\r\n\r\n+CMGW: 1\r\n");
+  EXPECT_EQ(code, 0);
+  std::string read = c.text("AT+CMGR=1");
+  EXPECT_NE(read.find("\"REC READ\",\"+31641600986\""), std::string::npos) << read;
+  EXPECT_NE(read.find("80/01/04,00:00:00"), std::string::npos) << read;
+  EXPECT_NE(read.find("hello"), std::string::npos) << read;
+}
+
+TEST_F(SmsSendTest, PduModeChecksTheEntry)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":3})");
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("ATE0"), "\r\nOK\r\n");
+  int code = -1;
+  for (const char *bad : {"AT+CMGS=0", "AT+CMGS=511", "AT+CMGS=2a", "AT+CMGW=23,4"}) {
+    EXPECT_FALSE(prompt(c, bad, &code)) << bad;
+    EXPECT_EQ(code, 3) << bad;
+  }
+  const std::string tpdu = kSubmitTpdu;
+  const std::string deliver_type = "04" + tpdu.substr(2);
+  struct {
+    const char *cmd;
+    std::string entry;
+    int code;
+    const char *answer;
+  } cases[] = {
+      {"AT+CMGS=23", tpdu, 0, "\r\n+CMGS: 3\r\n"},
+      {"AT+CMGS=23", "00" + tpdu, 0, "\r\n+CMGS: 4\r\n"},
+      {"AT+CMGS=23", "0791683108200005" + tpdu, 0, "\r\n+CMGS: 5\r\n"},
+      {"AT+CMGS=23", "00" + tpdu + "0", 1304, ""},         // odd digit after the empty SMSC field
+      {"AT+CMGS=23", "0791683108200005" + tpdu + "00", 1304, ""},
+      {"AT+CMGS=23", deliver_type, 1304, ""},              // MTI 0 is not sent
+      {"AT+CMGW=23,0", tpdu, 1304, ""},                    // a SUBMIT with a REC status
+      {"AT+CMGW=23,3", tpdu, 0, "\r\n+CMGW: 1\r\n"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.cmd + (" " + k.entry));
+    ASSERT_TRUE(prompt(c, k.cmd));
+    EXPECT_EQ(type(c, {k.entry + "\x1a"}, &code), "\r\n" + std::string(k.answer));
+    EXPECT_EQ(code, k.code);
+  }
+  EXPECT_NE(sent().find("E8329BFD4697D9EC37"), std::string::npos);
+
+  // Overflow: the 1537th character ends the entry.
+  ASSERT_TRUE(prompt(c, "AT+CMGS=23"));
+  EXPECT_EQ(type(c, {std::string(1537, 'A')}, &code), "");
+  EXPECT_EQ(code, 1303);
+}
+
+TEST_F(SmsSendTest, AnOpenEntryBelongsToItsClient)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":9})");
+  auto owner = std::make_unique<vant_test_client>(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  vant_test_client other(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(owner->text("AT+CMGF=1"), "\r\nOK\r\n");
+  ASSERT_TRUE(prompt(*owner, "AT+CMGS=\"+31641600986\""));
+  owner->send(VANT_FRAME_DATA, 0, u32le(kSmsModule) + "hel");
+  int code = -1;
+  // Refused without touching the open entry.
+  EXPECT_FALSE(prompt(other, "AT+CMGS=\"+111\"", &code));
+  EXPECT_EQ(code, 700);
+  EXPECT_NE(type(*owner, {"lo\x1a"}, &code).find("+CMGS: 9"), std::string::npos);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(sent().find(kPackedHello), std::string::npos);
+
+  // An owner who leaves mid-entry ends it; the next client gets its prompt.
+  ASSERT_TRUE(prompt(*owner, "AT+CMGS=\"+31641600986\""));
+  owner.reset();
+  EXPECT_TRUE(wait_until([&] { return prompt(other, "AT+CMGS=\"+31641600986\""); }));
+  EXPECT_EQ(type(other, {"\x1b"}, &code), "\r\n");
+  EXPECT_EQ(code, 0);
+}
+
+// Stored messages sent again: an unsent one sent by index alone is marked sent, a received one
+// goes back to its originator as a new SUBMIT.
+TEST_F(SmsSendTest, SendingStoredMessages)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":20})");
+  store("sim", "sto_unsent", kSubmit, 0);
+  store("sim", "sto_unsent", kSubmit, 1);
+  store("sim", "rec_read", kDeliver, 2);
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("AT+CMGF=1"), "\r\nOK\r\n");
+  EXPECT_EQ(c.text("AT+CMSS=1"), ok("+CMSS: 20"));
+  EXPECT_EQ(c.text("AT+CMSS=2,\"+31641600986\""), ok("+CMSS: 21"));
+  EXPECT_NE(c.text("AT+CMGR=1").find("\"STO SENT\""), std::string::npos);
+  EXPECT_NE(c.text("AT+CMGR=2").find("\"STO UNSENT\""), std::string::npos);
+  modem(R"({"cmd":"set","key":"sms_sent","value":[]})");
+  EXPECT_EQ(c.text("AT+CMSS=3"), ok("+CMSS: 22"));
+  // A SUBMIT to +31641600986 carrying "Hello World!".
+  std::string out = sent();
+  EXPECT_NE(out.find("0B911346610089F6"), std::string::npos) << out;
+  EXPECT_NE(out.find("0CC8329BFD065DDF72363904"), std::string::npos) << out;
+  for (const char *bad : {"AT+CMSS=0", "AT+CMSS=9"})
+    EXPECT_EQ(c.text(bad), kError) << bad;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,488 @@
+// Sending and writing typed messages: +CMGS and +CMGW open a data entry for the text (text mode)
+// or the hexadecimal PDU (PDU mode); Ctrl-Z finishes it, ESC cancels it. Module thread only.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <strings.h>
+
+#include "sms_address.h"
+#include "sms_chset.h"
+#include "sms_codec.h"
+#include "sms_ud.h"
+#include "vant_log.h"
+#include "vant_module.h"
+#include "vant_module_data_mode.h"
+#include "vant_sms_internal.h"
+#include "vant_sms_pal.h"
+
+namespace {
+
+constexpr int32_t kInputCapacity = 1536;
+constexpr int32_t kMaxPduLength = 510;
+
+enum { PURPOSE_WRITE = 0, PURPOSE_SEND = 1, PURPOSE_ACK = 2 };
+enum {
+  ERR_PARAM = 3,
+  ERR_OVERFLOW = 1303,
+  ERR_BAD_PDU = 1304,
+  ERR_NO_SCA = 1305,
+  ERR_TEXT_PARAM = 1306,
+};
+
+struct vant_sms_at_data_ctx {
+  int32_t state = -1;  // 0 while an entry is open
+  int32_t purpose = 0;
+  std::string input;
+  std::string echo;
+};
+
+vant_sms_at_data_ctx g_sms_at_data;
+vant_sms_address g_sms_da_addr;
+int32_t g_sms_write_tag = 2;
+int32_t g_sms_write_msg_type = 1;
+int32_t g_sms_pdu_length = 0;
+
+const char *const k_status_texts[] = {"\"REC UNREAD\"", "\"REC READ\"", "\"STO UNSENT\"",
+                                      "\"STO SENT\"", "\"ALL\""};
+
+void send_always(const std::string &text)
+{
+  vant_module_send_data_to_at(VANT_SMS_MODULE_ID, 1, reinterpret_cast<const uint8_t *>(text.data()),
+                              static_cast<uint32_t>(text.size()));
+}
+
+// An entry may open only while the module is not in data mode; checked before anything changes.
+bool data_mode_busy()
+{
+  vant_module *m = vant_module_get(VANT_SMS_MODULE_ID);
+  return m && m->dm_state != VANT_DATA_MODE_IDLE;
+}
+
+void data_mode_buf_init(int32_t purpose)
+{
+  g_sms_at_data.purpose = purpose;
+  g_sms_at_data.input.clear();
+  g_sms_at_data.echo.clear();
+  g_sms_at_data.state = 0;
+}
+
+void exit_at_data_mode(int32_t code)
+{
+  vant_module *m = vant_module_get(VANT_SMS_MODULE_ID);
+  if (m)
+    vant_module_finish_at_data_mode(m, code);
+  else
+    VANT_LOG(VANT_LOG_ERR, "can not find sms module\r\n");
+  g_sms_at_data.state = -1;
+  g_sms_at_data.input.clear();
+}
+
+// A quoted destination into addr: 3 when absent, unquoted or not convertible; 1306 when refused.
+int32_t take_destination(const vant_act_data *req, vant_sms_address *addr)
+{
+  const char *da = req ? vant_get_act_data_ele_str(req, E_SMS_PARAM_SMS_PHONENUMBER_ONE) : nullptr;
+  size_t n = da ? strlen(da) : 0;
+  if (n < 2 || da[0] != '"' || da[n - 1] != '"')
+    return ERR_PARAM;
+  std::string bare(da + 1, n - 2);
+  uint8_t ira[32] = {0};
+  if (!dsatutil_convert_chset(reinterpret_cast<const uint8_t *>(bare.c_str()),
+                              static_cast<uint32_t>(g_sms_character_set), ira, ALPHA_IRA, sizeof ira, 0))
+    return ERR_PARAM;
+  const char *toa = vant_get_act_data_ele_str(req, E_SMS_PARAM_SMS_TODA);
+  *addr = vant_sms_address{};
+  if (!vant_sms_str_to_addr(addr, reinterpret_cast<const char *>(ira), toa, 1))
+    return ERR_TEXT_PARAM;
+  return 0;
+}
+
+// Decimal digits only, value in lo..hi; -1 otherwise.
+int32_t decimal_in(const char *text, int32_t lo, int32_t hi)
+{
+  if (!text)
+    return -1;
+  int32_t v = 0;
+  for (const char *p = text; *p; p++) {
+    if (!isdigit(static_cast<unsigned char>(*p)) || v > hi)
+      return -1;
+    v = v * 10 + (*p - '0');
+  }
+  return v >= lo && v <= hi ? v : -1;
+}
+
+int32_t pdu_length(const vant_act_data *req)
+{
+  return decimal_in(req ? vant_get_act_data_ele_str(req, E_SMS_PARAM_SMS_PHONENUMBER_ONE) : nullptr,
+                    1, kMaxPduLength);
+}
+
+// The raw message goes out or into mem2; the answer line comes first.
+int32_t deliver_raw(int32_t purpose, const uint8_t *raw, int32_t len)
+{
+  char line[50];
+  if (purpose == PURPOSE_SEND) {
+    uint16_t mr = 0;
+    int rc = vant_sms_pal_send_msg(raw, len, 0, &mr);
+    if (rc != 0)
+      return rc;
+    snprintf(line, sizeof line, "\r\n+CMGS: %d\r\n", mr);
+  } else {
+    int32_t storage = vant_sms_storage_to_pal(g_sms_pref_storage[1]);
+    if (storage < 0)
+      return ERR_PARAM;
+    int32_t index = 0;
+    int rc = vant_sms_pal_write_msg(storage, raw, len, g_sms_write_tag, &index);
+    if (rc != 0)
+      return rc;
+    snprintf(line, sizeof line, "\r\n+CMGW: %d\r\n", index + 1);
+  }
+  send_always(line);
+  return 0;
+}
+
+int32_t send_txt_msg(int32_t purpose, const std::string &text)
+{
+  vant_sms_decoded_msg msg{};
+  int32_t rc = vant_sms_get_sc_addr(&msg.sc_address);
+  if (rc != 0)
+    return rc;
+  const vant_sms_text_mode_param &p = g_sms_text_mode_param;
+  sms_ts_user_data *ud;
+  if (purpose == PURPOSE_SEND || g_sms_write_msg_type == 1) {
+    msg.msg_type = SMS_MSG_SUBMIT;
+    msg.submit.dest_address = g_sms_da_addr;
+    ud = &msg.submit.user_data;
+  } else {
+    msg.msg_type = SMS_MSG_DELIVER;
+    msg.deliver.orig_address = g_sms_da_addr;
+    // Written DELIVERs carry a fixed time stamp: 80/01/04 00:00:00.
+    msg.deliver.scts = sms_ts_timestamp{0x80, 0x01, 0x04, 0, 0, 0, 0};
+    ud = &msg.deliver.user_data;
+  }
+  if (!vant_sms_encode_data(ud, text.data(), static_cast<int>(text.size()), p.fo, p.dcs,
+                            static_cast<uint32_t>(g_sms_character_set)))
+    return ERR_TEXT_PARAM;
+  if (vant_sms_fill_pdu_fields(&msg, p.fo, p.pid, p.dcs, p.vp) != 0)
+    return ERR_TEXT_PARAM;
+  uint8_t raw[256];
+  uint32_t len = 0;
+  if (vant_sms_encode(SMS_PROTOCOL_3GPP, raw, sizeof raw, &msg, &len) != 0)
+    return ERR_TEXT_PARAM;
+  return deliver_raw(purpose, raw, static_cast<int32_t>(len));
+}
+
+int hex_value(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Two hex characters as an octet; -1 when either is not hexadecimal.
+int hex_octet(const std::string &s, size_t at)
+{
+  if (at + 1 >= s.size())
+    return -1;
+  int hi = hex_value(s[at]), lo = hex_value(s[at + 1]);
+  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+// Whether the first octet's message type fits the write status; DELIVER reports need none.
+bool type_allowed(int mti, bool *needs_sca)
+{
+  bool rec = g_sms_write_tag == 0 || g_sms_write_tag == 1;
+  *needs_sca = !(rec && (mti == 0 || mti == 3));
+  return rec ? mti != 1 : (mti == 1 || mti == 2);
+}
+
+int32_t send_pdu_data()
+{
+  const std::string &in = g_sms_at_data.input;
+  const int32_t L = static_cast<int32_t>(in.size()), P = g_sms_pdu_length;
+  if (L > kMaxPduLength || L < 2 * P)
+    return ERR_BAD_PDU;
+  vant_sms_address sc{};
+  bool modem_sc = true;
+  size_t start = 0;
+  int32_t octets = L / 2;
+  if (L != 2 * P) {
+    int n = hex_octet(in, 0);
+    if (n < 0)
+      return ERR_BAD_PDU;
+    if (n == 0) {
+      // What follows the empty SMSC field must be exactly the announced TPDU.
+      if (L - 2 != 2 * P)
+        return ERR_BAD_PDU;
+      start = 2;
+      octets = P;
+    } else {
+      int32_t d = 2 * (n - 1);
+      if (d > 30 || L < d || L - d - 4 != 2 * P)
+        return ERR_BAD_PDU;
+      std::string toa = in.substr(2, 2), digits;
+      for (int32_t i = 0; i < d; i += 2) {
+        char first = in[4 + i], second = in[5 + i];
+        if (i + 2 == d && (second == 'F' || second == 'f')) {
+          digits += first;
+          break;
+        }
+        digits += second;
+        digits += first;
+      }
+      if (hex_octet(in, 2) < 0 || !vant_sms_str_to_addr(&sc, digits.c_str(), toa.c_str(), 0))
+        return ERR_BAD_PDU;
+      modem_sc = false;
+      start = static_cast<size_t>(d + 4);
+      octets = P;
+    }
+  }
+  bool sc_unknown = false;
+  if (modem_sc && vant_sms_get_sc_addr(&sc) != 0) {
+    sc = vant_sms_address{};
+    sc_unknown = true;
+  }
+  if (octets == 0)
+    return ERR_BAD_PDU;
+  int fo = hex_octet(in, start);
+  bool needs_sca = true;
+  if (fo < 0 || !type_allowed(fo & 3, &needs_sca))
+    return ERR_BAD_PDU;
+  if (needs_sca && sc_unknown)
+    return ERR_NO_SCA;
+  uint8_t raw[256];
+  int32_t len = 0;
+  if (vant_sms_encode_pdu(raw, sizeof raw, &sc, in.c_str() + start, octets, &len) != 0)
+    return VANT_SMS_ERR_NO_SCA;
+  return deliver_raw(g_sms_at_data.purpose, raw, len);
+}
+
+int32_t finish_entry()
+{
+  if (g_sms_msg_format == 1)
+    return send_txt_msg(g_sms_at_data.purpose, g_sms_at_data.input);
+  if (g_sms_at_data.purpose == PURPOSE_ACK)
+    return ERR_BAD_PDU;  // acknowledgement PDUs are not taken yet
+  return send_pdu_data();
+}
+
+// One byte of an open entry; the byte to echo (or -1).
+int take_byte(uint8_t b)
+{
+  const uint8_t c = b & 0x7F;
+  std::string &in = g_sms_at_data.input;
+  const bool text = g_sms_msg_format == 1;
+  if (c == 0x1A || c == 0x1B) {
+    send_always("\r\n");
+    exit_at_data_mode(c == 0x1A ? finish_entry() : 0);
+    return -1;
+  }
+  if (c == 0x00) {
+    if (g_sms_character_set == ALPHA_GSM && static_cast<int32_t>(in.size()) < kInputCapacity)
+      in += static_cast<char>(0xE6);
+    return b;
+  }
+  if (static_cast<int32_t>(in.size()) >= kInputCapacity) {
+    if (!(text && c == 0x08))
+      exit_at_data_mode(ERR_OVERFLOW);
+    return text && c == 0x08 ? b : -1;
+  }
+  in += static_cast<char>(c);
+  if (text && c == '\r') {
+    send_always(VANT_DATA_MODE_PROMPT_TEXT);
+    return -1;
+  }
+  if (text && c == '\n')
+    return -1;
+  return b;
+}
+
+int32_t at_data_recv_cb(void *, int32_t code, uint8_t *data, int32_t len)
+{
+  if (code != 0) {
+    // Refused, or the client went away: the entry ends with nothing sent or written.
+    g_sms_at_data.state = -1;
+    g_sms_at_data.input.clear();
+    return 0;
+  }
+  std::string &echo = g_sms_at_data.echo;
+  for (int32_t i = 0; i < len && g_sms_at_data.state == 0; i++) {
+    int e = take_byte(data[i]);
+    if (e >= 0 && static_cast<int32_t>(echo.size()) < kInputCapacity)
+      echo += static_cast<char>(e);
+  }
+  if (!echo.empty() && g_sms_at_data.state == 0)
+    vant_module_send_data_to_at(VANT_SMS_MODULE_ID, 0, reinterpret_cast<const uint8_t *>(echo.data()),
+                                static_cast<uint32_t>(echo.size()));
+  echo.clear();
+  return 0;
+}
+
+int32_t enter(vant_act_ctx *ctx, int32_t purpose)
+{
+  data_mode_buf_init(purpose);
+  return vant_module_enter_at_data_mode(ctx, -1, -1, at_data_recv_cb, nullptr);
+}
+
+}  // namespace
+
+int vant_sms_act_send_sms_msg(vant_act_ctx *ctx)
+{
+  if (data_mode_busy())
+    return VANT_DATA_MODE_ALREADY;
+  int32_t rc = vant_sms_ready_gate();
+  if (rc)
+    return rc;
+  if (g_sms_msg_format == 1) {
+    int32_t fo = g_sms_text_mode_param.fo;
+    if (fo >= 0 && (fo & 3) != 1) {
+      VANT_LOG(VANT_LOG_ERR, "invalid fo:%d\r\n", fo);
+      return ERR_TEXT_PARAM;
+    }
+    vant_sms_address da{}, sc{};
+    if ((rc = take_destination(ctx->req, &da)) != 0)
+      return rc;
+    if (vant_sms_get_sc_addr(&sc) != 0)
+      return ERR_NO_SCA;
+    g_sms_da_addr = da;
+  } else {
+    int32_t len = pdu_length(ctx->req);
+    if (len < 0)
+      return ERR_PARAM;
+    g_sms_pdu_length = len;
+  }
+  g_sms_write_tag = 2;
+  return enter(ctx, PURPOSE_SEND);
+}
+
+int vant_sms_act_write_sms_msg(vant_act_ctx *ctx)
+{
+  if (data_mode_busy())
+    return VANT_DATA_MODE_ALREADY;
+  int32_t rc = vant_sms_ready_gate();
+  if (rc)
+    return rc;
+  if (g_sms_msg_format != 1) {
+    int32_t len = pdu_length(ctx->req);
+    if (len < 0)
+      return ERR_PARAM;
+    const char *stat = vant_get_act_data_ele_str(ctx->req, E_SMS_PARAM_SMS_TODA);
+    int32_t tag = stat ? decimal_in(stat, 0, 3) : 2;
+    if (tag < 0)
+      return ERR_PARAM;
+    g_sms_pdu_length = len;
+    g_sms_write_tag = tag;
+    return enter(ctx, PURPOSE_WRITE);
+  }
+  if (!ctx->req || vant_get_act_data_ele_num(ctx->req) <= 0) {
+    g_sms_da_addr = vant_sms_address{};
+    g_sms_write_msg_type = 1;
+    g_sms_write_tag = 2;
+    return enter(ctx, PURPOSE_WRITE);
+  }
+  vant_sms_address da{};
+  if ((rc = take_destination(ctx->req, &da)) != 0)
+    return rc;
+  int32_t fo = g_sms_text_mode_param.fo;
+  int32_t fo_mti = fo >= 0 ? (fo & 3) : 1;
+  int32_t tag, type;
+  if (const char *stat = vant_get_act_data_ele_str(ctx->req, E_SMS_PARAM_SMS_MSG_STATUS)) {
+    int32_t row = -1;
+    for (int32_t i = 0; i < 5; i++)
+      if (strcasecmp(stat, k_status_texts[i]) == 0)
+        row = i;
+    if (row < 0 || row == 4)
+      return ERR_TEXT_PARAM;
+    tag = row;
+    type = row >= 2 ? 1 : 0;
+    if ((fo_mti == 1) != (type == 1))
+      return ERR_TEXT_PARAM;
+  } else {
+    type = fo_mti == 1 ? 1 : 0;
+    tag = fo_mti == 1 ? 2 : 0;
+  }
+  g_sms_da_addr = da;
+  g_sms_write_tag = tag;
+  g_sms_write_msg_type = type;
+  return enter(ctx, PURPOSE_WRITE);
+}
+
+namespace {
+
+// A stored DELIVER goes out as a new SUBMIT with its user data.
+int32_t deliver_as_submit(const vant_sms_decoded_msg &in, const vant_sms_address &da,
+                          vant_sms_decoded_msg *out)
+{
+  *out = vant_sms_decoded_msg{};
+  int32_t rc = vant_sms_get_sc_addr(&out->sc_address);
+  if (rc != 0)
+    return rc;
+  out->msg_type = SMS_MSG_SUBMIT;
+  out->submit.dest_address = da;
+  out->submit.user_data = in.deliver.user_data;
+  int32_t fo = 0x09 | (in.deliver.udhi ? 0x40 : 0) | (in.deliver.reply_path ? 0x80 : 0);
+  if (vant_sms_fill_pdu_fields(out, fo, static_cast<int32_t>(in.deliver.pid), in.deliver.dcs_octet, 167) != 0)
+    return ERR_TEXT_PARAM;
+  return 0;
+}
+
+}  // namespace
+
+int vant_sms_act_send_sms_storage_msg(vant_act_ctx *ctx)
+{
+  int32_t rc = vant_sms_ready_gate();
+  if (rc)
+    return rc;
+  int32_t storage = vant_sms_storage_to_pal(g_sms_pref_storage[1]);
+  int32_t index = 0;
+  if (storage < 0 || !ctx->req || vant_get_act_data_ele_int32(ctx->req, E_SMS_PARAM_SMS_INDEX, &index) != 0 ||
+      index < 1)
+    return ERR_PARAM;
+  const bool with_da = vant_get_act_data_ele_num(ctx->req) >= 2;
+  vant_sms_address da{};
+  if (with_da && (rc = take_destination(ctx->req, &da)) != 0)
+    return rc;
+  vant_sms_pal_msg stored{};
+  if (vant_sms_pal_read_msg(storage, index - 1, &stored, 1) != 1)
+    return VANT_SMS_ERR_READ;
+  vant_sms_decoded_msg msg{};
+  if (vant_sms_decode(vant_sms_status_to_direction(stored.status), vant_sms_format_to_protocol(stored.format),
+                      stored.data, static_cast<uint32_t>(stored.length), &msg) != 0)
+    return VANT_SMS_ERR_UNUSABLE;
+  vant_sms_address *dest = nullptr;
+  vant_sms_decoded_msg out{};
+  if (msg.msg_type == SMS_MSG_SUBMIT || msg.msg_type == SMS_MSG_COMMAND) {
+    dest = msg.msg_type == SMS_MSG_SUBMIT ? &msg.submit.dest_address : &msg.command.dest_address;
+    if (with_da)
+      *dest = da;
+    else if (dest->number_of_digits == 0)
+      return VANT_SMS_ERR_UNUSABLE;
+    out = msg;
+    // A message stored without a centre address takes the modem's.
+    if (out.sc_address.number_of_digits == 0 && (rc = vant_sms_get_sc_addr(&out.sc_address)) != 0)
+      return rc;
+  } else if (msg.msg_type == SMS_MSG_DELIVER || msg.msg_type == SMS_MSG_DELIVER_MTI3) {
+    if (!with_da && msg.deliver.orig_address.number_of_digits == 0)
+      return VANT_SMS_ERR_UNUSABLE;
+    if ((rc = deliver_as_submit(msg, with_da ? da : msg.deliver.orig_address, &out)) != 0)
+      return rc;
+  } else {
+    return VANT_SMS_ERR_UNUSABLE;
+  }
+  uint8_t raw[256];
+  uint32_t len = 0;
+  if (vant_sms_encode(SMS_PROTOCOL_3GPP, raw, sizeof raw, &out, &len) != 0)
+    return ERR_TEXT_PARAM;
+  uint16_t mr = 0;
+  if ((rc = vant_sms_pal_send_msg(raw, static_cast<int32_t>(len), 0, &mr)) != 0)
+    return rc;
+  if (stored.status == 2 && !with_da && vant_sms_pal_modify_msg(storage, index - 1, 3) != 0)
+    VANT_LOG(VANT_LOG_ERR, "mark sms %d sent failed\n", index);
+  if (!vant_sms_rsp(ctx, 1))
+    return 1;
+  vant_add_act_data_ele_int32(ctx->rsp, 0, E_SMS_PARAM_SMS_ID, mr);
+  return 0;
+}
