@@ -234,7 +234,9 @@ TEST_F(UsimAccessE2eTest, FactoryChallengeSerialNumbersAndNvItems)
   // An answer consumes its challenge, right or wrong; a wrong or over-long one never unlocks.
   std::string ch = challenge();
   ASSERT_EQ(32u, ch.size());
-  EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=1,\"" + answer_for("0" + ch.substr(1)) + "\""));
+  std::string wrong = ch;
+  wrong[0] = ch[0] == '0' ? '1' : '0';  // differs from the challenge whatever its first digit
+  EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=1,\"" + answer_for(wrong) + "\""));
   EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=1,\"" + answer_for(ch) + "\""));  // used up
   EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=1,\"" + std::string(400, 'A') + "\""));
   EXPECT_EQ(kError, c.text("AT+GTFTIDAUTH=0,\"x\""));
