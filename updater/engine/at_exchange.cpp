@@ -51,7 +51,12 @@ Ended Listen(CSerialPort &port, uint32_t limitMs, uint32_t &start, OnChunk onChu
       return Ended::kDecided;
     if (IsTimeout(limitMs, start))
       return Ended::kTimeout;
-    mfplat::Sleep(1);
+    // On the real clock the next message is taken as soon as it is posted; a test clock moves
+    // only by Sleep.
+    if (!mfplat::SystemClockInUse())
+      mfplat::Sleep(1);
+    else if (got == Got::kNothing)
+      kit::WaitThreadMsg(1);
   }
 }
 

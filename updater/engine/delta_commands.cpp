@@ -13,16 +13,20 @@
 
 namespace {
 
+// Eight tables so the checksum takes eight bytes per step: a packet is half a megabyte.
 struct CrcTable {
-  uint32_t t[256];
+  uint32_t t[8][256];
   CrcTable()
   {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k)
         c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k)
+        t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   }
 };
 
@@ -86,8 +90,14 @@ uint32_t Crc32Update(const void *data, size_t length, uint32_t crc)
 {
   static const CrcTable table;
   const auto *p = static_cast<const uint8_t *>(data);
-  for (size_t i = 0; i < length; ++i)
-    crc = (crc >> 8) ^ table.t[(crc ^ p[i]) & 0xFF];
+  const auto &t = table.t;
+  for (; length >= 8; p += 8, length -= 8) {
+    const uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+          t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; length > 0; ++p, --length)
+    crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
   return crc;
 }
 

@@ -29,6 +29,20 @@ TEST(DeltaChecksums, CrcStartsAtZeroWithoutFinalXor)
   EXPECT_EQ(Crc32Update(std::string(4096, '\0').data(), 4096, 0), 0u);
   EXPECT_EQ(Crc32Update("123456789", 9, 0), 0x2DFD2D88u);  // the usual check value before its final XOR
   EXPECT_EQ(Crc32Update("6789", 4, Crc32Update("12345", 5, 0)), 0x2DFD2D88u);
+  // The wide steps agree with the bit-at-a-time definition at every length and split point.
+  std::string bytes;
+  for (int i = 0; i < 70; ++i)
+    bytes += static_cast<char>(i * 37 + 11);
+  for (size_t n = 0; n <= bytes.size(); ++n) {
+    uint32_t bitwise = 0;
+    for (size_t i = 0; i < n; ++i) {
+      bitwise ^= static_cast<uint8_t>(bytes[i]);
+      for (int k = 0; k < 8; ++k)
+        bitwise = bitwise & 1 ? 0xEDB88320u ^ (bitwise >> 1) : bitwise >> 1;
+    }
+    EXPECT_EQ(Crc32Update(bytes.data(), n, 0), bitwise) << n;
+    EXPECT_EQ(Crc32Update(bytes.data() + n / 3, n - n / 3, Crc32Update(bytes.data(), n / 3, 0)), bitwise) << n;
+  }
 }
 
 TEST(DeltaChecksums, Md5Vectors)

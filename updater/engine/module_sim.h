@@ -37,13 +37,14 @@ struct Scenario {
 struct DeltaState {
   long long announced = -1;  // -1: no announcement yet
   std::string image;
-  std::string digest;        // 32 hex digits once the last packet arrived
+  std::string digest;        // 32 hex digits once asked after the last packet arrived
   size_t packetLength = 0;
   uint32_t packetCrc = 0;
   std::string packet;        // bytes of the packet in data mode
   bool dataMode = false;
   bool skipLf = false;       // the LF closing the header line is not packet data
   int started = 0;           // start commands taken
+  bool complete = false;     // the last packet arrived: the image is digested when first asked
 };
 
 class ModuleSim {
@@ -203,6 +204,17 @@ class ModuleSim {
       for (char &c : want)
         if (c >= 'B' && c <= 'Z')
           c = static_cast<char>(c + 32);
+      // Digested when asked, so the last packet's answer does not wait on the whole image.
+      if (d_.complete && d_.digest.empty()) {
+        Md5 md5;
+        md5.Update(d_.image.data(), d_.image.size());
+        uint8_t digest[16];
+        md5.Final(digest);
+        char hex[33] = {};
+        for (int i = 0; i < 16; ++i)
+          std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+        d_.digest = hex;
+      }
       return want.size() == 32 && !d_.digest.empty() && want == d_.digest ? Ok() : Error();
     }
     if (s_.deltaStartFails > 0) {
@@ -223,16 +235,7 @@ class ModuleSim {
     d_.image += d_.packet;
     if (static_cast<long long>(d_.image.size()) > d_.announced)
       return Error();
-    if (static_cast<long long>(d_.image.size()) == d_.announced) {
-      Md5 md5;
-      md5.Update(d_.image.data(), d_.image.size());
-      uint8_t digest[16];
-      md5.Final(digest);
-      char hex[33] = {};
-      for (int i = 0; i < 16; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-      d_.digest = hex;
-    }
+    d_.complete = static_cast<long long>(d_.image.size()) == d_.announced;
     return Ok();
   }
 

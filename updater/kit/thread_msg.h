@@ -20,6 +20,8 @@ void EnsureThreadQueue();
 bool PostThreadMsg(uint32_t threadId, unsigned message, uintptr_t wParam, intptr_t lParam);
 // Takes the oldest message of the calling thread with first <= message <= last, without waiting.
 bool PeekThreadMsg(unsigned first, unsigned last, ThreadMsg &msg);
+// Returns when a message is posted to the calling thread or after at most ms milliseconds.
+void WaitThreadMsg(unsigned ms);
 
 // Threads with handles: a handle is non-zero and stays valid until closed.
 using ThreadProc = unsigned (*)(void *arg);

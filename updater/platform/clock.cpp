@@ -46,6 +46,7 @@ void SetClock(Clock *clock) { g_clock.store(clock); }
 LocalTime Now() { return CurrentClock().Now(); }
 uint32_t TickCount() { return CurrentClock().TickCount(); }
 void Sleep(uint32_t ms) { CurrentClock().Sleep(ms); }
+bool SystemClockInUse() { return g_clock.load() == nullptr; }
 
 unsigned TimeScale()
 {

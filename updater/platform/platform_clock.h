@@ -29,6 +29,8 @@ void SetClock(Clock *clock);
 LocalTime Now();
 uint32_t TickCount();
 void Sleep(uint32_t ms);
+// True while no test clock is installed: time passes without Sleep.
+bool SystemClockInUse();
 
 // MODFLASH_TIME_SCALE as a whole number of at least 1; anything else counts as 1.
 unsigned TimeScale();

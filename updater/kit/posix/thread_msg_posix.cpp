@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <map>
@@ -18,6 +20,7 @@ thread_local uint32_t t_id = 0;
 // Queues live for the process: a post to a thread that has ended stays unread, as on Windows.
 std::mutex g_mutex;
 std::map<uint32_t, std::deque<ThreadMsg>> g_queues;
+std::condition_variable g_posted;  // any post: waiters check their own queue
 
 struct PosixThread {
   std::thread thread;
@@ -47,7 +50,17 @@ bool PostThreadMsg(uint32_t threadId, unsigned message, uintptr_t wParam, intptr
   if (it == g_queues.end())
     return false;
   it->second.push_back(ThreadMsg{message, wParam, lParam});
+  g_posted.notify_all();
   return true;
+}
+
+void WaitThreadMsg(unsigned ms)
+{
+  uint32_t id = CurrentThreadId();
+  std::unique_lock<std::mutex> hold(g_mutex);
+  std::deque<ThreadMsg> &q = g_queues[id];
+  const size_t before = q.size();
+  g_posted.wait_for(hold, std::chrono::milliseconds(ms), [&] { return q.size() > before; });
 }
 
 bool PeekThreadMsg(unsigned first, unsigned last, ThreadMsg &msg)

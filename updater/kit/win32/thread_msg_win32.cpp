@@ -43,6 +43,8 @@ bool PeekThreadMsg(unsigned first, unsigned last, ThreadMsg &msg)
   return true;
 }
 
+void WaitThreadMsg(unsigned ms) { MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_POSTMESSAGE); }
+
 uintptr_t StartThread(ThreadProc proc, void *arg, uint32_t *id, uintptr_t *handle)
 {
   auto *s = new Start{proc, arg};
