@@ -33,6 +33,7 @@ class PmTest : public DaemonTest {
       write_file(f, "");
     start();
     connect();
+    wait_set_up();
   }
   void TearDown() override
   {
@@ -44,6 +45,13 @@ class PmTest : public DaemonTest {
     stop(SIGTERM);
     start();
     connect();
+    wait_set_up();
+  }
+  // The module's set-up runs on its own after start; driving the wake-host output to rest is its
+  // last step.
+  void wait_set_up()
+  {
+    ASSERT_TRUE(wait_until([this] { return !drives().empty(); })) << "no set-up";
   }
   std::string last_request(const char *msg)
   {
