@@ -122,6 +122,19 @@ TEST_F(SandboxTest, OnlyLoopbackExists)
   EXPECT_EQ(lines_of(r.out), std::vector<std::string>{"lo"});
 }
 
+// The daemon's and the updater's own settings come in; the rest of this machine's stays out.
+TEST_F(SandboxTest, OnlyOwnEnvironmentVariablesComeIn)
+{
+  setenv("VANT_SANDBOX_PROBE", "v", 1);
+  setenv("MODFLASH_SANDBOX_PROBE", "m", 1);
+  setenv("OTHER_SANDBOX_PROBE", "o", 1);
+  Result r = run("echo ${VANT_SANDBOX_PROBE-unset} ${MODFLASH_SANDBOX_PROBE-unset} ${OTHER_SANDBOX_PROBE-unset}");
+  for (const char *name : {"VANT_SANDBOX_PROBE", "MODFLASH_SANDBOX_PROBE", "OTHER_SANDBOX_PROBE"})
+    unsetenv(name);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "v m unset\n");
+}
+
 TEST_F(SandboxTest, KernelLogKeepsEveryLineInOrder)
 {
   Result r = run("for i in $(seq 1 100); do sh -c \"echo vant:line$i > /dev/kmsg\"; done");
