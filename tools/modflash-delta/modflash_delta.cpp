@@ -1,5 +1,6 @@
 // modflash-delta <COM number> <delta file>: runs the delta update against the module's AT port,
-// printing each window message as a line, and reports arrived COM ports as the host dialog does.
+// printing each window message as a line, and reports arrived COM ports as the host dialog does
+// (each arrival and departure it notices is also told on standard error).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -117,9 +118,17 @@ int main(int argc, char **argv)
   // The run ends with its one end message, then releases its record.
   while (!g_ended || *static_cast<volatile uintptr_t *>(&worker.m_deltaThread.handle)) {
     std::set<std::wstring> now = PresentComNames();
-    for (const std::wstring &name : now)
-      if (!seen.count(name))
+    for (const std::wstring &name : now) {
+      if (!seen.count(name)) {
         worker.PushArrivedPort(ArrivedPort{0, name.c_str()}, 0);
+        std::fprintf(stderr, "port %s arrived\n", CStringWToA(name.c_str()).c_str());
+      }
+    }
+    // A port that leaves is told too, so that whoever drives the device list knows it was seen.
+    for (const std::wstring &name : seen)
+      if (!now.count(name))
+        std::fprintf(stderr, "port %s left\n", CStringWToA(name.c_str()).c_str());
+    std::fflush(stderr);
     seen = now;
     struct timespec pause = {0, 100 * 1000 * 1000};
     nanosleep(&pause, nullptr);
