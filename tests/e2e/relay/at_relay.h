@@ -1,0 +1,56 @@
+// Our stand-in for the module's AT relay: it holds the master side of a pty, whose slave is the
+// updater's COM port, and one client connection to the daemon's socket. Lines from the port go to
+// the daemon as command frames, one at a time; answers go back to the port unchanged; a data-mode
+// prompt is accepted and the port's bytes go to the daemon as data frames until the data mode ends.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vant_client.h"
+
+// One command line from the port and every byte written to the port for it (prompt, echoed data
+// and final result).
+struct at_relay_exchange {
+  std::string line;
+  std::string answer;
+};
+
+class at_relay {
+ public:
+  at_relay();
+  ~at_relay();
+  at_relay(const at_relay &) = delete;
+  at_relay &operator=(const at_relay &) = delete;
+
+  // Makes the pty, links its slave as dir/COM<com> and connects to the daemon's socket (retrying
+  // for limit_ms). 0, or -errno.
+  int open(const std::string &dir, int com, int limit_ms);
+  // Relays until stop() or until the daemon's stream ends. 0 after stop(), -1 on a broken stream.
+  int run();
+  // Ends run() from any thread.
+  void stop();
+
+  std::vector<at_relay_exchange> transcript() const;
+
+ private:
+  enum class wait_end { answered, data_mode, stopped, broken };
+
+  bool read_line(std::string &line);
+  wait_end await_answer(uint32_t value, uint32_t *module);
+  bool relay_data(uint32_t module);
+  bool to_port(const std::string &bytes, bool for_command = true);
+  bool handle_aside(const vant_client_frame &f);
+
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the master never sees a hang-up while the updater's port is closed
+  int stop_fd_[2] = {-1, -1};
+  std::string link_;
+  vant_client client_;
+  uint32_t next_value_ = 1;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::vector<at_relay_exchange> transcript_;
+};
