@@ -21,13 +21,6 @@ namespace {
 
 class SocketTest : public DaemonTest {};
 
-uint32_t u32_at(const std::string &s, size_t off)
-{
-  uint32_t v;
-  memcpy(&v, s.data() + off, 4);
-  return v;
-}
-
 // Reads raw bytes until n have arrived.
 std::string read_raw(int fd, size_t n)
 {

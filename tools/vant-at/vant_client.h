@@ -50,6 +50,22 @@ std::string vant_client_frame_encode(uint16_t type, uint32_t value, const std::s
 // Text of a result frame (up to its NUL), of a URC frame, or the raw payload of any other frame.
 std::string vant_client_frame_text(const vant_client_frame &f);
 
+// The little-endian words inside frames.
+inline std::string u32le(uint32_t v)
+{
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; i++)
+    s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+inline uint32_t u32_at(const std::string &s, size_t off)
+{
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; i--)
+    v = v << 8 | static_cast<uint8_t>(s[off + i]);
+  return v;
+}
+
 // Joins the data of successive answer messages into frames.
 class vant_frame_joiner {
  public:

@@ -1,5 +1,5 @@
 // Test helper over vant_client, as the AT tests speak to the daemon: commands with their answers,
-// every other frame kept in arrival order; and the little-endian words inside frames.
+// every other frame kept in arrival order.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -79,19 +79,3 @@ class vant_test_client {
   uint32_t next_ = 1;
   std::vector<vant_client_frame> others_;
 };
-
-inline std::string u32le(uint32_t v)
-{
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; i++)
-    s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-inline uint32_t u32_at(const std::string &s, size_t off)
-{
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--)
-    v = v << 8 | static_cast<uint8_t>(s[off + i]);
-  return v;
-}

@@ -14,22 +14,6 @@ constexpr size_t kDataChunk = 65536;  // port bytes per data frame at most
 constexpr char kOk[] = "\r\nOK\r\n";
 constexpr char kError[] = "\r\nERROR\r\n";  // the error result with CMEE 0
 
-std::string u32le(uint32_t v)
-{
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; i++)
-    s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-uint32_t u32_at(const std::string &s, size_t off)
-{
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--)
-    v = v << 8 | static_cast<uint8_t>(s[off + i]);
-  return v;
-}
-
 bool write_all(int fd, const char *p, size_t n)
 {
   while (n > 0) {
