@@ -119,7 +119,7 @@ int at_relay::run()
 }
 
 // Reads the port one byte at a time, so that bytes after the line end stay in the pty until the
-// answer is back. Frames that come meanwhile (URCs) go to the port.
+// answer is back. Frames that come meanwhile are dropped.
 bool at_relay::read_line(std::string &line)
 {
   for (;;) {
@@ -129,9 +129,9 @@ bool at_relay::read_line(std::string &line)
     if (fds[1].revents) {
       vant_client_frame f;
       int rc;
-      while ((rc = client_.recv_frame(&f, 0)) == 1)
-        if (!handle_aside(f))
-          return false;
+      do
+        rc = client_.recv_frame(&f, 0);
+      while (rc == 1);
       if (rc < 0)
         return false;
     }
@@ -173,8 +173,6 @@ at_relay::wait_end at_relay::await_answer(uint32_t value, uint32_t *module)
           return wait_end::broken;
         return wait_end::data_mode;
       }
-      if (!handle_aside(f))
-        return wait_end::broken;
     }
     if (rc < 0)
       return wait_end::broken;
@@ -197,12 +195,9 @@ bool at_relay::relay_data(uint32_t module)
       while ((rc = client_.recv_frame(&f, 0)) == 1) {
         if (f.type == VANT_FRAME_DATA_EXIT && f.payload.size() >= 8)
           return to_port(static_cast<int32_t>(u32_at(f.payload, 4)) == 0 ? kOk : kError);
-        if (f.type == VANT_FRAME_DATA_ECHO && f.payload.size() >= 12) {
-          if (!to_port(f.payload.substr(12, u32_at(f.payload, 8))))
-            return false;
-        } else if (!handle_aside(f)) {
+        if (f.type == VANT_FRAME_DATA_ECHO && f.payload.size() >= 12 &&
+            !to_port(f.payload.substr(12, u32_at(f.payload, 8))))
           return false;
-        }
       }
       if (rc < 0)
         return false;
@@ -221,18 +216,9 @@ bool at_relay::relay_data(uint32_t module)
   }
 }
 
-// Frames outside a command's answer: URCs go to the port as the module's port shows them; status
-// frames and anything else are dropped.
-bool at_relay::handle_aside(const vant_client_frame &f)
+bool at_relay::to_port(const std::string &bytes)
 {
-  if (f.type == VANT_FRAME_URC)
-    return to_port(vant_client_frame_text(f), false);
-  return true;
-}
-
-bool at_relay::to_port(const std::string &bytes, bool for_command)
-{
-  if (for_command) {
+  {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!transcript_.empty())
       transcript_.back().answer += bytes;

@@ -2,6 +2,8 @@
 // updater's COM port, and one client connection to the daemon's socket. Lines from the port go to
 // the daemon as command frames, one at a time; answers go back to the port unchanged; a data-mode
 // prompt is accepted and the port's bytes go to the daemon as data frames until the data mode ends.
+// URCs and status frames stay off the port: the updater takes the first long line of an answer as
+// the module's version, and an unsolicited line would take its place.
 #pragma once
 
 #include <atomic>
@@ -41,8 +43,7 @@ class at_relay {
   bool read_line(std::string &line);
   wait_end await_answer(uint32_t value, uint32_t *module);
   bool relay_data(uint32_t module);
-  bool to_port(const std::string &bytes, bool for_command = true);
-  bool handle_aside(const vant_client_frame &f);
+  bool to_port(const std::string &bytes);
 
   int master_ = -1;
   int slave_ = -1;  // kept open so the master never sees a hang-up while the updater's port is closed
