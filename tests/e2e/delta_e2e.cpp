@@ -2,7 +2,6 @@
 // and the daemon with its simulated modem. The driver's program folder, logs and package live in
 // the test's temporary folder; the test plays the module's restart by taking the port off the
 // device list and putting it back, and gives the modem its new revision meanwhile.
-#include <algorithm>
 #include <random>
 
 #include "relay_e2e.h"
