@@ -220,6 +220,9 @@ TEST_F(SmsDeltaTest, PackagesArriveWholeAndChecked)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(st.st_uid, getuid());
+    // The updater's next command, which starts applying the delta, leaves the file alone.
+    EXPECT_EQ(c.text("AT+DELTA=1\r\n"), kOk);
+    EXPECT_EQ(read_file(kFile), pkg);
   }
   EXPECT_EQ(read_file("/tmp/victim"), "untouched");
   EXPECT_EQ(c.text("AT+GTUD?"), "\r\n+GTUD: \"V2\"\r\n\r\nOK\r\n");

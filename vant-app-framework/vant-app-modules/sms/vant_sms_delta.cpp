@@ -126,9 +126,10 @@ int vant_foat_act_set_gtudset(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "[%s] invalid size: %d\n", __func__, size);
     return 3;
   }
-  g_foat_recv.total_size = size;
+  // Without a digest no packet may be taken: the size stays 0.
   if (!vant_md5_init(&g_foat_md5) || !vant_sms_rsp(ctx, 1))
     return 1;
+  g_foat_recv.total_size = size;
   char text[128];
   snprintf(text, sizeof text, "%u\n", static_cast<uint32_t>(size));
   return vant_add_act_data_ele_str(ctx->rsp, 0, E_SMS_PARAM_FOAT_FILE_SIZE, text);
@@ -144,6 +145,7 @@ int vant_foat_act_set_gtud(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "[%s] get param1 failed.\n", __func__);
     return 502;
   }
+  // A checksum that is not a number is refused like a wrong one.
   if (vant_get_act_data_ele_int32(ctx->req, E_SMS_PARAM_FOAT_PACK_CRC, &crc) != 0) {
     VANT_LOG(VANT_LOG_ERR, "[%s] get param2 failed.\n", __func__);
     return 3;

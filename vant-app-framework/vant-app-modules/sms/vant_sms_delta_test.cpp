@@ -1,6 +1,7 @@
 // The delta download's checksums: the packet CRC against its check values and a bit-by-bit
 // reference, the MD5 fed in pieces.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <cstdio>
 #include <random>
@@ -78,6 +79,7 @@ TEST(DeltaChecksum, Md5InPiecesAndRestarted)
   vant_md5_update(&ctx, million.data() + 523264, million.size() - 523264);
   vant_md5_final(&ctx);
   EXPECT_EQ(hex(ctx.digest), "7707d6ae4e027c70eea2a935c2296f21");
+  EVP_MD_CTX_free(ctx.evp);
 }
 
 }  // namespace
