@@ -14,19 +14,20 @@
 #include "vant_log.h"
 #include "vant_sms_store.h"
 
+#define SMS_STORE_TABLE "sms_db"
+
 namespace {
 
 const char k_src[] = "vant-app-modules/sms/vant_sms_store_sqlite";
 const char k_db_path[] = "/data/sms_msg.db";
 
-#define SMS_STORE_TABLE "sms_db"
 const char k_sql_create_fmt[] =
     "create table if not exists %s (sms_index integer PRIMARY KEY autoincrement,sms_format "
     "integer,sms_status integer,sms_extra_da varchar(%d),sms_extra_time char(%d),sms_pdu_len "
     "integer,sms_pdu_data blob)";
 const char k_sql_select_row[] =
-    "select sms_format, sms_status, sms_extra_da, sms_extra_time, sms_pdu_len, sms_pdu_data from " SMS_STORE_TABLE
-    " where sms_index=?";
+    "select sms_format, sms_status, sms_extra_da, sms_extra_time, sms_pdu_len, sms_pdu_data "
+    "from " SMS_STORE_TABLE " where sms_index=?";
 const char k_sql_delete[] = "delete from " SMS_STORE_TABLE " where sms_index=?";
 const char k_sql_status[] = "select sms_status from " SMS_STORE_TABLE " where sms_index=?";
 const char k_sql_update_msg[] =

@@ -36,7 +36,9 @@ std::string sql(const std::string &text)
   return out;
 }
 
-vant_sms_store_msg msg(int status, const std::string &pdu = "\x00\x01", const char *da = "",
+const std::string kPdu("\x00\x01", 2);
+
+vant_sms_store_msg msg(int status, const std::string &pdu = kPdu, const char *da = "",
                        const char *time = "", int format = 1)
 {
   vant_sms_store_msg m = {};
@@ -166,8 +168,9 @@ TEST_F(StoreTest, RecordsComeBackAsWrittenWhateverTheyHold)
       {"NUL bytes only", msg(1, std::string(17, '\0'))},
       {"empty PDU", msg(2, "")},
       {"quotes in texts", msg(3, "\x01", "O'Brien \"x\" ''", "it's")},
-      {"SQL in texts", msg(2, "\xff", "x', 0, 0); drop table sms_db; --", "'); delete from sms_db; --")},
-      {"longest texts", msg(3, "\x00", long_da.c_str(), long_time.c_str(), 0)},
+      {"SQL in texts",
+       msg(2, "\xff", "x', 0, 0); drop table sms_db; --", "'); delete from sms_db; --")},
+      {"longest texts", msg(3, std::string(1, '\0'), long_da.c_str(), long_time.c_str(), 0)},
   };
   open(10);
   std::vector<int32_t> indexes;
