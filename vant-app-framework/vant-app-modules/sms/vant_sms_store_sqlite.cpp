@@ -156,6 +156,13 @@ int32_t open_used(session &s, vant_sms_store *store, int32_t index)
   return VANT_SMS_STORE_OK;
 }
 
+// As open_used, then the stored status of the index.
+int32_t open_with_status(session &s, vant_sms_store *store, int32_t index, int32_t *stored)
+{
+  int32_t rc = open_used(s, store, index);
+  return rc != VANT_SMS_STORE_OK ? rc : stored_status(s.db(), index, stored);
+}
+
 void *alloc_or_stop(size_t size, int line)
 {
   void *p = calloc(1, size);
@@ -360,11 +367,8 @@ int32_t vant_sms_store_sqlite_modify_msg(vant_sms_store *store, int32_t index,
                                          const vant_sms_store_msg *msg)
 {
   session s;
-  int32_t rc = open_used(s, store, index);
-  if (rc != VANT_SMS_STORE_OK)
-    return rc;
   int32_t stored = 0;
-  rc = stored_status(s.db(), index, &stored);
+  int32_t rc = open_with_status(s, store, index, &stored);
   if (rc != VANT_SMS_STORE_OK)
     return rc;
   // Only a stored outgoing message is replaced, and by an outgoing one.
@@ -399,11 +403,8 @@ int32_t vant_sms_store_sqlite_modify_msg(vant_sms_store *store, int32_t index,
 int32_t vant_sms_store_sqlite_modify(vant_sms_store *store, int32_t index, int32_t status)
 {
   session s;
-  int32_t rc = open_used(s, store, index);
-  if (rc != VANT_SMS_STORE_OK)
-    return rc;
   int32_t stored = 0;
-  rc = stored_status(s.db(), index, &stored);
+  int32_t rc = open_with_status(s, store, index, &stored);
   if (rc != VANT_SMS_STORE_OK)
     return rc;
   if (status == stored)
