@@ -1,11 +1,13 @@
 // What the main window's controls do: caption buttons, platform and update type, file and port
 // choice, flags, NV sections, the settings file and the start of an update on the worker.
+#include <algorithm>
+
 #include "com_thread.h"
 #include "config_updater.h"
 #include "main_window.h"
 #include "port_select_window.h"
-#include "ui_attr.h"
 #include "text_convert.h"
+#include "ui_attr.h"
 #include "update_flags.h"
 
 namespace {
