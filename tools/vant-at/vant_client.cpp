@@ -139,21 +139,29 @@ int vant_client::send_message(const std::string &data, int32_t msg_type, uint32_
 {
   if (fd_ < 0)
     return -ENOTCONN;
-  uint8_t pkg[VANT_IPC_MAX_PACKAGE];
+  // Packages go out in batches: one write per package would make the daemon wake for every 4 KiB.
+  constexpr size_t kBatch = 16 * VANT_IPC_MAX_PACKAGE;
   auto len = static_cast<uint32_t>(data.size());
   uint32_t count = vant_ipc_package_count(len);
+  std::string out;
+  out.reserve(std::min<size_t>(kBatch, size_t{count} * VANT_IPC_MAX_PACKAGE));
   for (uint32_t k = 0; k < count; k++) {
+    uint8_t pkg[VANT_IPC_MAX_PACKAGE];
     int n = vant_ipc_server_build_sock_data(data.data(), len, msg_type, tx_number_id, value, k, pkg, sizeof pkg);
     if (n < 0)
       return -EINVAL;
-    for (int done = 0; done < n;) {
-      ssize_t w = send(fd_, pkg + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
+    out.append(reinterpret_cast<const char *>(pkg), static_cast<size_t>(n));
+    if (out.size() + VANT_IPC_MAX_PACKAGE <= kBatch && k + 1 < count)
+      continue;
+    for (size_t done = 0; done < out.size();) {
+      ssize_t w = send(fd_, out.data() + done, out.size() - done, MSG_NOSIGNAL);
       if (w < 0 && errno == EINTR)
         continue;
       if (w <= 0)
         return -errno;
-      done += static_cast<int>(w);
+      done += static_cast<size_t>(w);
     }
+    out.clear();
   }
   return 0;
 }

@@ -148,27 +148,32 @@ void close_client(vant_ipc_client *c)
   vant_module_data_mode_client_gone(c->fd, c->gen);
 }
 
-// One receive from a ready client. Returns true when the client was closed.
+// One receive from a ready client, and more while a message it has begun is still arriving, so
+// that a long message does not wait a poll cycle for each package. Returns true when the client
+// was closed.
 bool serve_client(vant_ipc_client *c)
 {
   uint8_t buf[VANT_IPC_MAX_PACKAGE];
-  ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-    return false;
-  if (n <= 0) {
-    int err = n < 0 ? errno : 0;
-    VANT_LOG(VANT_LOG_ERR, "server_recv_msg: RX on fd=%d returned error=%d errno[%d:%s]\n", c->fd,
-             static_cast<int>(n), err, strerror(err));
-    if (n == 0)
-      VANT_LOG(VANT_LOG_ERR, "server_recv_msg: after closing fd=%d, sock_max_fd is now = %d\n", c->fd,
-               g_server.sock_max_fd);
-    VANT_LOG(VANT_LOG_DEBUG, "set b_client_error true.\n");
-    close_client(c);
-    return true;
+  for (;;) {
+    ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+      return false;
+    if (n <= 0) {
+      int err = n < 0 ? errno : 0;
+      VANT_LOG(VANT_LOG_ERR, "server_recv_msg: RX on fd=%d returned error=%d errno[%d:%s]\n", c->fd,
+               static_cast<int>(n), err, strerror(err));
+      if (n == 0)
+        VANT_LOG(VANT_LOG_ERR, "server_recv_msg: after closing fd=%d, sock_max_fd is now = %d\n", c->fd,
+                 g_server.sock_max_fd);
+      VANT_LOG(VANT_LOG_DEBUG, "set b_client_error true.\n");
+      close_client(c);
+      return true;
+    }
+    // A refused stream is logged by the joiner; the client stays connected and starts afresh.
+    vant_ipc_joiner_feed(&c->joiner, buf, static_cast<size_t>(n), &k_join_ops, c);
+    if (!vant_ipc_joiner_pending(&c->joiner) || over_limit(c))
+      return false;
   }
-  // A refused stream is logged by the joiner; the client stays connected and starts afresh.
-  vant_ipc_joiner_feed(&c->joiner, buf, static_cast<size_t>(n), &k_join_ops, c);
-  return false;
 }
 
 // The descriptor may be handed to a new client at once: answers still on their way to this one

@@ -73,6 +73,14 @@ void with_saved_client(vant_cmd_q_data *node, const vant_module *m)
   node->value = m->dm_value;
 }
 
+// The callback sees the announced length: what has not arrived reads as zero bytes.
+uint8_t *filled_buffer(vant_module *m)
+{
+  if (m->dm_buf && m->dm_recv_len < m->dm_expect_len)
+    memset(m->dm_buf + m->dm_recv_len, 0, static_cast<size_t>(m->dm_expect_len - m->dm_recv_len));
+  return m->dm_buf;
+}
+
 void timer_handler(void *arg)
 {
   vant_module_at_data_timer_hander(static_cast<vant_module *>(arg));
@@ -97,7 +105,7 @@ int32_t on_answer(vant_module *m, vant_cmd_q_data *node)
     m->dm_state = VANT_DATA_MODE_RECV;
     return 0;
   }
-  m->dm_cb(m->dm_user, static_cast<int32_t>(value), m->dm_buf, m->dm_recv_len);
+  m->dm_cb(m->dm_user, static_cast<int32_t>(value), filled_buffer(m), m->dm_recv_len);
   vant_module_clear_at_data_mode(m);
   return 0;
 }
@@ -123,7 +131,12 @@ int32_t on_data(vant_module *m, vant_cmd_q_data *node)
     m->dm_cb(m->dm_user, 0, chunk->bytes, static_cast<int32_t>(len));
     return 0;
   }
-  if (m->dm_recv_len < m->dm_expect_len) {
+  // A block that arrives whole in one chunk goes to the callback from the chunk itself.
+  uint8_t *whole = nullptr;
+  if (m->dm_expect_len > 0 && m->dm_recv_len == 0 && len >= static_cast<uint32_t>(m->dm_expect_len)) {
+    whole = chunk->bytes;
+    m->dm_recv_len = m->dm_expect_len;
+  } else if (m->dm_recv_len < m->dm_expect_len) {
     uint32_t missing = static_cast<uint32_t>(m->dm_expect_len - m->dm_recv_len);
     uint32_t take = len < missing ? len : missing;  // bytes beyond the announced length are dropped
     if (take)
@@ -140,7 +153,8 @@ int32_t on_data(vant_module *m, vant_cmd_q_data *node)
     }
     return 0;
   }
-  int32_t result = m->dm_cb ? m->dm_cb(m->dm_user, 0, m->dm_buf, m->dm_expect_len) : 0;
+  uint8_t *block = whole ? whole : m->dm_buf;
+  int32_t result = m->dm_cb ? m->dm_cb(m->dm_user, 0, block, m->dm_expect_len) : 0;
   if (node->context != 0)
     vant_module_report_at_data_status(&m->info, node, 1);
   // The leave message carries the callback's result: a client that asked for status reports
@@ -159,7 +173,7 @@ int32_t on_timeout(vant_module *m, const vant_cmd_q_data *node)
     VANT_LOG(VANT_LOG_ERR, "not in valid data state:%d\n", m->dm_state);
     return VANT_DATA_MODE_BAD_STATE;
   }
-  m->dm_cb(m->dm_user, VANT_DATA_MODE_TIMED_OUT, m->dm_buf, m->dm_expect_len);
+  m->dm_cb(m->dm_user, VANT_DATA_MODE_TIMED_OUT, filled_buffer(m), m->dm_expect_len);
   if (!owner_gone)
     vant_module_exit_at_data_mode(m, VANT_DATA_MODE_TIMED_OUT);
   vant_module_clear_at_data_mode(m);
@@ -210,7 +224,8 @@ int vant_module_enter_at_data_mode(vant_act_ctx *ctx, int32_t expect_len, int32_
   }
   uint8_t *buf = nullptr;
   if (expect_len > 0) {
-    buf = static_cast<uint8_t *>(calloc(1, static_cast<size_t>(expect_len)));
+    // Zeroed only where the callback could see bytes that never came (filled_buffer).
+    buf = static_cast<uint8_t *>(malloc(static_cast<size_t>(expect_len)));
     if (!buf) {
       VANT_LOG(VANT_LOG_ERR, "VANT_MALLOC failed data length:%d\n", expect_len);
       return 1;

@@ -286,9 +286,26 @@ TEST_F(DataModeTest, SilenceTimesOutWith703)
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].code, 703);
   EXPECT_EQ(got[0].len, 6);
-  EXPECT_EQ(got[0].bytes.substr(0, 2), "ab");
+  EXPECT_EQ(got[0].bytes, std::string("ab\0\0\0\0", 6));  // what never came reads as zeros
   EXPECT_EQ(module_->dm_state, VANT_DATA_MODE_IDLE);
   EXPECT_EQ(module_->dm_timer.state, VANT_TIMER_NONE);
+}
+
+// A block in one chunk, even with bytes to spare, reaches the callback at the announced length.
+TEST_F(DataModeTest, OneChunkHoldingTheWholeBlock)
+{
+  ASSERT_EQ(enter(4, 0).rc, 0);
+  ASSERT_EQ(answer(0), 0);
+  ASSERT_EQ(data("wxyz!!", 0), 0);
+  std::vector<CbCall> got = calls();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, 0);
+  EXPECT_EQ(got[0].bytes, "wxyz");
+  EXPECT_EQ(got[0].len, 4);
+  std::vector<AtMsg> at = spine::take_at_inbox(1);
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_EQ(at[0].type, static_cast<uint32_t>(VANT_CMD_DATA_EXIT));
+  EXPECT_EQ(module_->dm_state, VANT_DATA_MODE_IDLE);
 }
 
 TEST_F(DataModeTest, UnbufferedChunksGoStraightToTheCallbackUntilTheModuleFinishes)

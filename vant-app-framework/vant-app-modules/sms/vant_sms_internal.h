@@ -115,3 +115,8 @@ int vant_sms_act_test_del_sms_msg(vant_act_ctx *ctx);
 int vant_sms_act_send_sms_msg(vant_act_ctx *ctx);
 int vant_sms_act_write_sms_msg(vant_act_ctx *ctx);
 int vant_sms_act_send_sms_storage_msg(vant_act_ctx *ctx);
+// Firmware delta download.
+int vant_foat_act_set_gtudset(vant_act_ctx *ctx);
+int vant_foat_act_set_gtud(vant_act_ctx *ctx);
+int vant_foat_act_get_gtud(vant_act_ctx *ctx);
+int vant_foat_act_get_gtudcheck(vant_act_ctx *ctx);

@@ -85,10 +85,10 @@ const vant_act_handler k_acts[VANT_SMS_ACT_COUNT] = {
     vant_sms_act_set_report_flag,        // 42
     vant_sms_act_get_report_flag,        // 43
     not_supported,                       // 44 read for the front end
-    not_supported,                       // 45 +GTUDSET=
-    not_supported,                       // 46 +GTUD=
-    not_supported,                       // 47 +GTUD?
-    not_supported,                       // 48 +GTUDCHECK=
+    vant_foat_act_set_gtudset,           // 45
+    vant_foat_act_set_gtud,              // 46
+    vant_foat_act_get_gtud,              // 47
+    vant_foat_act_get_gtudcheck,         // 48
 };
 
 // Value type of each element 0x60000 + n.
