@@ -114,6 +114,14 @@ CControlUI *CDialogBuilder::CreateFromText(const std::string &xml, IDialogBuilde
   }
   if (std::string(root->Value()) != "Window")
     return Build(root, callback);
+  if (manager) {
+    if (const char *size = root->Attribute("size")) {
+      KSize sz = ui::ParseSize(Wide(size).c_str());
+      manager->SetInitSize(sz.cx, sz.cy);
+    }
+    if (const char *caption = root->Attribute("caption"))
+      manager->SetCaptionRect(ui::ParseRect(Wide(caption).c_str()));
+  }
   CControlUI *result = nullptr;
   for (const TiXmlElement *c = root->FirstChildElement(); c; c = c->NextSiblingElement()) {
     std::string tag = c->Value();

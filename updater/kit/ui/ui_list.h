@@ -1,5 +1,5 @@
-// Lists with label and text elements, and the combo box: one selected item, "itemselect" when it
-// changes and "itemdbclick" on a double-click.
+// Lists with label and text elements, and the combo box: one selected item and "itemselect" when
+// it changes; a double-click on an element raises no notification.
 #pragma once
 
 #include <vector>
@@ -65,7 +65,8 @@ class CComboUI : public CListOwnerUI<CContainerUI> {
  public:
   CDuiString GetClass() const override { return L"ComboUI"; }
   CControlUI *GetInterface(const wchar_t *name) override;
-  // The combo shows the selected element's text.
+  // The combo shows the selected element's text, already while "itemselect" is raised.
   bool SelectItem(int index, bool takeFocus = false) override;
+  CDuiString GetText() const override;
   void RemoveAll() override;
 };

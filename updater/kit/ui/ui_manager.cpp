@@ -176,6 +176,14 @@ unsigned CPaintManagerUI::GetTimerElapse(CControlUI *control, unsigned id) const
   return 0;
 }
 
+std::vector<CPaintManagerUI::TimerInfo> CPaintManagerUI::GetTimers() const
+{
+  std::vector<TimerInfo> out;
+  for (const Timer &t : m_timers)
+    out.push_back(TimerInfo{t.control, t.id, t.elapse});
+  return out;
+}
+
 bool CPaintManagerUI::FireTimer(CControlUI *control, unsigned id)
 {
   if (!HasTimer(control, id))

@@ -80,6 +80,19 @@ class CPaintManagerUI {
   bool HasTimer(CControlUI *control, unsigned id) const;
   unsigned GetTimerElapse(CControlUI *control, unsigned id) const;
   bool FireTimer(CControlUI *control, unsigned id);
+  // Every control timer, in the order set; the window host schedules them.
+  struct TimerInfo {
+    CControlUI *control;
+    unsigned id, elapse;
+  };
+  std::vector<TimerInfo> GetTimers() const;
+
+  // From the skin's "Window" element: the window's first client size and the caption band (its
+  // bottom is the band's height from the top; left and right are margins).
+  void SetInitSize(int cx, int cy) { m_szInit = KSize{cx, cy}; }
+  KSize GetInitSize() const { return m_szInit; }
+  void SetCaptionRect(const KRect &rc) { m_rcCaption = rc; }
+  const KRect &GetCaptionRect() const { return m_rcCaption; }
 
   CControlUI *GetFocus() const { return m_pFocus; }
   // The old focus gets its kill-focus event, then the new one its set-focus event.
@@ -150,4 +163,6 @@ class CPaintManagerUI {
   std::function<void()> m_keyboardFocusLost;
   int m_nCursor = 0;
   std::deque<std::function<void()>> m_tasks;
+  KSize m_szInit;
+  KRect m_rcCaption;
 };
