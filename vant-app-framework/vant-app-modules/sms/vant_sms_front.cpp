@@ -34,6 +34,22 @@ bool single_int(const vant_act_ctx *ctx, uint32_t id, int32_t &value, bool &pres
   return true;
 }
 
+enum class id_check { ok, not_single, bad };
+
+// Builds the index when there is none and takes the request's message id: bad for an empty
+// index or a missing or unknown id.
+id_check message_id(const vant_act_ctx *ctx, int32_t &id)
+{
+  if (!has_index())
+    vant_sms_get_mapping_table();
+  if (index_empty())
+    return id_check::bad;
+  bool present = false;
+  if (!single_int(ctx, E_SMS_PARAM_SMS_ID, id, present))
+    return id_check::not_single;
+  return present && id >= 0 && id < g_sms_mapping_table->count ? id_check::ok : id_check::bad;
+}
+
 // One message's fields, gathered over its parts and added to the object at the end.
 struct message_fields {
   bool head = false;  // a DELIVER or SUBMIT part gave id, address, time and status
@@ -163,16 +179,10 @@ int32_t vant_sms_act_rsp_msg(vant_act_rsp_msg *rsp, int32_t id, int32_t pos, int
 
 int vant_sms_act_read_sms(vant_act_ctx *ctx)
 {
-  if (!has_index())
-    vant_sms_get_mapping_table();
-  if (index_empty())
-    return 3;
   int32_t id = -1;
-  bool present = false;
-  if (!single_int(ctx, E_SMS_PARAM_SMS_ID, id, present))
-    return 0;
-  if (!present || id < 0 || id >= g_sms_mapping_table->count)
-    return 3;
+  id_check c = message_id(ctx, id);
+  if (c != id_check::ok)
+    return c == id_check::not_single ? 0 : 3;
   if (!vant_sms_rsp(ctx, kObjectCapacity))
     return 1;
   return vant_sms_act_rsp_msg(ctx->rsp, id, 0, 1);
@@ -244,16 +254,11 @@ int vant_sms_get_cnt(vant_act_ctx *ctx)
 // the answer once the index has been rebuilt.
 int vant_sms_del(vant_act_ctx *ctx)
 {
-  if (!has_index())
-    vant_sms_get_mapping_table();
-  if (index_empty())
-    return 3;
   int32_t id = -1;
-  bool present = false;
-  if (!single_int(ctx, E_SMS_PARAM_SMS_ID, id, present))
+  if (message_id(ctx, id) != id_check::ok)
     return 3;
   int32_t storage = vant_sms_fe_storage();
-  if (storage == -1 || !present || id < 0 || id >= g_sms_mapping_table->count)
+  if (storage == -1)
     return 3;
   const vant_sms_mapping_entry &e = g_sms_mapping_table->entries[id];
   if (e.count == 1 && e.sms_index_arry[0] < 0)
