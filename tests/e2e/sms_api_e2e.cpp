@@ -301,6 +301,8 @@ TEST_F(SmsApiTest, SendFailuresNumbersAndTheMtStore)
   EXPECT_EQ(fails("AT+TSMSSEND=\"hi\",\"+111\",\"+222\""), -1);
   EXPECT_EQ(fails("AT+TSMSSEND=\"hi\"," + repeat("\"+1\",", 20) + "\"+1\""), -1);
   EXPECT_EQ(at("AT+TSMSSEND=\"hi\""), "\r\nOK\r\n");
+  // 256 parts would not fit the part count of the concatenation header.
+  EXPECT_EQ(fails("AT+TSMSSEND=\"" + std::string(150 * 255 + 1, 'a') + "\",\"+111\""), 3);
   EXPECT_TRUE(sent_list().empty());
   EXPECT_TRUE(sim().empty());
 

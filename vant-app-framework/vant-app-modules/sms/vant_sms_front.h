@@ -2,6 +2,7 @@
 // receive storage they work on, and the status codes the front end speaks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vant_sms_pal.h"

@@ -25,6 +25,7 @@ constexpr int32_t kErrTextParam = 1306;
 constexpr size_t kSevenBitSingle = 160, kSevenBitPart = 150;
 constexpr size_t kUcs2Single = 70, kUcs2Part = 66;
 constexpr int32_t kPduCapacity = 256;
+constexpr size_t kMaxParts = 255;
 
 // Concatenation references run on from a random start, so two texts rarely share one; the start
 // comes from the system's random source once.
@@ -201,6 +202,10 @@ int32_t vant_sms_data_encode(vant_act_ctx *ctx, bool sending)
   std::vector<std::string> parts = split_text(text, job.plain);
   if (parts.empty()) {
     VANT_LOG(VANT_LOG_ERR, "==sms_send_text  vant_utf8_cvt2_ucs2 fail ===\n");
+    return 3;
+  }
+  if (parts.size() > kMaxParts) {  // the part count is one octet of every part's header
+    VANT_LOG(VANT_LOG_ERR, "sms text of %zu parts refused\n", parts.size());
     return 3;
   }
   char type[4] = {0};
