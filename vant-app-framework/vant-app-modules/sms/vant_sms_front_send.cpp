@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kMaxNumbers = 20;
 constexpr int32_t kErrNoneSent = 1308;
-constexpr int32_t kErrTextParam = 1306;
 constexpr size_t kSevenBitSingle = 160, kSevenBitPart = 150;
 constexpr size_t kUcs2Single = 70, kUcs2Part = 66;
 constexpr int32_t kPduCapacity = 256;
