@@ -412,7 +412,7 @@ int vant_sms_act_write_sms_msg(vant_act_ctx *ctx)
 
 // A stored DELIVER goes out as a new SUBMIT with its user data.
 int32_t vant_sms_deliver_as_submit(const vant_sms_decoded_msg &in, const vant_sms_address &da,
-                          vant_sms_decoded_msg *out)
+                                   vant_sms_decoded_msg *out)
 {
   *out = vant_sms_decoded_msg{};
   int32_t rc = vant_sms_get_sc_addr(&out->sc_address);
