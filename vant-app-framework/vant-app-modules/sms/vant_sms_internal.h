@@ -120,3 +120,18 @@ int vant_foat_act_set_gtudset(vant_act_ctx *ctx);
 int vant_foat_act_set_gtud(vant_act_ctx *ctx);
 int vant_foat_act_get_gtud(vant_act_ctx *ctx);
 int vant_foat_act_get_gtudcheck(vant_act_ctx *ctx);
+// A stored DELIVER as a new SUBMIT to da with the modem's centre address: 0, or the code.
+int32_t vant_sms_deliver_as_submit(const struct vant_sms_decoded_msg &in, const struct vant_sms_address &da,
+                                   struct vant_sms_decoded_msg *out);
+// Front-end acts.
+int vant_sms_get_settings(vant_act_ctx *ctx);
+int vant_sms_set_settings(vant_act_ctx *ctx);
+int vant_sms_save(vant_act_ctx *ctx);
+int vant_sms_send(vant_act_ctx *ctx);
+int vant_sms_get_static_info(vant_act_ctx *ctx);
+int vant_sms_del(vant_act_ctx *ctx);
+int vant_sms_get_cnt(vant_act_ctx *ctx);
+int vant_sms_get_lst(vant_act_ctx *ctx);
+int vant_sms_import(vant_act_ctx *ctx);
+int vant_sms_forward(vant_act_ctx *ctx);
+int vant_sms_act_read_sms(vant_act_ctx *ctx);

@@ -41,17 +41,17 @@ int not_supported(vant_act_ctx *)
 
 const vant_act_handler k_acts[VANT_SMS_ACT_COUNT] = {
     nullptr,                             // 0
-    not_supported,                       // 1 get settings
-    not_supported,                       // 2 set settings
-    not_supported,                       // 3 save
-    not_supported,                       // 4 send
-    not_supported,                       // 5 static information
-    not_supported,                       // 6 delete by message id
+    vant_sms_get_settings,               // 1
+    vant_sms_set_settings,               // 2
+    vant_sms_save,                       // 3
+    vant_sms_send,                       // 4
+    vant_sms_get_static_info,            // 5
+    vant_sms_del,                        // 6
     vant_sms_act_get_service_param,      // 7
-    not_supported,                       // 8 count
-    not_supported,                       // 9 list
-    not_supported,                       // 10 import
-    not_supported,                       // 11 forward
+    vant_sms_get_cnt,                    // 8
+    vant_sms_get_lst,                    // 9
+    vant_sms_import,                     // 10
+    vant_sms_forward,                    // 11
     vant_sms_act_get_sca,                // 12
     vant_sms_act_set_sca,                // 13
     vant_sms_act_get_msg_format,         // 14
@@ -84,7 +84,7 @@ const vant_act_handler k_acts[VANT_SMS_ACT_COUNT] = {
     not_supported,                       // 41 +CNMA=?
     vant_sms_act_set_report_flag,        // 42
     vant_sms_act_get_report_flag,        // 43
-    not_supported,                       // 44 read for the front end
+    vant_sms_act_read_sms,               // 44
     vant_foat_act_set_gtudset,           // 45
     vant_foat_act_set_gtud,              // 46
     vant_foat_act_get_gtud,              // 47

@@ -410,11 +410,9 @@ int vant_sms_act_write_sms_msg(vant_act_ctx *ctx)
   return enter(ctx, PURPOSE_WRITE);
 }
 
-namespace {
-
 // A stored DELIVER goes out as a new SUBMIT with its user data.
-int32_t deliver_as_submit(const vant_sms_decoded_msg &in, const vant_sms_address &da,
-                          vant_sms_decoded_msg *out)
+int32_t vant_sms_deliver_as_submit(const vant_sms_decoded_msg &in, const vant_sms_address &da,
+                                   vant_sms_decoded_msg *out)
 {
   *out = vant_sms_decoded_msg{};
   int32_t rc = vant_sms_get_sc_addr(&out->sc_address);
@@ -428,8 +426,6 @@ int32_t deliver_as_submit(const vant_sms_decoded_msg &in, const vant_sms_address
     return ERR_TEXT_PARAM;
   return 0;
 }
-
-}  // namespace
 
 int vant_sms_act_send_sms_storage_msg(vant_act_ctx *ctx)
 {
@@ -467,7 +463,7 @@ int vant_sms_act_send_sms_storage_msg(vant_act_ctx *ctx)
   } else if (msg.msg_type == SMS_MSG_DELIVER || msg.msg_type == SMS_MSG_DELIVER_MTI3) {
     if (!with_da && msg.deliver.orig_address.number_of_digits == 0)
       return VANT_SMS_ERR_UNUSABLE;
-    if ((rc = deliver_as_submit(msg, with_da ? da : msg.deliver.orig_address, &out)) != 0)
+    if ((rc = vant_sms_deliver_as_submit(msg, with_da ? da : msg.deliver.orig_address, &out)) != 0)
       return rc;
   } else {
     return VANT_SMS_ERR_UNUSABLE;

@@ -1,0 +1,120 @@
+// vant-sms-api-daemon: the daemon's real start-up, plus AT commands that reach the sms acts only
+// the API front end would send, so that tests drive them over the socket like any client:
+//   AT+TSMSGSET                        settings: centre address, store flag
+//   AT+TSMSSSET=[<centre>],<flag>      set settings
+//   AT+TSMSINFO                        unread, read, sent, unsent, total, used
+//   AT+TSMSCNT=<location>              count        AT+TSMSLIST=<location>   list
+//   AT+TSMSREAD=<id>                   read         AT+TSMSDEL[=<id>]        delete
+//   AT+TSMSIMPORT                      SIM import   AT+TSMSSTATE             send state
+//   AT+TSMSSEND[=<text>,<number>...]   send         AT+TSMSSAVE=<text>,<number>...  save
+//   AT+TSMSFWD[=<id>,<number>...]      forward
+// Strings are written in double quotes and reach the acts without them. A message answers
+// id, address, time, status, text. "/tmp/vant_api_daemon_ready" appears once these are
+// registered. Like the daemon it only ever runs inside tests/sandbox.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "api_daemon_ready.h"
+#include "vant_app_startup.h"
+#include "vant_at_info.h"
+#include "vant_sms_ids.h"
+
+namespace {
+
+constexpr uint32_t M = VANT_SMS_MODULE_ID;
+constexpr uint32_t P0 = 0x1, P1 = 0x2, P2 = 0x4, P3 = 0x8, P4 = 0x10, P5 = 0x20;
+constexpr uint32_t kRest = 0x80000000u;  // the parameter and every later one
+
+#define A(slot) SMS_ACT(slot)
+#define ITEMS(name, ...) const vant_at_act_item name[] = {__VA_ARGS__}
+ITEMS(i_gset, {A(1), E_SMS_PARAM_SMS_CENTER, 0, P0}, {A(1), E_SMS_PARAM_SMS_STOREFLAG, 0, P1});
+ITEMS(i_sset, {A(2), E_SMS_PARAM_SMS_CENTER, P0, 0}, {A(2), E_SMS_PARAM_SMS_STOREFLAG, P1, 0});
+ITEMS(i_save, {A(3), E_SMS_PARAM_SMS_CONTENT, P0, 0}, {A(3), E_SMS_PARAM_SMS_PHONENUMBER_LIST, P1 | kRest, 0},
+      {A(3), E_SMS_PARAM_SMS_ID, 0, P0});
+ITEMS(i_send, {A(4), E_SMS_PARAM_SMS_CONTENT, P0, 0}, {A(4), E_SMS_PARAM_SMS_PHONENUMBER_LIST, P1 | kRest, 0});
+ITEMS(i_info, {A(5), E_SMS_PARAM_SMS_UNREAD_NUM, 0, P0}, {A(5), E_SMS_PARAM_SMS_READ_NUM, 0, P1},
+      {A(5), E_SMS_PARAM_SMS_SENT_NUM, 0, P2}, {A(5), E_SMS_PARAM_SMS_UNSENT_NUM, 0, P3},
+      {A(5), E_SMS_PARAM_SMS_TOTAL_NUM, 0, P4}, {A(5), E_SMS_PARAM_SMS_USED_NUM, 0, P5});
+ITEMS(i_del, {A(6), E_SMS_PARAM_SMS_ID, P0, 0});
+ITEMS(i_state, {A(7), E_SMS_PARAM_SEND_STATE, 0, P0});
+ITEMS(i_cnt, {A(8), E_SMS_PARAM_SMS_LOCATION, P0, 0}, {A(8), E_SMS_PARAM_SMS_COUNT, 0, P0});
+#define MESSAGE(slot)                                                                                  \
+  {A(slot), E_SMS_PARAM_SMS_ID, 0, P0}, {A(slot), E_SMS_PARAM_SMS_PHONENUMBER_ONE, 0, P1},             \
+      {A(slot), E_SMS_PARAM_SMS_TIME, 0, P2}, {A(slot), E_SMS_PARAM_SMS_STATUS, 0, P3},                 \
+      {A(slot), E_SMS_PARAM_SMS_CONTENT, 0, P4}
+ITEMS(i_list, {A(9), E_SMS_PARAM_SMS_LOCATION, P0, 0}, MESSAGE(9));
+ITEMS(i_import, {A(10), E_SMS_PARAM_SMS_COUNT, 0, P0});
+ITEMS(i_fwd, {A(11), E_SMS_PARAM_SMS_ID, P0, 0}, {A(11), E_SMS_PARAM_SMS_PHONENUMBER_LIST, P1 | kRest, 0});
+ITEMS(i_read, {A(44), E_SMS_PARAM_SMS_ID, P0, 0}, MESSAGE(44));
+#undef MESSAGE
+#undef ITEMS
+#undef A
+
+#define GROUP(items) const vant_at_act_group g_##items[] = {{M, items, sizeof items / sizeof items[0]}}
+GROUP(i_gset);
+GROUP(i_sset);
+GROUP(i_save);
+GROUP(i_send);
+GROUP(i_info);
+GROUP(i_del);
+GROUP(i_state);
+GROUP(i_cnt);
+GROUP(i_list);
+GROUP(i_import);
+GROUP(i_fwd);
+GROUP(i_read);
+#undef GROUP
+
+void sms_api_tables_init()
+{
+  constexpr uint32_t kPlain = VANT_AT_FLAG_PLAIN, kSet = VANT_AT_FLAG_SET;
+  static const vant_at_cmd_row cmds[] = {
+      {"+TSMSGSET", kPlain, nullptr},         {"+TSMSSSET", kSet, nullptr},
+      {"+TSMSSAVE", kSet, nullptr},           {"+TSMSSEND", kPlain | kSet, nullptr},
+      {"+TSMSINFO", kPlain, nullptr},         {"+TSMSDEL", kPlain | kSet, nullptr},
+      {"+TSMSSTATE", kPlain, nullptr},        {"+TSMSCNT", kSet, nullptr},
+      {"+TSMSLIST", kSet, nullptr},           {"+TSMSIMPORT", kPlain, nullptr},
+      {"+TSMSFWD", kPlain | kSet, nullptr},   {"+TSMSREAD", kSet, nullptr},
+  };
+  constexpr vant_at_param_spec S = {VANT_DATA_STRING, VANT_AT_PARAM_QUOTED_STRIP};
+  constexpr vant_at_param_spec SS = {VANT_DATA_STRING, VANT_AT_PARAM_QUOTED_STRIP | VANT_AT_PARAM_REPEAT};
+  constexpr vant_at_param_spec I = {VANT_DATA_INT32, 0};
+  static const vant_at_param_spec text_numbers[] = {S, SS};
+  static const vant_at_param_spec id_numbers[] = {I, SS};
+  static const vant_at_param_spec centre_flag[] = {S, I};
+  static const vant_at_param_spec one_int[] = {I};
+  static const vant_at_input_param_row inputs[] = {
+      {"+TSMSSSET=", centre_flag, 2}, {"+TSMSSAVE=", text_numbers, 2}, {"+TSMSSEND=", text_numbers, 2},
+      {"+TSMSDEL=", one_int, 1},      {"+TSMSCNT=", one_int, 1},       {"+TSMSLIST=", one_int, 1},
+      {"+TSMSFWD=", id_numbers, 2},   {"+TSMSREAD=", one_int, 1},
+  };
+  static const vant_at_act_info_row rows[] = {
+      {"+TSMSGSET", g_i_gset, 1},    {"+TSMSSSET=", g_i_sset, 1},  {"+TSMSSAVE=", g_i_save, 1},
+      {"+TSMSSEND=", g_i_send, 1},   {"+TSMSSEND", g_i_send, 1},   {"+TSMSINFO", g_i_info, 1},
+      {"+TSMSDEL=", g_i_del, 1},     {"+TSMSDEL", g_i_del, 1},     {"+TSMSSTATE", g_i_state, 1},
+      {"+TSMSCNT=", g_i_cnt, 1},     {"+TSMSLIST=", g_i_list, 1},  {"+TSMSIMPORT", g_i_import, 1},
+      {"+TSMSFWD=", g_i_fwd, 1},     {"+TSMSFWD", g_i_fwd, 1},     {"+TSMSREAD=", g_i_read, 1},
+  };
+  constexpr int32_t kCmds = sizeof cmds / sizeof cmds[0];
+  constexpr int32_t kInputs = sizeof inputs / sizeof inputs[0];
+  constexpr int32_t kRows = sizeof rows / sizeof rows[0];
+  if (vant_at_cmd_reg_cmd(cmds, kCmds) != 0 || vant_at_cmd_reg_input_param(inputs, kInputs) != 0 ||
+      vant_at_cmd_reg_act_info(rows, kRows) != 0 ||
+      vant_at_reg_string_list_input_param(M, int32_t(E_SMS_PARAM_SMS_PHONENUMBER_LIST)) != 0) {
+    fprintf(stderr, "vant-sms-api-daemon: tables refused\n");
+    exit(1);
+  }
+}
+
+}  // namespace
+
+int main()
+{
+  vant_app_startup();
+  sms_api_tables_init();
+  e2e::api_daemon_mark_ready();
+  for (;;)
+    sleep(5);
+}
