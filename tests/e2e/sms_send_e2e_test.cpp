@@ -187,8 +187,12 @@ TEST_F(SmsSendTest, SendingStoredMessages)
   EXPECT_EQ(c.text("AT+CMSS=3"), ok("+CMSS: 22"));
   // A SUBMIT to +31641600986 carrying "Hello World!".
   std::string out = sent();
-  EXPECT_NE(out.find("0B911346610089F6"), std::string::npos) << out;
-  EXPECT_NE(out.find("0CC8329BFD065DDF72363904"), std::string::npos) << out;
+  // After the first octet 0x11 and a message reference: the address, the DELIVER's PID and DCS,
+  // one day's relative validity (A7) and the text.
+  size_t at = out.find("0B911346610089F60000A70CC8329BFD065DDF72363904");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_GE(at, 4u);
+  EXPECT_EQ(out.substr(at - 4, 2), "11") << out;
   for (const char *bad : {"AT+CMSS=0", "AT+CMSS=9"})
     EXPECT_EQ(c.text(bad), kError) << bad;
 }

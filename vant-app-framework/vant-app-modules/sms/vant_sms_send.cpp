@@ -421,7 +421,9 @@ int32_t vant_sms_deliver_as_submit(const vant_sms_decoded_msg &in, const vant_sm
   out->msg_type = SMS_MSG_SUBMIT;
   out->submit.dest_address = da;
   out->submit.user_data = in.deliver.user_data;
-  int32_t fo = 0x09 | (in.deliver.udhi ? 0x40 : 0) | (in.deliver.reply_path ? 0x80 : 0);
+  // SUBMIT with a relative validity period (0x11): the period of 167 (one day) needs that format;
+  // 0x09 would announce the seven-octet enhanced form, and the period would be dropped.
+  int32_t fo = 0x11 | (in.deliver.udhi ? 0x40 : 0) | (in.deliver.reply_path ? 0x80 : 0);
   if (vant_sms_fill_pdu_fields(out, fo, static_cast<int32_t>(in.deliver.pid), in.deliver.dcs_octet, 167) != 0)
     return ERR_TEXT_PARAM;
   return 0;
