@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +30,16 @@ constexpr char kDoneFile[] = "/tmp/vant_app_framework_done";
 constexpr char kInitedMark[] = "vant mark vant app framework inited";
 constexpr char kCommandsLog[] = "/.sandbox/commands.log";  // the recording stubs' command lines
 constexpr int kLimitMs = 30000;  // only keeps a broken test from hanging
+
+// The same pseudo-random bytes for the same seed, so a failing package can be made again.
+inline std::string random_bytes(size_t n, unsigned seed)
+{
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char &c : s)
+    c = static_cast<char>(gen());
+  return s;
+}
 
 inline std::string read_file(const std::string &path)
 {

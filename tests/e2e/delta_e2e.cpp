@@ -2,7 +2,6 @@
 // and the daemon with its simulated modem. The driver's program folder, logs and package live in
 // the test's temporary folder; the test plays the module's restart by taking the port off the
 // device list and putting it back, and gives the modem its new revision meanwhile.
-#include <random>
 
 #include "relay_e2e.h"
 
@@ -13,15 +12,6 @@ constexpr char kOldRevision[] = "ZR501GL_V1.0.0.07";
 constexpr char kDeltaFile[] = "/data/delta.zip";
 constexpr char kAtPort[] = "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\t\n";
 constexpr int kRunLimitMs = 300000;  // only keeps a broken run from hanging
-
-std::string random_bytes(size_t n, unsigned seed)
-{
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (char &c : s)
-    c = static_cast<char>(gen());
-  return s;
-}
 
 struct updater_run {
   int code = -1;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <random>
 
 #include "daemon_fixture.h"
 #include "vant_client_test_util.h"
@@ -43,15 +42,6 @@ std::string md5_hex(const std::string &s)
   for (unsigned i = 0; i < 16; i++)
     snprintf(out + 2 * i, 3, "%02x", d[i]);
   return out;
-}
-
-std::string random_bytes(size_t n, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (auto &c : s)
-    c = static_cast<char>(rng());
-  return s;
 }
 
 std::string upper(std::string s)
