@@ -111,6 +111,12 @@ bool CComboUI::SelectItem(int index, bool takeFocus)
   return true;
 }
 
+CDuiString CComboUI::GetText() const
+{
+  CControlUI *e = GetItemAt(m_iCurSel);
+  return e ? e->GetText() : m_sText;
+}
+
 void CComboUI::RemoveAll()
 {
   m_sText.Empty();

@@ -65,7 +65,8 @@ class CComboUI : public CListOwnerUI<CContainerUI> {
  public:
   CDuiString GetClass() const override { return L"ComboUI"; }
   CControlUI *GetInterface(const wchar_t *name) override;
-  // The combo shows the selected element's text.
+  // The combo shows the selected element's text, already while "itemselect" is raised.
   bool SelectItem(int index, bool takeFocus = false) override;
+  CDuiString GetText() const override;
   void RemoveAll() override;
 };

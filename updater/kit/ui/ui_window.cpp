@@ -88,7 +88,9 @@ int WindowImplBase::HitTest(KPoint pt)
       pt.x >= client.right - caption.right)
     return ui::kHitClient;
   CControlUI *hit = ControlAt(m_pm.GetRoot(), pt);
-  for (const wchar_t *clickable : {L"Button", L"Option", L"Edit", L"RichEdit", L"Combo", L"List"})
+  if (hit && hit->GetControlFlags() != 0)
+    return ui::kHitClient;  // takes the keyboard: an enabled button or an edit
+  for (const wchar_t *clickable : {L"Button", L"RichEdit", L"Combo", L"List"})
     if (hit && hit->GetInterface(clickable))
       return ui::kHitClient;
   return ui::kHitCaption;

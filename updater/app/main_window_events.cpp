@@ -1,0 +1,265 @@
+// What the main window's controls do: caption buttons, platform and update type, file and port
+// choice, flags, NV sections, the settings file and the start of an update on the worker.
+#include "com_thread.h"
+#include "config_updater.h"
+#include "main_window.h"
+#include "port_select_window.h"
+#include "ui_attr.h"
+#include "text_convert.h"
+#include "update_flags.h"
+
+namespace {
+
+KRect g_savedOwnerRect;  // the host dialog's rectangle before "maxbtn"; all zero until then
+
+void Box(const wchar_t *text) { WindowServices().MessageBox(nullptr, text, nullptr, ui::kMbOk); }
+
+}  // namespace
+
+void CDuiFrameWnd::Notify(TNotifyUI &msg)
+{
+  CDuiString sender = msg.pSender ? msg.pSender->GetName() : CDuiString();
+  if (msg.sType == L"click") {
+    bool stop = false;
+    OnClickSender(sender, stop);
+    if (stop)
+      return;
+  } else if (msg.sType == L"killfocus" && sender == L"Connect_Reset_ED") {
+    CheckReconnectDelay();
+  } else if (msg.sType == L"itemselect" && sender == L"Support_Update_Settings_CB") {
+    CConfigUpdater::GetInstance().Load(m_pSettings->GetText());
+    ApplyConfigToUi();
+  } else if (msg.sType == L"timer" && msg.wParam == kFitTimer) {
+    FitOwner(msg.pSender);
+    return;
+  }
+  WindowImplBase::Notify(msg);
+}
+
+void CDuiFrameWnd::OnClickSender(const CDuiString &name, bool &stop)
+{
+  stop = true;
+  IWindowServices &desk = WindowServices();
+  if (name == L"minbtn") {
+    desk.Minimize(m_hOwner);
+  } else if (name == L"maxbtn") {
+    if (CControlUI *restore = m_pm.FindControl(L"restorebtn"))
+      restore->SetVisible(true);
+    if (CControlUI *max = m_pm.FindControl(L"maxbtn"))
+      max->SetVisible(false);
+    g_savedOwnerRect = desk.GetWindowRect(m_hOwner);
+    KRect work = desk.GetWorkArea();
+    desk.MoveWindow(m_hOwner, 0, 0, work.right, work.bottom, true);
+  } else if (name == L"restorebtn") {
+    if (CControlUI *max = m_pm.FindControl(L"maxbtn"))
+      max->SetVisible(true);
+    if (CControlUI *restore = m_pm.FindControl(L"restorebtn"))
+      restore->SetVisible(false);
+    const KRect &r = g_savedOwnerRect;
+    desk.MoveWindow(m_hOwner, r.left, r.top, r.GetWidth(), r.GetHeight(), true);
+  } else if (name == L"closebtn") {
+    desk.SendMessage(m_hOwner, ui::kMsgClose, 0, 0);
+  } else {
+    stop = false;
+    if (name == L"radio1")
+      SetUpWholePackage();
+    else if (name == L"radio2")
+      SetUpDelta();
+    else if (name == L"BrowseFileBT")
+      BrowseFile();
+    else if (name == L"Add_NewSection_BT")
+      AddNvSection();
+    else if (name == L"DownLoadBt")
+      StartUpdate();
+    else if (name == L"SelectPo")
+      ChoosePort();
+    else if (name == L"Plat_Qualcomm" || name == L"Plat_MTK")
+      SetPlatformMode(m_nPlatform = name == L"Plat_Qualcomm" ? 1 : 2);
+    else if (name == L"Manual_CKB")
+      EnableInputControls((m_bManual = !m_bManual) != 0);
+    else if (name == L"Enable_Reset_CKB")
+      g_EnableReset = m_bResetOn = !m_bResetOn;
+    else if (name == L"Enable_CheckFW_CKB")
+      g_CheckFw = m_bCheckFwOn = !m_bCheckFwOn;
+  }
+}
+
+void CDuiFrameWnd::SetOptionHighlight(int on, CControlUI *control)
+{
+  control->SetAttribute(L"bkcolor", on == 1 ? L"#0FF222222" : L"#00222222");
+  control->SetAttribute(L"bordersize", on == 1 ? L"1,1,1,1" : L"0,0,0,0");
+  m_pm.NeedUpdate();
+}
+
+void CDuiFrameWnd::SetUpWholePackage()
+{
+  if (m_nUpdateType == 2)
+    m_pFwFile->SetText(L"");  // a delta file does not carry over
+  m_nUpdateType = 1;
+  m_pEraseAll->Selected(false);
+  SetControlEnabled(m_pEraseAll, true);
+  m_pBackup->Selected(true);
+  SetControlEnabled(m_pBackup, false);
+  m_pBackup->SetVisible(false);
+  for (CControlUI *c : {static_cast<CControlUI *>(m_pEnableReset), static_cast<CControlUI *>(m_pEnableCheckFw),
+                        m_pReconnectDelay})
+    c->SetEnabled(true);
+  SetOptionHighlight(1, m_pm.FindControl(L"Opt_1_co"));
+  SetOptionHighlight(0, m_pm.FindControl(L"Opt_2_co"));
+}
+
+void CDuiFrameWnd::SetUpDelta()
+{
+  if (m_nUpdateType == 1)
+    m_pFwFile->SetText(L"");
+  m_nUpdateType = 2;
+  m_pEraseAll->Selected(false);
+  SetControlEnabled(m_pEraseAll, false);
+  m_pBackup->Selected(true);
+  SetControlEnabled(m_pBackup, false);
+  m_pBackup->SetVisible(false);
+  for (CControlUI *c : {static_cast<CControlUI *>(m_pEnableReset), static_cast<CControlUI *>(m_pEnableCheckFw),
+                        m_pReconnectDelay})
+    c->SetEnabled(false);
+  SetOptionHighlight(0, m_pm.FindControl(L"Opt_1_co"));
+  SetOptionHighlight(1, m_pm.FindControl(L"Opt_2_co"));
+}
+
+void CDuiFrameWnd::BrowseFile()
+{
+  const wchar_t *filter = nullptr, *ext = nullptr;
+  if (m_pPlatQualcomm->IsSelected() && m_nUpdateType == 1)
+    filter = L"Programmer Files (*.mbn;*.elf)|*firehose*.mbn;*firehose*.elf||", ext = L"*.mbn";
+  else if (m_pPlatQualcomm->IsSelected() && m_nUpdateType == 2)
+    filter = L"Programmer Files (*.zip)|*diff.zip||", ext = L"*.zip";
+  else if (m_pPlatMtk->IsSelected() && m_nUpdateType == 1)
+    filter = L"Programmer Files (*.xml)|*flash*.xml||", ext = L"*.xml";
+  if (!filter)
+    return;
+  CDuiString path;
+  if (WindowServices().OpenFileDialog(GetHWND(), filter, ext, path))
+    m_pFwFile->SetText(path.c_str());
+}
+
+void CDuiFrameWnd::AddNvSection()
+{
+  CDuiString text = m_pNewSection->GetText();
+  if (text.IsEmpty()) {
+    Box(L"Please enter a valid NV section!");
+    return;
+  }
+  AddComboItem(m_pNvSections, text);
+  if (m_nNvSectionCount >= 0 && m_nNvSectionCount < CConfigUpdater::kNvReserveCount)
+    CConfigUpdater::GetInstance().SetNVRESERVE(m_nNvSectionCount + 1, text);
+  ++m_nNvSectionCount;
+  m_pNewSection->SetText(L"");
+}
+
+void CDuiFrameWnd::StartUpdate()
+{
+  WarnIfToolRunning(2);
+  CDuiString portText, file;
+  int portNumber = 0, updateType = 0;
+  GatherInputs(portText, portNumber, updateType, file);
+  if (ValidateInputs(portText, portNumber, updateType, file) == -1) {
+    Box(L"Invalid File or Port, Please Check Them!!!");
+    return;
+  }
+  ComThread_Process &worker = ComThread_Process::GetInstance();
+  if (updateType == 1) {
+    if (m_pEraseAll->IsSelected()) {
+      g_EraseAll = 1;
+      int answer = WindowServices().MessageBox(GetHWND(), L"Are you sure to erase all partition before update ？",
+                                               L"Query", ui::kMbOkCancel | ui::kMbIconExclamation);
+      if (answer != ui::kIdOk)
+        return;
+    } else {
+      g_EraseAll = 0;
+    }
+    g_BackupNv = m_pBackup->IsSelected() ? 1 : 0;
+    int platform = 0;
+    if (m_pPlatQualcomm->IsSelected()) {
+      platform = 1;
+      WarnIfToolRunning(1);
+    } else if (m_pPlatMtk->IsSelected()) {
+      platform = 2;
+    } else {
+      Box(L"Please Choose Upgrade Platform First!!!");
+      return;
+    }
+    PrepareUpdateUi();
+    worker.m_strPortText = portText;
+    worker.m_strFwFile = file;
+    worker.StartThread(GetHWND(), platform, 1);
+    return;
+  }
+  if (portText.Find(L"AT") < 0 && portText.Find(L"USB Modem") < 0) {
+    Box(L"Diff package need AT port!");
+    m_pSelectPoName->SetText(L"");
+    return;
+  }
+  // The worker takes the path as at most 511 bytes of the system code page: a longer one would be
+  // cut into another file's name.
+  CStringA narrow = CStringWToA(file);
+  if (narrow.size() >= sizeof(worker.m_szDeltaFile)) {
+    Box(L"File Path Is Invalid!");
+    return;
+  }
+  PrepareUpdateUi();
+  worker.m_nDeltaPort = portNumber;
+  std::fill(std::begin(worker.m_szDeltaFile), std::end(worker.m_szDeltaFile), '\0');
+  std::copy(narrow.begin(), narrow.end(), worker.m_szDeltaFile);
+  worker.StartThread(GetHWND(), 1, 2);
+}
+
+void CDuiFrameWnd::ChoosePort()
+{
+  CDuiFrameWndComSelect picker;
+  picker.Create(GetHWND(), L"pownd", ui::kStyleDialog, 0, 0, 0, 200, 600);
+  picker.CenterWindow();
+  picker.ShowModal();
+  WindowServices().BringToTop(m_hOwner);
+  m_pSelectPoName->SetText(picker.m_strSelectedPort.c_str());
+  g_SelectedPort = picker.m_strSelectedPort;
+  g_SelectedPort.MakeUpper();
+  g_PortKind = PortKindOf(g_SelectedPort);
+}
+
+int CDuiFrameWnd::PortKindOf(const CStringW &upperText)
+{
+  if (upperText.Find(L"AT") >= 0)
+    return 1;
+  if (upperText.Find(L"MODEM") >= 0)  // "USB MODEM" holds it too
+    return 2;
+  if (upperText.Find(L"DIAG") >= 0)  // "DIAGNOSTICS" holds it too
+    return 3;
+  if (upperText.Find(L"QDLOADER") >= 0)
+    return 4;
+  return 0;
+}
+
+void CDuiFrameWnd::CheckReconnectDelay()
+{
+  CDuiString text = m_pReconnectDelay->GetText();
+  if (text.IsEmpty()) {
+    Box(L"The set-time for connect the COM port after download is NULL!!!");
+    g_ReconnectDelayMs = 5000;
+    m_pReconnectDelay->SetText(L"5000");
+    return;
+  }
+  int value = ui::ParseInt(text.c_str());
+  if (value < 1000) {
+    Box(L"The set-time for connect the COM port after download is less than 1000 (ms)!!!");
+    m_pReconnectDelay->SetText(L"5000");
+    value = 5000;
+  }
+  g_ReconnectDelayMs = value;
+}
+
+void CDuiFrameWnd::FitOwner(CControlUI *sender)
+{
+  m_pm.KillTimer(sender, kFitTimer);
+  CControlUI *root = m_pm.GetRoot();
+  WindowServices().SetWindowSize(m_hOwner, root->GetWidth(), root->GetHeight());
+  WindowServices().CenterWindow(m_hOwner);
+}
