@@ -86,7 +86,9 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, UsageForEveryIncompleteOrHelpCommandLine)
 {
   const std::vector<std::vector<std::wstring>> cases = {
-      {},
+#ifndef _WIN32
+      {},  // on Windows no argument runs the window mode
+#endif
       {L"-p=5", L"-m=1"},                          // no file
       {L"-h", L"-p=5", L"-m=1", L"-f=a.mbn"},      // help wins
       {L"/h"}, {L"--help"}, {L"/-HELP"},

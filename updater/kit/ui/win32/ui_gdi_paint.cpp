@@ -26,6 +26,7 @@ namespace {
 
 const uint32_t kDefaultProgressColor = 0xFF3C8CE6;
 const uint32_t kSelectedRowColor = 0xFFCCE4F7;
+const uint32_t kSelectedBorderColor = 0xFF2B5078;
 
 // Pictures are loaded once per path and kept for the life of the process.
 std::map<std::wstring, std::unique_ptr<Gdiplus::Bitmap>> &Pictures()
@@ -150,8 +151,11 @@ void PaintButtonPictures(GdiDevice &dev, CButtonUI *button)
   if (!dev.DrawImage(rc, button->GetKeptAttribute(name)))
     dev.DrawImage(rc, button->GetKeptAttribute(L"normalimage"));
   auto *option = dynamic_cast<COptionUI *>(button);
-  if (option && option->IsSelected())
-    dev.DrawImage(rc, option->GetKeptAttribute(L"selectedimage"));
+  if (option && option->IsSelected() && !dev.DrawImage(rc, option->GetKeptAttribute(L"selectedimage"))) {
+    // A chosen option without pictures of its own: a tinted box.
+    dev.Fill(rc, kSelectedRowColor);
+    dev.Border(rc, KRect{1, 1, 1, 1}, kSelectedBorderColor);
+  }
 }
 
 // The log view: the last lines that fit, wrapped at the width.
