@@ -38,12 +38,15 @@ class Win32Edit : public INativeEdit {
     if (msg == WM_NCDESTROY) {
       LRESULT r = CallWindowProcW(self->super_, hwnd, msg, wParam, lParam);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      if (!self->ready_)
+        return r;  // creation failed: CreateEdit cleans up, the sink never had the edit
       INativeEditSink *sink = self->sink_;
       delete self;
       sink->OnFinalMessage();
       return r;
     }
-    if (!self->sink_ || msg == WM_NCCREATE)
+    // Until CreateEdit has handed the edit to its sink, the sink cannot call it back.
+    if (!self->ready_)
       return CallWindowProcW(self->super_, hwnd, msg, wParam, lParam);
     return self->sink_->HandleMessage(msg, wParam, lParam);
   }
@@ -111,6 +114,7 @@ class Win32Edit : public INativeEdit {
   }
 
   HWND hwnd_ = nullptr;
+  bool ready_ = false;
 
  private:
   INativeEditSink *sink_;
@@ -148,9 +152,10 @@ INativeEdit *CWin32EditHost::CreateEdit(INativeEditSink *sink, unsigned style, c
   HWND hwnd = CreateWindowExW(0, m_className, L"", style, rc.left, rc.top, rc.GetWidth(), rc.GetHeight(), m_hParent,
                               nullptr, instance, edit);
   if (!hwnd) {
-    delete edit;  // never reached the window procedure's end
+    delete edit;
     return nullptr;
   }
+  edit->ready_ = true;
   return edit;
 }
 

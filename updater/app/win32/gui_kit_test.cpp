@@ -1,0 +1,150 @@
+// The kit's windows on the system: mouse messages become clicks, control timers run as system
+// timers, and the program's edit lays a real system edit over itself that typed keys reach.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "control_factory.h"
+#include "kxe_edit.h"
+#include "platform_test_util.h"
+#include "ui_window.h"
+#include "ui_win32.h"
+
+namespace mftest {
+namespace {
+
+const char kSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,120">
+  <VerticalLayout bkcolor="#FFFFFFFF">
+    <Button name="btn" height="40" text="Press" />
+    <Cst_Edit name="edit" height="30" text="" />
+    <Label name="lbl" height="30" />
+  </VerticalLayout>
+</Window>
+)";
+
+class KitWindow : public WindowImplBase {
+ public:
+  std::vector<std::pair<CDuiString, CDuiString>> notes;  // type, sender
+
+  const wchar_t *GetWindowClassName() const override { return L"ModflashKitTest"; }
+  CControlUI *CreateControl(const wchar_t *className) override { return m_factory.CreateControl(className); }
+  void Notify(TNotifyUI &msg) override
+  {
+    notes.emplace_back(msg.sType, msg.pSender ? msg.pSender->GetName() : CDuiString());
+    WindowImplBase::Notify(msg);
+  }
+  int Count(const wchar_t *type, const wchar_t *sender) const
+  {
+    int n = 0;
+    for (const auto &note : notes)
+      n += note.first == type && note.second == sender;
+    return n;
+  }
+
+ protected:
+  CDuiString GetSkinFile() override { return L"kit_test.xml"; }
+  CDuiString GetSkinFolder() override { return L""; }
+
+ private:
+  CControlFactory m_factory;
+};
+
+// Runs the thread's queue until done holds, within a generous ceiling.
+bool PumpUntil(const std::function<bool()> &done)
+{
+  ULONGLONG start = GetTickCount64();
+  MSG msg;
+  while (!done()) {
+    if (GetTickCount64() - start > 30000)
+      return false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (!done())
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  return true;
+}
+
+void Click(HWND hwnd, CControlUI *control)
+{
+  const KRect &rc = control->GetPos();
+  LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
+}
+
+class KitWindowTest : public ::testing::Test {
+ protected:
+  KitWindowTest()
+  {
+    std::ofstream(dir_.path() / "kit_test.xml") << kSkin;
+    oldPath_ = CPaintManagerUI::GetResourcePath();
+    CPaintManagerUI::SetResourcePath(dir_.dir().c_str());
+  }
+  ~KitWindowTest() override
+  {
+    if (IsWindow(static_cast<HWND>(wnd_.GetHWND())))
+      DestroyWindow(static_cast<HWND>(wnd_.GetHWND()));
+    CPaintManagerUI::SetResourcePath(oldPath_.c_str());
+  }
+
+  ScratchDir dir_;
+  CDuiString oldPath_;
+  KitWindow wnd_;
+};
+
+TEST_F(KitWindowTest, MouseClicksTimersAndTypingIntoTheNativeEdit)
+{
+  HWND hwnd = static_cast<HWND>(wnd_.Create(nullptr, L"kit", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 120));
+  ASSERT_NE(nullptr, hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return wnd_.Count(L"windowinit", L"") == 1; }));
+  CPaintManagerUI &pm = wnd_.GetManager();
+  CControlUI *button = pm.FindControl(L"btn");
+  auto *edit = dynamic_cast<KXE_CEditUI *>(pm.FindControl(L"edit"));
+  ASSERT_TRUE(button && edit);
+
+  // A press and release over the button is its click.
+  Click(hwnd, button);
+  EXPECT_EQ(1, wnd_.Count(L"click", L"btn"));
+
+  // A control timer of the manager fires through the system's timers.
+  pm.SetTimer(pm.FindControl(L"lbl"), 7, 20);
+  SendMessageW(hwnd, WM_NULL, 0, 0);  // the backend takes the manager's timers after a message
+  EXPECT_TRUE(PumpUntil([&] { return wnd_.Count(L"timer", L"lbl") >= 2; }));
+  pm.KillTimer(pm.FindControl(L"lbl"), 7);
+
+  // A click on the edit lays a system edit over it; typed characters reach the control's text.
+  Click(hwnd, edit);
+  ASSERT_NE(nullptr, edit->GetEditWnd());
+  HWND native = FindWindowExW(hwnd, nullptr, L"KXE_CEditWnd", nullptr);
+  ASSERT_NE(nullptr, native);
+  EXPECT_EQ(native, GetFocus());
+  for (wchar_t c : {L'4', L'1'})
+    SendMessageW(native, WM_CHAR, c, 0);
+  EXPECT_EQ(L"41", edit->GetText());
+  EXPECT_GE(wnd_.Count(L"textchanged", L"edit"), 2);
+
+  // The arrow steps the number; Enter is the kit's "return", not the system edit's.
+  SendMessageW(native, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(L"42", edit->GetText());
+  wchar_t shown[16] = {};
+  GetWindowTextW(native, shown, 16);
+  EXPECT_STREQ(L"42", shown);
+  SendMessageW(native, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(1, wnd_.Count(L"return", L"edit"));
+
+  // Clicking elsewhere takes the keys away: the system edit closes, the text stays.
+  Click(hwnd, button);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(native) && edit->GetEditWnd() == nullptr; }));
+  EXPECT_EQ(L"42", edit->GetText());
+  EXPECT_EQ(2, wnd_.Count(L"click", L"btn"));
+}
+
+}  // namespace
+}  // namespace mftest
