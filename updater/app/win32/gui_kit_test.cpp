@@ -10,8 +10,10 @@
 #include "control_factory.h"
 #include "kxe_edit.h"
 #include "platform_test_util.h"
+#include "tool_test_util.h"
 #include "ui_window.h"
 #include "ui_win32.h"
+#include "window_services_win32.h"
 
 namespace mftest {
 namespace {
@@ -144,6 +146,32 @@ TEST_F(KitWindowTest, MouseClicksTimersAndTypingIntoTheNativeEdit)
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(native) && edit->GetEditWnd() == nullptr; }));
   EXPECT_EQ(L"42", edit->GetText());
   EXPECT_EQ(2, wnd_.Count(L"click", L"btn"));
+}
+
+// The main window ends the tools still running when it goes: each one dies and its handle is
+// closed, so no handle of the window outlives the process it named.
+TEST(WindowServicesTest, EndProcessEndsTheToolAndClosesItsHandle)
+{
+  std::wstring cmd = L"\"" + ToolPath(MODFLASH_FAKE_TOOL) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  // Suspended, the tool stays alive until it is ended.
+  ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  HANDLE watch = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), pi.hProcess, GetCurrentProcess(), &watch, SYNCHRONIZE |
+                              PROCESS_QUERY_INFORMATION, FALSE, 0));
+
+  CWin32WindowServices services;
+  services.EndProcess(reinterpret_cast<uintptr_t>(pi.hProcess));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watch, 30000));
+  DWORD code = 0;
+  GetExitCodeProcess(watch, &code);
+  EXPECT_EQ(static_cast<DWORD>(-1), code);
+  DWORD flags = 0;
+  EXPECT_FALSE(GetHandleInformation(pi.hProcess, &flags)) << "the handle was left open";
+  CloseHandle(watch);
 }
 
 }  // namespace
