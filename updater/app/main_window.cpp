@@ -6,9 +6,9 @@
 #include "kxe_edit.h"
 #include "platform_devices.h"
 #include "platform_files.h"
-#include "ui_attr.h"
 #include "result_window.h"
 #include "text_convert.h"
+#include "ui_attr.h"
 #include "update_flags.h"
 #include "window_sink.h"
 

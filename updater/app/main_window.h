@@ -64,11 +64,6 @@ class CDuiFrameWnd : public WindowImplBase {
  protected:
   CDuiString GetSkinFile() override { return L"//skin//xml//duilib.xml"; }
   CDuiString GetSkinFolder() override { return L""; }
-  intptr_t HandleCustomMessage(unsigned, uintptr_t, intptr_t, bool &handled) override
-  {
-    handled = false;
-    return 0;
-  }
 
  private:
   void OnWorkerText(uintptr_t text, intptr_t lParam);
@@ -78,8 +73,8 @@ class CDuiFrameWnd : public WindowImplBase {
 
   // Control events.
   void OnClickSender(const CDuiString &name, bool &stop);
-  void SetUpWholePackage();
-  void SetUpDelta();
+  // The whole-package (1) or delta (2) set-up of the inputs.
+  void SetUpUpdateType(int type);
   void BrowseFile();
   void AddNvSection();
   void StartUpdate();

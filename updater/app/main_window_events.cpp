@@ -1,11 +1,13 @@
 // What the main window's controls do: caption buttons, platform and update type, file and port
 // choice, flags, NV sections, the settings file and the start of an update on the worker.
+#include <algorithm>
+
 #include "com_thread.h"
 #include "config_updater.h"
 #include "main_window.h"
 #include "port_select_window.h"
-#include "ui_attr.h"
 #include "text_convert.h"
+#include "ui_attr.h"
 #include "update_flags.h"
 
 namespace {
@@ -61,10 +63,8 @@ void CDuiFrameWnd::OnClickSender(const CDuiString &name, bool &stop)
     desk.SendMessage(m_hOwner, ui::kMsgClose, 0, 0);
   } else {
     stop = false;
-    if (name == L"radio1")
-      SetUpWholePackage();
-    else if (name == L"radio2")
-      SetUpDelta();
+    if (name == L"radio1" || name == L"radio2")
+      SetUpUpdateType(name == L"radio1" ? 1 : 2);
     else if (name == L"BrowseFileBT")
       BrowseFile();
     else if (name == L"Add_NewSection_BT")
@@ -91,38 +91,22 @@ void CDuiFrameWnd::SetOptionHighlight(int on, CControlUI *control)
   m_pm.NeedUpdate();
 }
 
-void CDuiFrameWnd::SetUpWholePackage()
+void CDuiFrameWnd::SetUpUpdateType(int type)
 {
-  if (m_nUpdateType == 2)
-    m_pFwFile->SetText(L"");  // a delta file does not carry over
-  m_nUpdateType = 1;
+  bool whole = type == 1;
+  if (m_nUpdateType == (whole ? 2 : 1))
+    m_pFwFile->SetText(L"");  // a file of the other type does not carry over
+  m_nUpdateType = type;
   m_pEraseAll->Selected(false);
-  SetControlEnabled(m_pEraseAll, true);
+  SetControlEnabled(m_pEraseAll, whole);
   m_pBackup->Selected(true);
   SetControlEnabled(m_pBackup, false);
   m_pBackup->SetVisible(false);
   for (CControlUI *c : {static_cast<CControlUI *>(m_pEnableReset), static_cast<CControlUI *>(m_pEnableCheckFw),
                         m_pReconnectDelay})
-    c->SetEnabled(true);
-  SetOptionHighlight(1, m_pm.FindControl(L"Opt_1_co"));
-  SetOptionHighlight(0, m_pm.FindControl(L"Opt_2_co"));
-}
-
-void CDuiFrameWnd::SetUpDelta()
-{
-  if (m_nUpdateType == 1)
-    m_pFwFile->SetText(L"");
-  m_nUpdateType = 2;
-  m_pEraseAll->Selected(false);
-  SetControlEnabled(m_pEraseAll, false);
-  m_pBackup->Selected(true);
-  SetControlEnabled(m_pBackup, false);
-  m_pBackup->SetVisible(false);
-  for (CControlUI *c : {static_cast<CControlUI *>(m_pEnableReset), static_cast<CControlUI *>(m_pEnableCheckFw),
-                        m_pReconnectDelay})
-    c->SetEnabled(false);
-  SetOptionHighlight(0, m_pm.FindControl(L"Opt_1_co"));
-  SetOptionHighlight(1, m_pm.FindControl(L"Opt_2_co"));
+    c->SetEnabled(whole);
+  SetOptionHighlight(whole ? 1 : 0, m_pm.FindControl(L"Opt_1_co"));
+  SetOptionHighlight(whole ? 0 : 1, m_pm.FindControl(L"Opt_2_co"));
 }
 
 void CDuiFrameWnd::BrowseFile()

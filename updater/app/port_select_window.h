@@ -27,11 +27,6 @@ class CDuiFrameWndComSelect : public WindowImplBase {
  protected:
   CDuiString GetSkinFile() override { return L"//skin//xml//duilib_ComSelect.xml"; }
   CDuiString GetSkinFolder() override { return L""; }
-  intptr_t HandleCustomMessage(unsigned, uintptr_t, intptr_t, bool &handled) override
-  {
-    handled = false;
-    return 0;
-  }
 
  private:
   void TakeSelectedRow();

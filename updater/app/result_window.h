@@ -32,11 +32,6 @@ class CDuiFrameWndNotify : public WindowImplBase {
  protected:
   CDuiString GetSkinFile() override { return L"//skin//xml//duilib_notify.xml"; }
   CDuiString GetSkinFolder() override { return L""; }
-  intptr_t HandleCustomMessage(unsigned, uintptr_t, intptr_t, bool &handled) override
-  {
-    handled = false;
-    return 0;
-  }
 
  private:
   const wchar_t *ResultText() const { return m_nResult == 1 ? L"Update SUCCESS!!!" : L"Update FAIL!!!"; }

@@ -1,0 +1,104 @@
+// The port picker: the list built from the present devices, confirming, closing and double-clicks.
+#include "port_select_window.h"
+#include "window_test_util.h"
+
+namespace {
+
+using wintest::WindowTest;
+
+const std::string kAtId = "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002";  // supported
+const std::string kDiagId = "USB\\VID_3C5A&PID_0100&MI_00\\6&1A2B&0&0000";
+const std::string kModemId = "USB\\VID_3C5A&PID_0100&MI_03\\6&1A2B&0&0003";
+const std::string kEdlId = "USB\\VID_05C6&PID_9008\\5&3F&0&4";
+const std::string kOtherId = "USB\\VID_1234&PID_5678\\1";  // not supported
+
+class PortSelectTest : public WindowTest {
+ protected:
+  // Opens the picker as the main window does; act runs when it waits, then it is closed.
+  CDuiString Pick(const std::function<void(CDuiFrameWndComSelect &)> &act)
+  {
+    CDuiFrameWndComSelect picker;
+    picker.Create(kOwner, L"pownd", ui::kStyleDialog, 0, 0, 0, 200, 600);
+    picker.CenterWindow();
+    rows_.clear();
+    for (int i = 0; i < picker.m_pPortList->GetCount(); ++i) {
+      auto *row = dynamic_cast<CListTextElementUI *>(picker.m_pPortList->GetItemAt(i));
+      rows_.push_back(row->GetText(0));
+      EXPECT_EQ(row->GetFixedHeight(), 30);
+      EXPECT_EQ(row->GetKeptAttribute(L"font"), L"7");
+    }
+    bool acted = false;
+    uiheadless::SetModalDriver([&](CWindowWnd &) {
+      if (acted)
+        return false;
+      acted = true;
+      act(picker);
+      return true;
+    });
+    picker.ShowModal();
+    EXPECT_EQ(picker.GetHWND(), nullptr);
+    return picker.m_strSelectedPort;
+  }
+  static void ClickIn(CDuiFrameWndComSelect &p, const wchar_t *name)
+  {
+    p.GetManager().SendNotify(p.GetManager().FindControl(name), L"click");
+  }
+  std::vector<CDuiString> rows_;
+};
+
+#ifndef _WIN32
+TEST_F(PortSelectTest, ListsSupportedPortsOnceAndModemsWithTheirPortName)
+{
+  Devices({
+      {kAtId, "Vantrel USB AT Port (COM7)"},
+      {kAtId, "Vantrel USB AT Port (COM7)"},          // same name: once
+      {kModemId, "Vantrel USB Modem", "COM9"},         // no "(COM": PortName appended
+      {kModemId, "Vantrel USB Modem", "COM9"},         // built from PortName: no duplicate check
+      {kModemId, "Vantrel USB Modem #2", ""},          // no PortName: left out
+      {kDiagId, "Vantrel USB Diagnostics (COM5)"},
+      {kEdlId, "Qualcomm HS-USB QDLoader 9008 (COM3)"},
+      {kAtId, "vantrel at port (COM8)"},             // "at" in lower case only
+      {kDiagId, "Vantrel NMEA (COM6)"},              // no mark of a module port
+      {kOtherId, "Other USB AT Port (COM4)"},        // not a supported device
+      {kAtId, ""},
+  });
+  Pick([](CDuiFrameWndComSelect &p) { ClickIn(p, L"closebtn"); });
+  EXPECT_EQ(rows_, (std::vector<CDuiString>{L"Vantrel USB AT Port (COM7)", L"Vantrel USB Modem(COM9)",
+                                            L"Vantrel USB Modem(COM9)", L"Vantrel USB Diagnostics (COM5)",
+                                            L"Qualcomm HS-USB QDLoader 9008 (COM3)"}));
+}
+
+TEST_F(PortSelectTest, ConfirmTakesTheSelectedRowAndRefusesWithoutOne)
+{
+  Devices({{kAtId, "Vantrel USB AT Port (COM7)"}, {kDiagId, "Vantrel USB Diagnostics (COM5)"}});
+  CDuiString chosen = Pick([&](CDuiFrameWndComSelect &p) {
+    ClickIn(p, L"ComPortConfirm");
+    EXPECT_EQ(desk_.BoxTexts(), std::vector<CDuiString>{L"Please Choose Port!"});
+    EXPECT_NE(p.GetHWND(), nullptr);  // still open
+    p.m_pPortList->SelectItem(1);
+    ClickIn(p, L"ComPortConfirm");
+  });
+  EXPECT_EQ(chosen, L"Vantrel USB Diagnostics (COM5)");
+
+  // A double-click takes the selected row only while the list has the focus.
+  chosen = Pick([&](CDuiFrameWndComSelect &p) {
+    p.m_pPortList->SelectItem(0);
+    p.SendMessage(ui::kMsgLButtonDblClk, 0, 0);
+    EXPECT_NE(p.GetHWND(), nullptr);
+    p.GetManager().SetFocus(p.m_pPortList);
+    p.SendMessage(ui::kMsgLButtonDblClk, 0, 0);
+  });
+  EXPECT_EQ(chosen, L"Vantrel USB AT Port (COM7)");
+}
+#endif
+
+TEST_F(PortSelectTest, ClosingLeavesNoChoice)
+{
+  EXPECT_EQ(Pick([](CDuiFrameWndComSelect &p) {
+              p.m_pPortList->SelectItem(0);
+              ClickIn(p, L"closebtn");
+            }),
+            L"");
+}
+
+}  // namespace
