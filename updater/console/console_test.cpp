@@ -68,14 +68,7 @@ class ConsoleTest : public ::testing::Test {
   {
     std::vector<std::wstring> argv = {ToolPath(exe_)};
     argv.insert(argv.end(), args.begin(), args.end());
-    mfplat::ToolProcess p;
-    EXPECT_EQ(mfplat::ToolProcess::kStarted, p.Start(argv));
-    std::string out;
-    char buf[4096];
-    int n;
-    while ((n = p.Read(buf, sizeof buf)) > 0)
-      out.append(buf, static_cast<size_t>(n));
-    return {out, p.WaitExit()};
+    return RunAndRead(argv);
   }
 
   ScratchDir dir_;

@@ -211,19 +211,11 @@ TEST(WindowModeTest, DialogCarriesMainWindowTakesPortsIgnoresEscapeAndShowsTheRe
   EXPECT_TRUE(seen.dialogBackAfterResult);
 }
 
-// Output and exit code of one run of the program.
 std::pair<std::string, int> RunProgram(const std::filesystem::path &exe, const std::vector<std::wstring> &args)
 {
   std::vector<std::wstring> argv = {ToolPath(exe)};
   argv.insert(argv.end(), args.begin(), args.end());
-  mfplat::ToolProcess p;
-  EXPECT_EQ(mfplat::ToolProcess::kStarted, p.Start(argv));
-  std::string out;
-  char buf[4096];
-  int n;
-  while ((n = p.Read(buf, sizeof buf)) > 0)
-    out.append(buf, static_cast<size_t>(n));
-  return {out, p.WaitExit()};
+  return RunAndRead(argv);
 }
 
 TEST(WindowModeTest, ProgramWithoutArgumentsStaysUpAloneAndTheConsoleAnswersAfterIt)

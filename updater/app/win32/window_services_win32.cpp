@@ -41,27 +41,7 @@ void CWin32WindowServices::BringToTop(UIHWND window)
   SetWindowPos(H(window), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void CWin32WindowServices::CenterWindow(UIHWND window)
-{
-  // As the class library centres a top-level window: over its owner when it has a visible one,
-  // else over the work area, kept inside the work area.
-  HWND hwnd = H(window);
-  RECT rc, area, over;
-  ::GetWindowRect(hwnd, &rc);
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  HWND owner = GetWindow(hwnd, GW_OWNER);
-  if (owner && IsWindowVisible(owner) && !IsIconic(owner))
-    ::GetWindowRect(owner, &over);
-  else
-    over = area;
-  int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
-  int x = (over.left + over.right - cx) / 2, y = (over.top + over.bottom - cy) / 2;
-  x = x + cx > area.right ? area.right - cx : x;
-  y = y + cy > area.bottom ? area.bottom - cy : y;
-  x = x < area.left ? area.left : x;
-  y = y < area.top ? area.top : y;
-  SetWindowPos(hwnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void CWin32WindowServices::CenterWindow(UIHWND window) { ui::CenterOverOwner(H(window)); }
 
 KRect CWin32WindowServices::GetWorkArea()
 {

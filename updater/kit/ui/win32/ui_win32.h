@@ -4,14 +4,7 @@
 #pragma once
 
 #include "ui_types.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "win32_api.h"
 
 #undef DrawText
 #undef SendMessage
@@ -30,5 +23,9 @@ namespace ui {
 inline COLORREF ToColorRef(uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 inline RECT ToRect(const KRect &rc) { return RECT{rc.left, rc.top, rc.right, rc.bottom}; }
 inline KRect FromRect(const RECT &rc) { return KRect{rc.left, rc.top, rc.right, rc.bottom}; }
+
+// Centres a window over its parent (a child window) or its visible owner, else over the work
+// area, and keeps it inside the work area.
+void CenterOverOwner(HWND hwnd);
 
 }  // namespace ui

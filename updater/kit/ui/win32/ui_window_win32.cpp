@@ -424,9 +424,10 @@ int CWindowWnd::ShowModal()
 
 void CWindowWnd::Close(int ret) { PostMessage(WM_CLOSE, static_cast<uintptr_t>(ret), 0); }
 
-void CWindowWnd::CenterWindow()
+void CWindowWnd::CenterWindow() { ui::CenterOverOwner(H(m_hWnd)); }
+
+void ui::CenterOverOwner(HWND hwnd)
 {
-  HWND hwnd = H(m_hWnd);
   RECT rc, area, over;
   ::GetWindowRect(hwnd, &rc);
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
