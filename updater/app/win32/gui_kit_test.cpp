@@ -9,6 +9,7 @@
 
 #include "control_factory.h"
 #include "kxe_edit.h"
+#include "ui_list.h"
 #include "platform_test_util.h"
 #include "tool_test_util.h"
 #include "ui_window.h"
@@ -19,11 +20,15 @@ namespace mftest {
 namespace {
 
 const char kSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
-<Window size="300,120">
+<Window size="300,160">
   <VerticalLayout bkcolor="#FFFFFFFF">
     <Button name="btn" height="40" text="Press" />
     <Cst_Edit name="edit" height="30" text="" />
     <Label name="lbl" height="30" />
+    <List name="list" height="40">
+      <ListLabelElement name="row0" height="20" text="COM7" />
+      <ListLabelElement name="row1" height="20" text="COM8" />
+    </List>
   </VerticalLayout>
 </Window>
 )";
@@ -103,7 +108,7 @@ class KitWindowTest : public ::testing::Test {
 
 TEST_F(KitWindowTest, MouseClicksTimersAndTypingIntoTheNativeEdit)
 {
-  HWND hwnd = static_cast<HWND>(wnd_.Create(nullptr, L"kit", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 120));
+  HWND hwnd = static_cast<HWND>(wnd_.Create(nullptr, L"kit", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 160));
   ASSERT_NE(nullptr, hwnd);
   ASSERT_TRUE(PumpUntil([&] { return wnd_.Count(L"windowinit", L"") == 1; }));
   CPaintManagerUI &pm = wnd_.GetManager();
@@ -146,6 +151,18 @@ TEST_F(KitWindowTest, MouseClicksTimersAndTypingIntoTheNativeEdit)
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(native) && edit->GetEditWnd() == nullptr; }));
   EXPECT_EQ(L"42", edit->GetText());
   EXPECT_EQ(2, wnd_.Count(L"click", L"btn"));
+
+  // A click on a row selects it and gives the list the focus; a double-click raises nothing more.
+  auto *list = dynamic_cast<CListUI *>(pm.FindControl(L"list"));
+  ASSERT_NE(nullptr, list);
+  CControlUI *row = pm.FindControl(L"row1");
+  Click(hwnd, row);
+  EXPECT_EQ(1, list->GetCurSel());
+  EXPECT_TRUE(list->IsFocused());
+  const KRect &rc = row->GetPos();
+  SendMessageW(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(rc.left + 2, rc.top + 2));
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(rc.left + 2, rc.top + 2));
+  EXPECT_EQ(0, wnd_.Count(L"itemdbclick", L"row1"));
 }
 
 // The main window ends the tools still running when it goes: each one dies and its handle is

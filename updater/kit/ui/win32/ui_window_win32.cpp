@@ -260,7 +260,10 @@ struct WindowBackend {
         if (!hit)
           return true;
         st.click = hit;
-        hit->SetFocus();
+        // A row gives the focus to its list, as the list's keys and double-click expect.
+        auto *row = dynamic_cast<CListLabelElementUI *>(hit);
+        auto *list = row ? dynamic_cast<CControlUI *>(row->GetOwner()) : nullptr;
+        (list ? list : hit)->SetFocus();
         ::SetCapture(hwnd);
         // Rows raise no double-click here: a second click on a row only selects it again.
         bool dbl = msg == WM_LBUTTONDBLCLK && !dynamic_cast<CListLabelElementUI *>(hit);
