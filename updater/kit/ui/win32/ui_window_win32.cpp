@@ -44,10 +44,10 @@ std::map<std::wstring, WNDPROC> &SuperProcs()
   return procs;
 }
 
-// Whether a control of the tree waits for its layout.
+// Whether a shown control of the tree waits for its layout (hidden ones are laid out when shown).
 bool NeedsLayout(CControlUI *control)
 {
-  if (!control)
+  if (!control || !control->IsVisible())
     return false;
   if (control->IsUpdateNeeded())
     return true;
