@@ -130,6 +130,10 @@ struct WindowBackend {
     if (msg == WM_NCDESTROY) {
       LRESULT r = wnd->DefaultHandle(msg, wParam, lParam);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      if (CPaintManagerUI *pm = wnd->GetPaintManager()) {  // what the backend lent it goes now
+        pm->SetNativeEditHost(nullptr);
+        pm->SetTextMeasure(nullptr);
+      }
       States().erase(wnd);
       wnd->FinalMessage();
       return r;
