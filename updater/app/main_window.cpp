@@ -246,15 +246,17 @@ void CDuiFrameWnd::SetControlEnabled(CControlUI *control, bool on)
   control->SetEnabled(on);
 }
 
+std::vector<CControlUI *> CDuiFrameWnd::UpdateInputs() const
+{
+  return {m_pSettings, m_pRadio1, m_pEraseAll,    m_pRadio2,         m_pPlatQualcomm,
+          m_pPlatMtk,  m_pManual, m_pEnableReset, m_pEnableCheckFw, m_pReconnectDelay};
+}
+
 void CDuiFrameWnd::PrepareUpdateUi()
 {
-  for (CControlUI *c : {static_cast<CControlUI *>(m_pSettings), static_cast<CControlUI *>(m_pRadio1),
-                        static_cast<CControlUI *>(m_pEraseAll), static_cast<CControlUI *>(m_pRadio2),
-                        static_cast<CControlUI *>(m_pPlatQualcomm), static_cast<CControlUI *>(m_pPlatMtk),
-                        static_cast<CControlUI *>(m_pManual), static_cast<CControlUI *>(m_pEnableReset),
-                        static_cast<CControlUI *>(m_pEnableCheckFw), m_pReconnectDelay,
-                        static_cast<CControlUI *>(m_pBackup)})
+  for (CControlUI *c : UpdateInputs())
     SetControlEnabled(c, false);
+  SetControlEnabled(m_pBackup, false);
   EnableInputControls(false);
   for (CControlUI *c : {m_pSelectPo, m_pBrowseFile, m_pDownload})
     c->SetEnabled(false);
@@ -266,11 +268,7 @@ void CDuiFrameWnd::PrepareUpdateUi()
 
 void CDuiFrameWnd::EnableControlsAfterUpdate()
 {
-  for (CControlUI *c : {static_cast<CControlUI *>(m_pSettings), static_cast<CControlUI *>(m_pRadio1),
-                        static_cast<CControlUI *>(m_pEraseAll), static_cast<CControlUI *>(m_pRadio2),
-                        static_cast<CControlUI *>(m_pPlatQualcomm), static_cast<CControlUI *>(m_pPlatMtk),
-                        static_cast<CControlUI *>(m_pManual), static_cast<CControlUI *>(m_pEnableReset),
-                        static_cast<CControlUI *>(m_pEnableCheckFw), m_pReconnectDelay})
+  for (CControlUI *c : UpdateInputs())
     SetControlEnabled(c, true);
   SetControlEnabled(m_pBackup, false);
   EnableInputControls(m_bManual != 0);

@@ -4,6 +4,8 @@
 // services.
 #pragma once
 
+#include <vector>
+
 #include "control_factory.h"
 #include "ui_controls.h"
 #include "ui_list.h"
@@ -70,6 +72,8 @@ class CDuiFrameWnd : public WindowImplBase {
   void OnRebootResult(bool succeeded, uintptr_t wParam);
   void ReapplyPlatform();
   void SetControlEnabled(CControlUI *control, bool on);
+  // The inputs an update disables while it runs (mouse too) and enables again at its end.
+  std::vector<CControlUI *> UpdateInputs() const;
 
   // Control events.
   void OnClickSender(const CDuiString &name, bool &stop);

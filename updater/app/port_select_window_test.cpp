@@ -80,15 +80,22 @@ TEST_F(PortSelectTest, ConfirmTakesTheSelectedRowAndRefusesWithoutOne)
   });
   EXPECT_EQ(chosen, L"Vantrel USB Diagnostics (COM5)");
 
-  // A double-click takes the selected row only while the list has the focus.
+  // A double-click takes the selected row only while the list has the focus; the row itself
+  // raises no "itemdbclick", so its box never shows.
+  desk_.boxes.clear();
   chosen = Pick([&](CDuiFrameWndComSelect &p) {
     p.m_pPortList->SelectItem(0);
+    TEventUI dbl;
+    dbl.Type = UIEVENT_DBLCLICK;
+    dbl.pSender = p.m_pPortList->GetItemAt(0);
+    dbl.pSender->Event(dbl);
     p.SendMessage(ui::kMsgLButtonDblClk, 0, 0);
     EXPECT_NE(p.GetHWND(), nullptr);
     p.GetManager().SetFocus(p.m_pPortList);
     p.SendMessage(ui::kMsgLButtonDblClk, 0, 0);
   });
   EXPECT_EQ(chosen, L"Vantrel USB AT Port (COM7)");
+  EXPECT_TRUE(desk_.boxes.empty());
 }
 #endif
 

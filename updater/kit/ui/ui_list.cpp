@@ -20,11 +20,10 @@ void CListLabelElementUI::DoEvent(TEventUI &event)
       m_pOwner->SelectItem(box->GetItemIndex(this));
     return;
   }
-  if (event.Type == UIEVENT_DBLCLICK && IsEnabled()) {
-    if (m_pManager)
-      m_pManager->SendNotify(this, L"itemdbclick");
+  // A row's double-click raises nothing of its own: the window sees the system's double-click
+  // message and acts on the selection the first click made.
+  if (event.Type == UIEVENT_DBLCLICK)
     return;
-  }
   CControlUI::DoEvent(event);
 }
 

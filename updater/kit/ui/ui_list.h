@@ -1,5 +1,5 @@
-// Lists with label and text elements, and the combo box: one selected item, "itemselect" when it
-// changes and "itemdbclick" on a double-click.
+// Lists with label and text elements, and the combo box: one selected item and "itemselect" when
+// it changes; a double-click on an element raises no notification.
 #pragma once
 
 #include <vector>

@@ -205,7 +205,7 @@ TEST(UiListTest, ComboAndListSelection)
   row->Event(dbl);
   EXPECT_EQ(list.GetCurSel(), 0);
   EXPECT_EQ(row->GetText(1), L"second");
-  EXPECT_EQ(rec.Types(), (std::vector<CDuiString>{L"itemselect", L"itemdbclick"}));
+  EXPECT_EQ(rec.Types(), std::vector<CDuiString>{L"itemselect"});  // no "itemdbclick" for rows
 }
 
 TEST(UiContainerTest, StockLayoutAlignsAndStockWheelScrolls)

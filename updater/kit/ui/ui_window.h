@@ -52,6 +52,9 @@ enum : int { kIdOk = 1, kIdCancel = 2 };
 
 }  // namespace ui
 
+// Every member of CWindowWnd but FinalMessage is the backend's; WindowImplBase is portable. A
+// backend also runs the control timers of GetPaintManager (CPaintManagerUI::GetTimers), its posted
+// tasks and asynchronous notifications, and lends the manager a text measure and native edits.
 class CWindowWnd {
  public:
   CWindowWnd();
