@@ -269,9 +269,7 @@ struct WindowBackend {
         auto *list = row ? dynamic_cast<CControlUI *>(row->GetOwner()) : nullptr;
         (list ? list : hit)->SetFocus();
         ::SetCapture(hwnd);
-        // Rows raise no double-click here: a second click on a row only selects it again.
-        bool dbl = msg == WM_LBUTTONDBLCLK && !dynamic_cast<CListLabelElementUI *>(hit);
-        SendEvent(hit, dbl ? UIEVENT_DBLCLICK : UIEVENT_BUTTONDOWN, pt, wParam, lParam);
+        SendEvent(hit, msg == WM_LBUTTONDBLCLK ? UIEVENT_DBLCLICK : UIEVENT_BUTTONDOWN, pt, wParam, lParam);
         if (auto *combo = dynamic_cast<CComboUI *>(hit))
           if (combo->IsEnabled() && msg == WM_LBUTTONDOWN) {
             ::ReleaseCapture();
