@@ -2,8 +2,10 @@
 // timers, and the program's edit lays a real system edit over itself that typed keys reach.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -20,11 +22,15 @@ namespace mftest {
 namespace {
 
 const char kSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
-<Window size="300,160">
+<Window size="300,180">
   <VerticalLayout bkcolor="#FFFFFFFF">
     <Button name="btn" height="40" text="Press" />
     <Cst_Edit name="edit" height="30" text="" />
     <Label name="lbl" height="30" />
+    <HorizontalLayout height="20">
+      <Control name="pic" width="40" bkimage="red.png" />
+      <Control name="box" width="40" bkcolor="#FF0000FF" bordersize="3,3,3,3" bordercolor="#FF00FF00" />
+    </HorizontalLayout>
     <List name="list" height="40">
       <ListLabelElement name="row0" height="20" text="COM7" />
       <ListLabelElement name="row1" height="20" text="COM8" />
@@ -78,6 +84,52 @@ bool PumpUntil(const std::function<bool()> &done)
   return true;
 }
 
+// A PNG of w x h pixels of one colour, its image data in stored (uncompressed) deflate blocks.
+std::string SolidPng(int w, int h, uint8_t r, uint8_t g, uint8_t b)
+{
+  auto crc = [](const std::string &data) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char ch : data) {
+      c ^= ch;
+      for (int k = 0; k < 8; ++k)
+        c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  auto chunk = [&](const char *type, const std::string &data) {
+    std::string body = std::string(type) + data;
+    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc(body));
+  };
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';  // no filter
+    for (int x = 0; x < w; ++x)
+      raw += std::string{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+  }
+  uint32_t a = 1, bsum = 0;
+  for (unsigned char ch : raw)
+    a = (a + ch) % 65521, bsum = (bsum + a) % 65521;
+  uint16_t len = static_cast<uint16_t>(raw.size());
+  std::string z = "\x78\x01\x01";  // zlib header, then one final stored block
+  z += std::string{static_cast<char>(len & 0xFF), static_cast<char>(len >> 8), static_cast<char>(~len & 0xFF),
+                   static_cast<char>((~len >> 8) & 0xFF)};
+  z += raw + be32((bsum << 16) | a);
+  std::string ihdr = be32(static_cast<uint32_t>(w)) + be32(static_cast<uint32_t>(h)) + std::string("\x08\x02\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
+COLORREF PixelAt(HWND hwnd, int x, int y)
+{
+  HDC dc = GetDC(hwnd);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(hwnd, dc);
+  return c;
+}
+
 void Click(HWND hwnd, CControlUI *control)
 {
   const KRect &rc = control->GetPos();
@@ -91,6 +143,7 @@ class KitWindowTest : public ::testing::Test {
   KitWindowTest()
   {
     std::ofstream(dir_.path() / "kit_test.xml") << kSkin;
+    std::ofstream(dir_.path() / "red.png", std::ios::binary) << SolidPng(4, 4, 255, 0, 0);
     oldPath_ = CPaintManagerUI::GetResourcePath();
     CPaintManagerUI::SetResourcePath(dir_.dir().c_str());
   }
@@ -108,13 +161,20 @@ class KitWindowTest : public ::testing::Test {
 
 TEST_F(KitWindowTest, MouseClicksTimersAndTypingIntoTheNativeEdit)
 {
-  HWND hwnd = static_cast<HWND>(wnd_.Create(nullptr, L"kit", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 160));
+  HWND hwnd = static_cast<HWND>(wnd_.Create(nullptr, L"kit", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 180));
   ASSERT_NE(nullptr, hwnd);
   ASSERT_TRUE(PumpUntil([&] { return wnd_.Count(L"windowinit", L"") == 1; }));
   CPaintManagerUI &pm = wnd_.GetManager();
   CControlUI *button = pm.FindControl(L"btn");
   auto *edit = dynamic_cast<KXE_CEditUI *>(pm.FindControl(L"edit"));
   ASSERT_TRUE(button && edit);
+
+  // Colours, borders and pictures reach the screen.
+  UpdateWindow(hwnd);
+  const KRect pic = pm.FindControl(L"pic")->GetPos(), box = pm.FindControl(L"box")->GetPos();
+  EXPECT_EQ(RGB(255, 0, 0), PixelAt(hwnd, (pic.left + pic.right) / 2, (pic.top + pic.bottom) / 2));
+  EXPECT_EQ(RGB(0, 0, 255), PixelAt(hwnd, (box.left + box.right) / 2, (box.top + box.bottom) / 2));
+  EXPECT_EQ(RGB(0, 255, 0), PixelAt(hwnd, box.left + 1, (box.top + box.bottom) / 2));
 
   // A press and release over the button is its click.
   Click(hwnd, button);
