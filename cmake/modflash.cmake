@@ -41,6 +41,9 @@ if(WIN32)
     if(NOT MODFLASH_WINE64)
       message(FATAL_ERROR "wine64 not found: run scripts/setup")
     endif()
+    # Waited for after the prefix is made, so that its registry (COM classes among it) is on disk
+    # before the sandbox ends the server.
+    find_program(MODFLASH_WINESERVER wineserver PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
   endif()
 else()
   pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
@@ -57,8 +60,8 @@ if(MODFLASH_WINE64)
   # The prefix is made once per build folder, before any test runs under it.
   add_test(NAME modflash_wine_prefix
            COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} /bin/sh -c
-                   "\"$0\" wineboot --init && rm -f /.sandbox/prefix/dosdevices/com* /.sandbox/prefix/dosdevices/lpt*"
-                   ${MODFLASH_WINE64})
+                   "\"$0\" wineboot --init && \"$1\" -w && rm -f /.sandbox/prefix/dosdevices/com* /.sandbox/prefix/dosdevices/lpt*"
+                   ${MODFLASH_WINE64} ${MODFLASH_WINESERVER})
   set_tests_properties(modflash_wine_prefix PROPERTIES FIXTURES_SETUP modflash_wine
                        RESOURCE_LOCK modflash_wine TIMEOUT 600)
 endif()

@@ -30,7 +30,7 @@ class KXE_CEditWnd : public INativeEditSink {
  private:
   intptr_t OnKillFocus(unsigned msg, uintptr_t wParam, intptr_t lParam);
   intptr_t OnEditChanged();
-  intptr_t OnColorRequest();
+  intptr_t OnColorRequest(uintptr_t dc);
   void Step(bool up, int eventType);
 
   KXE_CEditUI *m_pOwner = nullptr;

@@ -106,7 +106,7 @@ intptr_t KXE_CEditWnd::HandleMessage(unsigned msg, uintptr_t wParam, intptr_t lP
       break;
     case ui::kMsgReflectColorEdit:
     case ui::kMsgReflectColorStatic:
-      return OnColorRequest();
+      return OnColorRequest(wParam);
     case ui::kMsgTimer:
       if (wParam != kCaretTimer)
         break;
@@ -151,7 +151,7 @@ intptr_t KXE_CEditWnd::OnEditChanged()
   return 0;
 }
 
-intptr_t KXE_CEditWnd::OnColorRequest()
+intptr_t KXE_CEditWnd::OnColorRequest(uintptr_t dc)
 {
   if (!m_pOwner || m_pOwner->GetNativeBkColor() == 0xFFFFFFFF)
     return 0;
@@ -161,7 +161,7 @@ intptr_t KXE_CEditWnd::OnColorRequest()
     m_brushRef = ToColorRef(m_pOwner->GetNativeBkColor());
     m_bHasBrush = true;
   }
-  return 1;  // the brush: drawn transparently on it
+  return m_pEdit->UseColors(dc, m_textRef, m_brushRef);  // the brush: drawn transparently on it
 }
 
 void KXE_CEditWnd::Step(bool up, int eventType)

@@ -37,14 +37,20 @@ void RunConsole(int argc, wchar_t **argv)
   printf("Done. \n");
 }
 
+void (*g_windowMode)() = nullptr;
+
 }  // namespace
+
+void SetWindowMode(void (*run)()) { g_windowMode = run; }
 
 int ModflashMain(int argc, wchar_t **argv)
 {
   if (!mfplat::TakeInstanceGuard())
     return 2;
-  if (argc < 2)
-    PrintUsage();  // the window mode is not part of this build
+  if (argc < 2 && g_windowMode)
+    g_windowMode();
+  else if (argc < 2)
+    PrintUsage();  // no window mode in this build
   else
     RunConsole(argc, argv);
   fflush(stdout);

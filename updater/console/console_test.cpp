@@ -68,14 +68,7 @@ class ConsoleTest : public ::testing::Test {
   {
     std::vector<std::wstring> argv = {ToolPath(exe_)};
     argv.insert(argv.end(), args.begin(), args.end());
-    mfplat::ToolProcess p;
-    EXPECT_EQ(mfplat::ToolProcess::kStarted, p.Start(argv));
-    std::string out;
-    char buf[4096];
-    int n;
-    while ((n = p.Read(buf, sizeof buf)) > 0)
-      out.append(buf, static_cast<size_t>(n));
-    return {out, p.WaitExit()};
+    return RunAndRead(argv);
   }
 
   ScratchDir dir_;
@@ -86,7 +79,9 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, UsageForEveryIncompleteOrHelpCommandLine)
 {
   const std::vector<std::vector<std::wstring>> cases = {
-      {},
+#ifndef _WIN32
+      {},  // on Windows no argument runs the window mode
+#endif
       {L"-p=5", L"-m=1"},                          // no file
       {L"-h", L"-p=5", L"-m=1", L"-f=a.mbn"},      // help wins
       {L"/h"}, {L"--help"}, {L"/-HELP"},

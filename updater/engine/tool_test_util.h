@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform_process.h"
 #include "platform_test_util.h"
 
 namespace mftest {
@@ -24,6 +26,21 @@ inline std::wstring ToolPath(const std::filesystem::path &p)
 #else
   return p.wstring();
 #endif
+}
+
+// Output (standard output and error together) and exit code of one run of a program; argv[0] is
+// its path as the system names it.
+inline std::pair<std::string, int> RunAndRead(const std::vector<std::wstring> &argv)
+{
+  mfplat::ToolProcess p;
+  if (p.Start(argv) != mfplat::ToolProcess::kStarted)
+    return {"", -1};
+  std::string out;
+  char buf[4096];
+  int n;
+  while ((n = p.Read(buf, sizeof buf)) > 0)
+    out.append(buf, static_cast<size_t>(n));
+  return {out, p.WaitExit()};
 }
 
 // The separator the program under test puts between a folder and a name.

@@ -8,7 +8,13 @@
 #include "platform_text.h"
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t **argv) { return ModflashMain(argc, argv); }
+#include "window_mode.h"
+
+int wmain(int argc, wchar_t **argv)
+{
+  SetWindowMode(RunWindowMode);
+  return ModflashMain(argc, argv);
+}
 #else
 int main(int argc, char **argv)
 {

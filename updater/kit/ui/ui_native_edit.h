@@ -71,6 +71,13 @@ class INativeEdit {
   virtual void ShowNoActivate() = 0;
   virtual void TakeKeyboardFocus() = 0;
   virtual void InvalidateClient() = 0;
+  // A colour request answered: the text colour and background brush (system colour order) set on
+  // the device context wParam named; returns the brush for the system (non-zero here).
+  virtual intptr_t UseColors(uintptr_t dc, uint32_t textRef, uint32_t brushRef)
+  {
+    (void)dc, (void)textRef, (void)brushRef;
+    return 1;
+  }
 };
 
 // The system side: creates edit windows whose messages go to a sink.

@@ -1,0 +1,270 @@
+// The window mode on a virtual screen: the host dialog with the main window in it, COM port
+// arrivals, the keys the dialog must not close on, the result window that closes itself, and the
+// program's single instance around a running window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "com_thread.h"
+#include "platform_files.h"
+#include "platform_process.h"
+#include "platform_test_util.h"
+#include "tool_test_util.h"
+#include "window_mode.h"
+#include "window_sink.h"
+#include "ui_win32.h"
+
+#include <dbt.h>
+
+namespace mftest {
+namespace {
+
+// Generous ceilings: they only bound a failure, a passing run never waits for them.
+const DWORD kAppear = 60000;
+const DWORD kGone = 60000;
+
+bool WaitFor(const std::function<bool()> &done, DWORD ceilingMs)
+{
+  ULONGLONG start = GetTickCount64();
+  while (!done()) {
+    if (GetTickCount64() - start > ceilingMs)
+      return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+std::wstring ClassOf(HWND hwnd)
+{
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  return name;
+}
+
+struct DialogSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM p)
+{
+  auto *s = reinterpret_cast<DialogSearch *>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(hwnd, &owner);
+  if (owner == s->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32770") {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The visible dialog of a process (the host dialog), or null.
+HWND FindDialogOf(DWORD pid)
+{
+  DialogSearch search{pid, nullptr};
+  EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND MainWindowIn(HWND dialog) { return FindWindowExW(dialog, nullptr, L"DUIMainFrame", L"DUIWnd"); }
+
+void CopySkin(const std::filesystem::path &dir)
+{
+  std::filesystem::copy(MODFLASH_SKIN_SOURCE, dir / "skin", std::filesystem::copy_options::recursive);
+}
+
+void SendPortChange(HWND dialog, WPARAM event, DWORD deviceType, const wchar_t *name)
+{
+  struct {
+    DEV_BROADCAST_PORT_W port;
+    wchar_t rest[16];
+  } b{};
+  b.port.dbcp_size = sizeof b;
+  b.port.dbcp_devicetype = deviceType;
+  wcscpy(b.port.dbcp_name, name);
+  SendMessageW(dialog, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&b));
+}
+
+// A window of the UI thread that counts the marks posted to it: once a mark posted after some
+// message has arrived, the UI thread has handled that message.
+std::atomic<int> g_marks{0};
+
+LRESULT CALLBACK MarkProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  if (msg == WM_APP)
+    ++g_marks;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+HWND CreateMarkWindow()
+{
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = MarkProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"ModflashTestMark";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, L"ModflashTestMark", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+// What the driver thread saw; checked on the test's thread once the window mode has ended.
+struct Seen {
+  bool dialog = false, mainWindow = false;
+  std::vector<std::wstring> arrivals;
+  std::vector<int> arrivalTags;
+  bool openAfterEscape = false, openAfterEnter = false;
+  bool resultShown = false, resultOwnedByDialog = false, dialogDisabledMeanwhile = false;
+  bool resultClosed = false, dialogBackAfterResult = false;
+  ULONGLONG resultMs = 0;
+};
+
+void Drive(HWND mark, Seen &seen)
+{
+  HWND dialog = nullptr;
+  seen.dialog = WaitFor([&] { return (dialog = FindDialogOf(GetCurrentProcessId())) != nullptr; }, kAppear);
+  if (!seen.dialog)
+    return;
+  HWND main = MainWindowIn(dialog);
+  seen.mainWindow = main && IsWindowVisible(main);
+
+  // Two ports arrive, one leaves, a drive arrives: only the two arrivals reach the worker.
+  ComThread_Process &worker = ComThread_Process::GetInstance();
+  worker.ClearArrivedPorts();
+  SendPortChange(dialog, DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, L"COM12");
+  SendPortChange(dialog, DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_PORT, L"COM9");
+  SendPortChange(dialog, DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, L"COM8");
+  SendPortChange(dialog, DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, L"COM13");
+  std::list<ArrivedPort> arrived;
+  worker.PopArrivedPort(arrived);
+  for (const ArrivedPort &p : arrived) {
+    seen.arrivals.push_back(p.name.c_str());
+    seen.arrivalTags.push_back(p.tag);
+  }
+  worker.ClearArrivedPorts();
+
+  // Keys as the message loop gets them; the dialog manager would close on Escape.
+  int marks = g_marks;
+  for (WPARAM key : {VK_ESCAPE, VK_RETURN}) {
+    PostMessageW(dialog, WM_KEYDOWN, key, 0);
+    PostMessageW(mark, WM_APP, 0, 0);
+    ++marks;
+    WaitFor([&] { return g_marks >= marks || !IsWindow(dialog); }, kGone);
+    (key == VK_ESCAPE ? seen.openAfterEscape : seen.openAfterEnter) = IsWindow(dialog) && IsWindowVisible(dialog);
+  }
+  if (!IsWindow(dialog))
+    return;
+
+  // The worker's success: the result window counts down over the dialog and closes itself.
+  ULONGLONG posted = GetTickCount64();
+  PostMessageW(main, WM_UPD_SUCCEED, 0, 0);
+  HWND result = nullptr;
+  seen.resultShown = WaitFor(
+      [&] { return (result = FindWindowW(L"DUIMainFrame", L"NotifyWnd")) != nullptr && IsWindowVisible(result); },
+      kAppear);
+  if (seen.resultShown) {
+    seen.resultOwnedByDialog = GetWindow(result, GW_OWNER) == dialog;
+    // Created visible, the window disables its owner when its modal loop starts.
+    seen.dialogDisabledMeanwhile = WaitFor([&] { return !IsWindowEnabled(dialog) || !IsWindow(result); }, kGone) &&
+                                   IsWindow(result);
+    seen.resultClosed = WaitFor([&] { return !IsWindow(result); }, kGone);
+    seen.resultMs = GetTickCount64() - posted;
+    seen.dialogBackAfterResult =
+        WaitFor([&] { return IsWindow(dialog) && IsWindowEnabled(dialog); }, kGone) && IsWindowVisible(dialog);
+  }
+}
+
+TEST(WindowModeTest, DialogCarriesMainWindowTakesPortsIgnoresEscapeAndShowsTheResult)
+{
+  ScratchDir dir;
+  CopySkin(dir.path());
+  mfplat::SetProgramDirectory(dir.dir());
+  HWND mark = CreateMarkWindow();
+  ASSERT_NE(nullptr, mark);
+
+  Seen seen;
+  std::thread driver([&] {
+    Drive(mark, seen);
+    if (HWND dialog = FindDialogOf(GetCurrentProcessId()))
+      PostMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  RunWindowMode();
+  driver.join();
+  DestroyWindow(mark);
+  mfplat::SetProgramDirectory(L"");
+
+  ASSERT_TRUE(seen.dialog);
+  EXPECT_TRUE(seen.mainWindow);
+  EXPECT_EQ((std::vector<std::wstring>{L"COM12", L"COM13"}), seen.arrivals);
+  EXPECT_EQ((std::vector<int>{0, 0}), seen.arrivalTags);
+  EXPECT_TRUE(seen.openAfterEscape);
+  EXPECT_TRUE(seen.openAfterEnter);
+  ASSERT_TRUE(seen.resultShown);
+  EXPECT_TRUE(seen.resultOwnedByDialog);
+  EXPECT_TRUE(seen.dialogDisabledMeanwhile);
+  EXPECT_TRUE(seen.resultClosed);
+  // Six 900 ms ticks; a timer never fires early, a slow machine only makes it later.
+  EXPECT_GE(seen.resultMs, 5400u - 100u);
+  EXPECT_TRUE(seen.dialogBackAfterResult);
+}
+
+std::pair<std::string, int> RunProgram(const std::filesystem::path &exe, const std::vector<std::wstring> &args)
+{
+  std::vector<std::wstring> argv = {ToolPath(exe)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunAndRead(argv);
+}
+
+TEST(WindowModeTest, ProgramWithoutArgumentsStaysUpAloneAndTheConsoleAnswersAfterIt)
+{
+  ScratchDir dir;
+  CopySkin(dir.path());
+  std::filesystem::path exe = dir.path() / "Modflash.exe";
+  std::filesystem::copy_file(MODFLASH_EXE, exe);
+
+  std::wstring cmd = L"\"" + ToolPath(exe) + L"\"";
+  std::wstring cwd = ToolPath(dir.path());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi));
+  CloseHandle(pi.hThread);
+  // Whatever fails below, the window does not outlive the test.
+  struct Reaper {
+    HANDLE process;
+    ~Reaper()
+    {
+      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+        TerminateProcess(process, 1);
+      CloseHandle(process);
+    }
+  } reaper{pi.hProcess};
+
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialogOf(pi.dwProcessId)) != nullptr; }, kAppear));
+  EXPECT_TRUE(WaitFor([&] { return MainWindowIn(dialog) != nullptr; }, kAppear));
+
+  // A second start, with or without arguments, ends at once and says nothing.
+  for (const std::vector<std::wstring> &args : {std::vector<std::wstring>{}, {L"-h"}}) {
+    auto r = RunProgram(exe, args);
+    EXPECT_EQ("", r.first);
+    EXPECT_EQ(2, r.second);
+  }
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "the window went away";
+
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, kGone));
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(2u, code);
+
+  auto r = RunProgram(exe, {L"-h"});
+  EXPECT_NE(std::string::npos, r.first.find("Usage: Modflash.exe [options]")) << r.first;
+  EXPECT_EQ(2, r.second);
+}
+
+}  // namespace
+}  // namespace mftest
