@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vant_hex.h"
 #include "vant_json_urc.h"
 #include "vant_log.h"
 #include "vant_m2m_pal.h"
@@ -53,13 +54,9 @@ vant_sms_ack_wait g_sms_ack_wait;
 
 std::string hex_of(const uint8_t *data, size_t len)
 {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(len * 2);
-  for (size_t i = 0; i < len; i++) {
-    out += digits[data[i] >> 4];
-    out += digits[data[i] & 0xF];
-  }
+  std::string out(len * 2 + 1, '\0');
+  int n = vant_bin_to_hexstr(data, unsigned(len), &out[0], unsigned(out.size()));
+  out.resize(n > 0 ? size_t(n) : 0);
   return out;
 }
 
