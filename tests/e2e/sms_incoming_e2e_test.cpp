@@ -148,6 +148,20 @@ TEST_F(SmsIncomingTest, StoredMessagesAreQueuedUntilAModeIsSetThenIndicated)
   EXPECT_EQ(next_urc(), "+CMTI: \"SM\"," + std::to_string(later + 1));
 }
 
+TEST_F(SmsIncomingTest, TheQueueKeepsAtMost25Indications)
+{
+  start_ready();
+  for (int i = 0; i < 26; i++)
+    ASSERT_EQ(deliver("sim", kDeliver), i);
+  ASSERT_TRUE(wait_until([&] { return json_urcs_tried() == 26; }));
+  EXPECT_EQ(cmd("AT+CNMI=2,1"), kOk);
+  for (int i = 1; i <= 25; i++)
+    EXPECT_EQ(next_urc(), "+CMTI: \"SM\"," + std::to_string(i));
+  // The 26th was refused: the next URC is of a newer message.
+  EXPECT_EQ(deliver("sim", kDeliver), 26);
+  EXPECT_EQ(next_urc(), "+CMTI: \"SM\",27");
+}
+
 TEST_F(SmsIncomingTest, ClassRulesOfMt2And3)
 {
   start_ready();
