@@ -5,56 +5,12 @@
 namespace e2e {
 namespace {
 
-constexpr uint32_t kSmsModule = 6;
 // TPDU of the stored outgoing "hellohello" (23 octets).
 constexpr char kSubmitTpdu[] = "11000B916407281553F80000AA0AE8329BFD4697D9EC37";
 constexpr char kPackedHello[] = "E8329BFD06";
 
 class SmsSendTest : public SmsTest {
  protected:
-  // Opens an entry with line on c; false when the command was answered instead of prompting.
-  static bool prompt(vant_test_client &c, const std::string &line, int *code = nullptr)
-  {
-    uint32_t v = c.send_line(line);
-    for (;;) {
-      vant_client_frame f;
-      if (!c.raw().recv_frame(&f, kLimitMs)) {
-        ADD_FAILURE() << line << ": nothing came";
-        return false;
-      }
-      if (f.type == VANT_FRAME_DATA_PROMPT && f.value == v) {
-        c.send(VANT_FRAME_DATA_ANSWER, 0, u32le(kSmsModule) + u32le(0));
-        return true;
-      }
-      if (f.type == VANT_FRAME_RESULT && f.value == v) {
-        if (code)
-          *code = f.code;
-        return false;
-      }
-      c.others().push_back(f);
-    }
-  }
-  // Types the chunks; the bytes the client saw until the exit frame, and its code.
-  static std::string type(vant_test_client &c, const std::vector<std::string> &chunks, int *exit_code)
-  {
-    for (const auto &chunk : chunks)
-      c.send(VANT_FRAME_DATA, 0, u32le(kSmsModule) + chunk);
-    std::string seen;
-    vant_client_frame f;
-    for (;;) {
-      vant_client_frame g;
-      if (!c.raw().recv_frame(&g, kLimitMs)) {
-        ADD_FAILURE() << "no exit frame";
-        return seen;
-      }
-      if (g.type == VANT_FRAME_DATA_ECHO && g.payload.size() >= 12)
-        seen += g.payload.substr(12);
-      if (g.type == VANT_FRAME_DATA_EXIT) {
-        *exit_code = static_cast<int32_t>(u32_at(g.payload, 4));
-        return seen;
-      }
-    }
-  }
   std::string sent() { return modem_get("sms_sent"); }
 };
 

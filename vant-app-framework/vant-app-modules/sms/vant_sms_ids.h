@@ -89,6 +89,7 @@ enum : int32_t {
 
 // Indications the module raises (source 6).
 enum : int32_t {
+  E_VANT_SMS_IND_ACK_TIMEOUT = 0,  // posted by the module's own acknowledgement timer only
   E_VANT_SMS_IND_SERVICE_STATUS = 1,
   E_VANT_SMS_IND_MEMORY_FULL = 2,
   E_VANT_SMS_IND_NEW_MT_MSG = 3,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "vant_act.h"
 #include "vant_app_dm.h"
@@ -81,6 +82,28 @@ struct vant_sms_mapping_table {
 extern vant_sms_mapping_table *g_sms_mapping_table;
 int32_t vant_sms_get_mapping_table(void);
 void vant_sms_free_mapping_table(vant_sms_mapping_table *table);
+
+// The AT data entry shared by +CMGS, +CMGW and +CNMA.
+enum { VANT_SMS_ENTRY_WRITE = 0, VANT_SMS_ENTRY_SEND = 1, VANT_SMS_ENTRY_ACK = 2 };
+// true while the module is in data mode (an entry is open or prompted).
+bool vant_sms_data_mode_busy(void);
+// Opens an entry for purpose; the act returns this result.
+int32_t vant_sms_enter_data_entry(vant_act_ctx *ctx, int32_t purpose);
+// Two hexadecimal characters of s at at as an octet; -1 when either is not hexadecimal.
+int vant_sms_hex_octet(const std::string &s, size_t at);
+// Text-mode form of a message as +CMGR shows it after the status; 0, 1300 or 1301.
+int32_t vant_sms_text_form(const struct vant_sms_decoded_msg &m, std::string &out);
+
+// Incoming messages.
+struct ind_data;
+// Indications 0 and 2 to 5 of the module's own source.
+void vant_sms_incoming_ind_handle(const ind_data *ind);
+// The deliver report entered after +CNMA=n,length: 0, 1304 or the m2m adapter's result.
+int32_t vant_sms_send_pdu_ack(const char *text, int32_t len);
+int vant_sms_act_set_cnmi_param(vant_act_ctx *ctx);
+int vant_sms_act_get_cnmi_param(vant_act_ctx *ctx);
+int vant_sms_act_ack_sms_msg(vant_act_ctx *ctx);
+int vant_sms_act_test_cnma(vant_act_ctx *ctx);
 
 // Settings acts.
 int vant_sms_act_get_service_param(vant_act_ctx *ctx);

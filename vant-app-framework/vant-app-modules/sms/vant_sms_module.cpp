@@ -76,12 +76,12 @@ const vant_act_handler k_acts[VANT_SMS_ACT_COUNT] = {
     vant_sms_act_get_smmfull_report,     // 33
     vant_sms_act_set_message_service,    // 34
     vant_sms_act_get_message_service,    // 35
-    not_supported,                       // 36 +CNMI=
-    not_supported,                       // 37 +CNMI?
+    vant_sms_act_set_cnmi_param,         // 36
+    vant_sms_act_get_cnmi_param,         // 37
     vant_sms_act_set_domain_pref,        // 38
     vant_sms_act_get_domain_pref,        // 39
-    not_supported,                       // 40 +CNMA
-    not_supported,                       // 41 +CNMA=?
+    vant_sms_act_ack_sms_msg,            // 40
+    vant_sms_act_test_cnma,              // 41
     vant_sms_act_set_report_flag,        // 42
     vant_sms_act_get_report_flag,        // 43
     vant_sms_act_read_sms,               // 44
@@ -124,8 +124,7 @@ void vant_sms_pal_ind_msg_handle(ind_data *ind)
     break;
   }
   default:
-    // New, routed and storage-full messages are announced by the incoming-message path.
-    VANT_LOG(VANT_LOG_INFO, "sms indication %d (%d bytes)\n", ind->ind_id, ind->size);
+    vant_sms_incoming_ind_handle(ind);
     break;
   }
 }
@@ -136,6 +135,7 @@ const vant_ind_cb_row k_ind_rows[] = {
     {VANT_SMS_MODULE_ID, E_VANT_SMS_IND_NEW_MT_MSG, vant_sms_pal_ind_msg_handle},
     {VANT_SMS_MODULE_ID, E_VANT_SMS_IND_ROUTE_MT_MSG, vant_sms_pal_ind_msg_handle},
     {VANT_SMS_MODULE_ID, E_VANT_SMS_IND_WMS_EVENT, vant_sms_pal_ind_msg_handle},
+    {VANT_SMS_MODULE_ID, E_VANT_SMS_IND_ACK_TIMEOUT, vant_sms_pal_ind_msg_handle},
 };
 constexpr int32_t kIndRowCount = sizeof k_ind_rows / sizeof k_ind_rows[0];
 

@@ -386,3 +386,8 @@ char *vant_sms_get_content_data(const uint8_t *data, int32_t len, int32_t packed
   VANT_LOG(VANT_LOG_ERR, "invalid alphabet=%d\r\n", alphabet);
   return nullptr;
 }
+
+int32_t vant_sms_text_form(const vant_sms_decoded_msg &m, std::string &out)
+{
+  return message_text(m, vant_sms_pal_msg{}, cmd::read, out);
+}

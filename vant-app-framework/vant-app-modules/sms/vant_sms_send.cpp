@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t kInputCapacity = 1536;
 constexpr int32_t kMaxPduLength = 510;
 
-enum { PURPOSE_WRITE = 0, PURPOSE_SEND = 1, PURPOSE_ACK = 2 };
+enum { PURPOSE_WRITE = VANT_SMS_ENTRY_WRITE, PURPOSE_SEND = VANT_SMS_ENTRY_SEND, PURPOSE_ACK = VANT_SMS_ENTRY_ACK };
 enum {
   ERR_PARAM = 3,
   ERR_OVERFLOW = 1303,
@@ -52,13 +52,6 @@ void send_always(const std::string &text)
 {
   vant_module_send_data_to_at(VANT_SMS_MODULE_ID, 1, reinterpret_cast<const uint8_t *>(text.data()),
                               static_cast<uint32_t>(text.size()));
-}
-
-// An entry may open only while the module is not in data mode; checked before anything changes.
-bool data_mode_busy()
-{
-  vant_module *m = vant_module_get(VANT_SMS_MODULE_ID);
-  return m && m->dm_state != VANT_DATA_MODE_IDLE;
 }
 
 void data_mode_buf_init(int32_t purpose)
@@ -182,14 +175,17 @@ int hex_value(char c)
   return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// Two hex characters as an octet; -1 when either is not hexadecimal.
-int hex_octet(const std::string &s, size_t at)
+}  // namespace
+
+int vant_sms_hex_octet(const std::string &s, size_t at)
 {
   if (at + 1 >= s.size())
     return -1;
   int hi = hex_value(s[at]), lo = hex_value(s[at + 1]);
   return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
+
+namespace {
 
 // Whether the first octet's message type fits the write status; DELIVER reports need none.
 bool type_allowed(int mti, bool *needs_sca)
@@ -210,7 +206,7 @@ int32_t send_pdu_data()
   size_t start = 0;
   int32_t octets = L / 2;
   if (L != 2 * P) {
-    int n = hex_octet(in, 0);
+    int n = vant_sms_hex_octet(in, 0);
     if (n < 0)
       return ERR_BAD_PDU;
     if (n == 0) {
@@ -233,7 +229,7 @@ int32_t send_pdu_data()
         digits += second;
         digits += first;
       }
-      if (hex_octet(in, 2) < 0 || !vant_sms_str_to_addr(&sc, digits.c_str(), toa.c_str(), 0))
+      if (vant_sms_hex_octet(in, 2) < 0 || !vant_sms_str_to_addr(&sc, digits.c_str(), toa.c_str(), 0))
         return ERR_BAD_PDU;
       modem_sc = false;
       start = static_cast<size_t>(d + 4);
@@ -247,7 +243,7 @@ int32_t send_pdu_data()
   }
   if (octets == 0)
     return ERR_BAD_PDU;
-  int fo = hex_octet(in, start);
+  int fo = vant_sms_hex_octet(in, start);
   bool needs_sca = true;
   if (fo < 0 || !type_allowed(fo & 3, &needs_sca))
     return ERR_BAD_PDU;
@@ -262,10 +258,10 @@ int32_t send_pdu_data()
 
 int32_t finish_entry()
 {
+  if (g_sms_at_data.purpose == PURPOSE_ACK)
+    return vant_sms_send_pdu_ack(g_sms_at_data.input.data(), static_cast<int32_t>(g_sms_at_data.input.size()));
   if (g_sms_msg_format == 1)
     return send_txt_msg(g_sms_at_data.purpose, g_sms_at_data.input);
-  if (g_sms_at_data.purpose == PURPOSE_ACK)
-    return ERR_BAD_PDU;  // acknowledgement PDUs are not taken yet
   return send_pdu_data();
 }
 
@@ -329,9 +325,21 @@ int32_t enter(vant_act_ctx *ctx, int32_t purpose)
 
 }  // namespace
 
+// An entry may open only while the module is not in data mode; checked before anything changes.
+bool vant_sms_data_mode_busy(void)
+{
+  vant_module *m = vant_module_get(VANT_SMS_MODULE_ID);
+  return m && m->dm_state != VANT_DATA_MODE_IDLE;
+}
+
+int32_t vant_sms_enter_data_entry(vant_act_ctx *ctx, int32_t purpose)
+{
+  return enter(ctx, purpose);
+}
+
 int vant_sms_act_send_sms_msg(vant_act_ctx *ctx)
 {
-  if (data_mode_busy())
+  if (vant_sms_data_mode_busy())
     return VANT_DATA_MODE_ALREADY;
   int32_t rc = vant_sms_ready_gate();
   if (rc)
@@ -360,7 +368,7 @@ int vant_sms_act_send_sms_msg(vant_act_ctx *ctx)
 
 int vant_sms_act_write_sms_msg(vant_act_ctx *ctx)
 {
-  if (data_mode_busy())
+  if (vant_sms_data_mode_busy())
     return VANT_DATA_MODE_ALREADY;
   int32_t rc = vant_sms_ready_gate();
   if (rc)
