@@ -29,11 +29,6 @@ bool element_count_is(const vant_act_ctx *ctx, int want, const char *func)
   return false;
 }
 
-bool data_mode_busy(const vant_act_ctx *ctx)
-{
-  return ctx->module && ctx->module->dm_state != VANT_DATA_MODE_IDLE;
-}
-
 // Writes the packet at the running offset. The first packet of a package starts a new file, made
 // here and never reached through a link; a failed write leaves the file as it was before.
 int32_t store_packet(const vant_foat_recv_ctx *rc, const uint8_t *data, int32_t len)
@@ -156,7 +151,7 @@ int vant_foat_act_set_gtud(vant_act_ctx *ctx)
   }
   VANT_LOG(VANT_LOG_INFO, "[%s] pack_size: %d, pack_crc: %d, pack_num: %d\n", __func__, size, crc, num);
   // A packet open now must keep its announced values.
-  if (data_mode_busy(ctx)) {
+  if (vant_sms_data_mode_busy()) {
     VANT_LOG(VANT_LOG_ERR, "[%s] enter at data mode failed\n", __func__);
     return 1;
   }

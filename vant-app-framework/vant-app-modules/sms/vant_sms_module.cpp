@@ -31,14 +31,6 @@ constexpr uint32_t kStackSize = 0x20000;
 constexpr int32_t kIndCount = 6;
 constexpr uint32_t I = VANT_DATA_INT32, S = VANT_DATA_STRING, A = VANT_DATA_STR_ARRAY;
 
-// Acts whose work comes with sending, incoming messages, the front end and the delta download;
-// until then they answer an error.
-int not_supported(vant_act_ctx *)
-{
-  VANT_LOG(VANT_LOG_INFO, "sms act not supported yet\n");
-  return 4;
-}
-
 const vant_act_handler k_acts[VANT_SMS_ACT_COUNT] = {
     nullptr,                             // 0
     vant_sms_get_settings,               // 1
