@@ -313,80 +313,98 @@ class ScriptPort : public CSerialPort {
 };
 
 #ifndef _WIN32
-// The simulator on the master side of a pty linked as COM<n>. An answer can be cut at chosen
-// byte offsets: each piece is sent once the port has read all before it, so each arrives as a
-// chunk of its own.
-class PtyModule {
+// A simulator on the master side of a pty linked as COM<n>: its thread hands it what the port
+// wrote. Derived classes start the thread once built and stop it before they go.
+class PtyPeer {
  public:
-  PtyModule(const std::filesystem::path &dir, int n, Scenario s = Scenario()) : pty_(dir, n), sim_(std::move(s))
-  {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~PtyModule()
+  PtyPeer(const std::filesystem::path &dir, int n) : pty_(dir, n) {}
+  virtual ~PtyPeer() = default;
+  PtyPeer(const PtyPeer &) = delete;
+  PtyPeer &operator=(const PtyPeer &) = delete;
+
+  PtyPair &pty() { return pty_; }
+
+ protected:
+  void Start() { thread_ = std::thread([this] { Run(); }); }
+  void Stop()
   {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable())
+      thread_.join();
   }
-
-  ModuleSim &sim() { return sim_; }
-  PtyPair &pty() { return pty_; }
-  void SplitAnswersAt(std::vector<size_t> offsets) { split_ = std::move(offsets); }
-  // Nothing half received or unanswered on this side, and the answers read by the port.
-  bool Idle()
+  // Nothing being handled, nothing unread on this side, and the answers read by the port.
+  bool PtyIdle()
   {
     int pending = 0;
     ioctl(pty_.master(), FIONREAD, &pending);
-    return !busy_ && pending == 0 && sim_.Idle() && pty_.Unread() == 0;
+    return !busy_ && pending == 0 && pty_.Unread() == 0;
   }
+  virtual void Received(const std::string &bytes) = 0;
+
+  std::atomic<bool> stop_{false};
 
  private:
   void Run()
   {
-    char buf[65536];
+    std::vector<char> buf(65536);
     while (!stop_) {
       pollfd p{pty_.master(), POLLIN, 0};
       if (poll(&p, 1, 20) <= 0)
         continue;
       busy_ = true;
-      ssize_t n = read(pty_.master(), buf, sizeof buf);
-      if (n <= 0) {
-        busy_ = false;
-        continue;
-      }
-      std::string answer = sim_.Feed(std::string(buf, static_cast<size_t>(n)));
-      size_t from = 0;
-      for (size_t cut : split_) {
-        if (cut <= from || cut >= answer.size())
-          continue;
-        pty_.Send(answer.substr(from, cut - from));
-        WaitUntil([&] { return stop_ || pty_.Unread() == 0; });
-        from = cut;
-      }
-      if (from < answer.size())
-        pty_.Send(answer.substr(from));
+      ssize_t n = read(pty_.master(), buf.data(), buf.size());
+      if (n > 0)
+        Received(std::string(buf.data(), static_cast<size_t>(n)));
       busy_ = false;
     }
   }
 
   PtyPair pty_;
+  std::atomic<bool> busy_{false};
+  std::thread thread_;
+};
+
+// The module's AT port on a pty. An answer can be cut at chosen byte offsets: each piece is sent
+// once the port has read all before it, so each arrives as a chunk of its own.
+class PtyModule : public PtyPeer {
+ public:
+  PtyModule(const std::filesystem::path &dir, int n, Scenario s = Scenario()) : PtyPeer(dir, n), sim_(std::move(s))
+  {
+    Start();
+  }
+  ~PtyModule() override { Stop(); }
+
+  ModuleSim &sim() { return sim_; }
+  void SplitAnswersAt(std::vector<size_t> offsets) { split_ = std::move(offsets); }
+  bool Idle() { return PtyIdle() && sim_.Idle(); }
+
+ private:
+  void Received(const std::string &bytes) override
+  {
+    std::string answer = sim_.Feed(bytes);
+    size_t from = 0;
+    for (size_t cut : split_) {
+      if (cut <= from || cut >= answer.size())
+        continue;
+      pty().Send(answer.substr(from, cut - from));
+      WaitUntil([&] { return stop_ || pty().Unread() == 0; });
+      from = cut;
+    }
+    if (from < answer.size())
+      pty().Send(answer.substr(from));
+  }
+
   ModuleSim sim_;
   std::vector<size_t> split_;
-  std::atomic<bool> busy_{false};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
 };
 
 // The module's diagnostics port on a pty: keeps NV items, fails the chosen reads and writes with
 // status 5, and notes the request that restarts the module on its download port (it answers
 // nothing to that one).
-class DiagSim {
+class DiagSim : public PtyPeer {
  public:
-  DiagSim(const std::filesystem::path &dir, int n) : pty_(dir, n) { thread_ = std::thread([this] { Run(); }); }
-  ~DiagSim()
-  {
-    stop_ = true;
-    thread_.join();
-  }
+  DiagSim(const std::filesystem::path &dir, int n) : PtyPeer(dir, n) { Start(); }
+  ~DiagSim() override { Stop(); }
 
   void SetItems(std::map<int, std::string> items)
   {
@@ -413,34 +431,17 @@ class DiagSim {
     std::lock_guard<std::mutex> hold(mutex_);
     return switched_;
   }
-  bool Idle()
-  {
-    int pending = 0;
-    ioctl(pty_.master(), FIONREAD, &pending);
-    return !busy_ && pending == 0 && pty_.Unread() == 0;
-  }
+  bool Idle() { return PtyIdle(); }
 
  private:
-  void Run()
+  void Received(const std::string &bytes) override
   {
-    std::string buffer;
-    char buf[4096];
-    while (!stop_) {
-      pollfd p{pty_.master(), POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0)
-        continue;
-      busy_ = true;
-      ssize_t n = read(pty_.master(), buf, sizeof buf);
-      if (n > 0) {
-        buffer.append(buf, static_cast<size_t>(n));
-        std::string payload;
-        while (diag::Unframe(buffer, payload)) {
-          std::string answer = payload.empty() ? "" : Answer(payload);
-          if (!answer.empty())
-            pty_.Send(diag::Frame(answer));
-        }
-      }
-      busy_ = false;
+    buffer_ += bytes;
+    std::string payload;
+    while (diag::Unframe(buffer_, payload)) {
+      std::string answer = payload.empty() ? "" : Answer(payload);
+      if (!answer.empty())
+        pty().Send(diag::Frame(answer));
     }
   }
   std::string Answer(const std::string &req)
@@ -468,15 +469,12 @@ class DiagSim {
     return head + std::string(2, '\0');
   }
 
-  PtyPair pty_;
+  std::string buffer_;  // bytes of a frame not yet ended
   std::mutex mutex_;
   std::map<int, std::string> items_;
   std::set<int> failRead_;
   std::vector<int> writes_;
   bool switched_ = false;
-  std::atomic<bool> busy_{false};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <sstream>
@@ -473,7 +474,7 @@ TEST_F(WholeUpdateTest, EarlyFailures)
       EXPECT_EQ(c.port == std::wstring(kAtPort), Has(Statuses(), c.text));
     }
     auto boxes = sink_.boxes();
-    EXPECT_EQ(c.boxes, std::vector<std::wstring>(boxes.begin() + static_cast<long>(boxes0), boxes.end()));
+    EXPECT_EQ(c.boxes, std::vector<std::wstring>(boxes.begin() + static_cast<std::ptrdiff_t>(boxes0), boxes.end()));
     EXPECT_FALSE(Has(Statuses(), "Switching, please wait a moment..."));
   }
   clock_.settled = nullptr;
