@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_test_util.h"
+#include "module_sim.h"
 #include "platform_files.h"
 #include "platform_instance.h"
 #include "platform_process.h"
@@ -127,6 +128,71 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndCloses)
   UnsetEnv("MODFLASH_DEVICES");
   EXPECT_NE(std::string::npos, r.first.find("Done. \n")) << r.first;
   EXPECT_EQ(2, r.second);
+}
+
+// A whole update on the module's AT port: the flash tools are fakes beside the program, the module
+// a simulation on a pty; its AT port and download port are both listed, so neither the switch nor
+// the restart waits. Pauses are shortened; the AT waits keep their real time-outs.
+TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
+{
+  InstallFakeTool(dir_.path() / "ProtocolServer.exe", "ok\n");
+  InstallFakeTool(dir_.path() / "BinLoader.exe", "50%\n100%\n");
+  std::filesystem::create_directories(dir_.path() / "fw dir");
+  for (const char *f : {"prog_firehose.mbn", "rawprogram0.xml", "patch0.xml"})
+    WriteBytes(dir_.path() / "fw dir" / f, "<data/>");
+  WriteBytes(dir_.path() / "fw dir" / "modem_ver.txt", "ZR501GLV02\n");
+  WriteBytes(dir_.path() / "ATSettings.ini",
+             "[PROJECT_TYPE]\nMODULE=ZR501\n[MARK_TYPE]\nCGMM=AT+CGMM\nCGMR=AT+CGMR\n[SYS_TYPE]\nSYSCMD=AT+SYSCMD\n"
+             "[NV_TYPE]\nGTSN=AT+GTSN\nCFSN=AT+CFSN\nCGSN=AT+CGSN\n[NV_INFO]\nNVFASTFLASH=1\n");
+  WriteBytes(dir_.path() / "devices.txt",
+             "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\tCOM7\n"
+             "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n");
+  SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
+  SetEnv("MODFLASH_TIME_SCALE", "1000");
+  Scenario s;
+  s.sn = "SN0042";
+  s.imei = "861234567890123";
+  PtyModule module(dir_.path(), 7, s);
+  const std::filesystem::path programmer = dir_.path() / "fw dir" / "prog_firehose.mbn";
+  auto r = Run({L"--port=7", L"-m=1", L"-f=" + programmer.wstring()});
+  UnsetEnv("MODFLASH_TIME_SCALE");
+  UnsetEnv("MODFLASH_DEVICES");
+
+  EXPECT_EQ(2, r.second);
+  const std::string &out = r.first;
+  EXPECT_NE(std::string::npos, out.find("Current Read Module FW=ZR501GLV01A02T01 !!! \n")) << out;
+  ASSERT_GE(out.size(), 7u);
+  EXPECT_EQ("Done. \n", out.substr(out.size() - 7)) << out;
+
+  // The module was prepared, switched, and checked again after its restart.
+  std::vector<std::string> want = {"AT+CGMM?", "AT+GTSN=0,5", "AT+GTSN=0,7", "ATI8", "at+syscmd=sys_reboot edl",
+                                   "ATI8", "AT+GTSN=0,5"};
+  std::vector<std::string> lines = module.sim().Lines();
+  auto at = lines.begin();
+  for (const std::string &w : want) {
+    at = std::find(at, lines.end(), w);
+    ASSERT_NE(lines.end(), at) << w;
+    ++at;
+  }
+  // The tools got the package as single arguments, blank in its folder and all.
+  auto sahara = FakeToolRuns(dir_.path() / "ProtocolServer.exe");
+  ASSERT_EQ(1u, sahara.size());
+  EXPECT_EQ((std::vector<std::string>{"-k", "-u", "12", "-s", "13:" + programmer.string()}), sahara[0]);
+  auto loader = FakeToolRuns(dir_.path() / "BinLoader.exe");
+  ASSERT_EQ(4u, loader.size());
+  EXPECT_EQ("--sendxml=rawprogram0.xml", loader[0][1]);
+  EXPECT_EQ("--search_path=" + (dir_.path() / "fw dir").string(), loader[0][2]);
+  EXPECT_EQ("--reset", loader[3][1]);
+
+  const std::string record = ReadText(dir_.path() / "UpgradeResult.ini");
+  EXPECT_NE(std::string::npos, record.find("Step=10")) << record;
+  EXPECT_NE(std::string::npos, record.find("Result=SUCCESS")) << record;
+  const std::string log = ReadText(dir_.path() / "WholePKUpdate.log");
+  for (const char *l : {"*************  WholePackageUpdate  *************", "Get module SN and IMEI informations!",
+                        "Switch success! Prepare to update firmware...", "[INFO]: The SN and IMEI is exist!",
+                        "************  WholePackageUpdate SUCCEED  ************"})
+    EXPECT_NE(std::string::npos, log.find(l)) << l;
+  EXPECT_EQ(std::string::npos, log.find("FAILED"));
 }
 #endif
 

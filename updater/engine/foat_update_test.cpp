@@ -13,30 +13,6 @@ using mftest::Scenario;
 
 const std::string kAt = "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002";
 
-// The virtual clock of a run against the pty module: before time moves on, the port has written
-// what it was given, the module has taken it and its answer was read, so a write still on its way
-// is never overtaken by the virtual time-out however slowly the machine runs.
-class FlowClock : public mfplat::VirtualClock {
- public:
-  void Sleep(uint32_t ms) override
-  {
-    if (module) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while ((!module->Idle() || (port && port->UnsentBytes() > 0)) &&
-             std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-      if (ms <= 1)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    Advance(ms);
-    if (onSleep)
-      onSleep(TickCount());
-  }
-  mftest::PtyModule *module = nullptr;
-  const CSerialPort *port = nullptr;
-  std::function<void(uint32_t)> onSleep;
-};
-
 struct Reboot {
   int goneAfter = 8000;   // ms after the start command; -1 never
   int backAfter = 30000;  // -1 never
@@ -81,7 +57,7 @@ class FoatTest : public mftest::SerialTest {
     mftest::PtyModule module(dir_.path(), 7, s);
     worker_.m_deltaThread.window = kDeltaWindow;
     worker_.m_deltaThread.threadId = kit::CurrentThreadId();
-    clock_.module = &module;
+    clock_.settled = [&] { return module.Idle(); };
     clock_.port = &worker_.m_port;
     uint32_t startedAt = 0;
     bool gone = false, back = false;
@@ -102,7 +78,7 @@ class FoatTest : public mftest::SerialTest {
       }
     };
     FoatUpdate(&worker_);
-    clock_.module = nullptr;
+    clock_.settled = nullptr;
     clock_.port = nullptr;
     clock_.onSleep = nullptr;
     sim_ = module.sim().Delta();
@@ -126,7 +102,7 @@ class FoatTest : public mftest::SerialTest {
   }
   size_t Ends() { return Messages(WM_UPD_SUCCEED).size() + Messages(WM_UPD_FAILED).size(); }
 
-  FlowClock clock_;
+  mftest::FlowClock clock_;
   mfplat::ScopedClock use_;
   std::string package_;
   mftest::DeltaState sim_;

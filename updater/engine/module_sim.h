@@ -5,15 +5,20 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "delta_commands.h"
 #include "kit_test_util.h"
+#include "platform_clock.h"
+#include "qmsl.h"
 #include "serial_port.h"
 #include "thread_msg.h"
 
@@ -107,6 +112,12 @@ class ModuleSim {
     std::lock_guard<std::mutex> hold(mutex_);
     return s_;
   }
+  // What a restart or a download changes in the module.
+  void Change(const std::function<void(Scenario &)> &edit)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    edit(s_);
+  }
   DeltaState Delta()
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -170,8 +181,8 @@ class ModuleSim {
       nv_[std::stoi(arg.substr(2, comma - 2))] = hex;
       return Ok();
     }
-    if (key == "AT+SYSCMD")
-      return Ok();
+    if (key == "AT+SYSCMD")  // a restart order goes unanswered: the module is gone at once
+      return arg.find("sys_reboot") == std::string::npos ? Ok() : "";
     if (key == "AT+GTUDSET" || key == "AT+GTUD" || key == "AT+GTUDCHECK" || key == "AT+GTDELTA")
       return Delta(key, arg);
     return Error();
@@ -302,68 +313,193 @@ class ScriptPort : public CSerialPort {
 };
 
 #ifndef _WIN32
-// The simulator on the master side of a pty linked as COM<n>. An answer can be cut at chosen
-// byte offsets: each piece is sent once the port has read all before it, so each arrives as a
-// chunk of its own.
-class PtyModule {
+// A simulator on the master side of a pty linked as COM<n>: its thread hands it what the port
+// wrote. Derived classes start the thread once built and stop it before they go.
+class PtyPeer {
  public:
-  PtyModule(const std::filesystem::path &dir, int n, Scenario s = Scenario()) : pty_(dir, n), sim_(std::move(s))
-  {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~PtyModule()
+  PtyPeer(const std::filesystem::path &dir, int n) : pty_(dir, n) {}
+  virtual ~PtyPeer() = default;
+  PtyPeer(const PtyPeer &) = delete;
+  PtyPeer &operator=(const PtyPeer &) = delete;
+
+  PtyPair &pty() { return pty_; }
+
+ protected:
+  void Start() { thread_ = std::thread([this] { Run(); }); }
+  void Stop()
   {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable())
+      thread_.join();
   }
-
-  ModuleSim &sim() { return sim_; }
-  PtyPair &pty() { return pty_; }
-  void SplitAnswersAt(std::vector<size_t> offsets) { split_ = std::move(offsets); }
-  // Nothing half received or unanswered on this side, and the answers read by the port.
-  bool Idle()
+  // Nothing being handled, nothing unread on this side, and the answers read by the port.
+  bool PtyIdle()
   {
     int pending = 0;
     ioctl(pty_.master(), FIONREAD, &pending);
-    return !busy_ && pending == 0 && sim_.Idle() && pty_.Unread() == 0;
+    return !busy_ && pending == 0 && pty_.Unread() == 0;
   }
+  virtual void Received(const std::string &bytes) = 0;
+
+  std::atomic<bool> stop_{false};
 
  private:
   void Run()
   {
-    char buf[65536];
+    std::vector<char> buf(65536);
     while (!stop_) {
       pollfd p{pty_.master(), POLLIN, 0};
       if (poll(&p, 1, 20) <= 0)
         continue;
       busy_ = true;
-      ssize_t n = read(pty_.master(), buf, sizeof buf);
-      if (n <= 0) {
-        busy_ = false;
-        continue;
-      }
-      std::string answer = sim_.Feed(std::string(buf, static_cast<size_t>(n)));
-      size_t from = 0;
-      for (size_t cut : split_) {
-        if (cut <= from || cut >= answer.size())
-          continue;
-        pty_.Send(answer.substr(from, cut - from));
-        WaitUntil([&] { return stop_ || pty_.Unread() == 0; });
-        from = cut;
-      }
-      if (from < answer.size())
-        pty_.Send(answer.substr(from));
+      ssize_t n = read(pty_.master(), buf.data(), buf.size());
+      if (n > 0)
+        Received(std::string(buf.data(), static_cast<size_t>(n)));
       busy_ = false;
     }
   }
 
   PtyPair pty_;
-  ModuleSim sim_;
-  std::vector<size_t> split_;
   std::atomic<bool> busy_{false};
-  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// The module's AT port on a pty. An answer can be cut at chosen byte offsets: each piece is sent
+// once the port has read all before it, so each arrives as a chunk of its own.
+class PtyModule : public PtyPeer {
+ public:
+  PtyModule(const std::filesystem::path &dir, int n, Scenario s = Scenario()) : PtyPeer(dir, n), sim_(std::move(s))
+  {
+    Start();
+  }
+  ~PtyModule() override { Stop(); }
+
+  ModuleSim &sim() { return sim_; }
+  void SplitAnswersAt(std::vector<size_t> offsets) { split_ = std::move(offsets); }
+  bool Idle() { return PtyIdle() && sim_.Idle(); }
+
+ private:
+  void Received(const std::string &bytes) override
+  {
+    std::string answer = sim_.Feed(bytes);
+    size_t from = 0;
+    for (size_t cut : split_) {
+      if (cut <= from || cut >= answer.size())
+        continue;
+      pty().Send(answer.substr(from, cut - from));
+      WaitUntil([&] { return stop_ || pty().Unread() == 0; });
+      from = cut;
+    }
+    if (from < answer.size())
+      pty().Send(answer.substr(from));
+  }
+
+  ModuleSim sim_;
+  std::vector<size_t> split_;
+};
+
+// The module's diagnostics port on a pty: keeps NV items, fails the chosen reads and writes with
+// status 5, and notes the request that restarts the module on its download port (it answers
+// nothing to that one).
+class DiagSim : public PtyPeer {
+ public:
+  DiagSim(const std::filesystem::path &dir, int n) : PtyPeer(dir, n) { Start(); }
+  ~DiagSim() override { Stop(); }
+
+  void SetItems(std::map<int, std::string> items)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    items_ = std::move(items);
+  }
+  std::map<int, std::string> Items()
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return items_;
+  }
+  void FailReads(std::set<int> ids)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    failRead_ = std::move(ids);
+  }
+  std::vector<int> Writes()  // items written, in order
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return writes_;
+  }
+  bool Switched()
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return switched_;
+  }
+  bool Idle() { return PtyIdle(); }
+
+ private:
+  void Received(const std::string &bytes) override
+  {
+    buffer_ += bytes;
+    std::string payload;
+    while (diag::Unframe(buffer_, payload)) {
+      std::string answer = payload.empty() ? "" : Answer(payload);
+      if (!answer.empty())
+        pty().Send(diag::Frame(answer));
+    }
+  }
+  std::string Answer(const std::string &req)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (req[0] == 0)
+      return std::string(1, '\0') + "diag";
+    if (req == std::string("\x4B\x65\x01\x00", 4)) {
+      switched_ = true;
+      return "";
+    }
+    if (req.size() < 3 || (req[0] != 0x26 && req[0] != 0x27))
+      return "";
+    int id = static_cast<unsigned char>(req[1]) | static_cast<unsigned char>(req[2]) << 8;
+    std::string head = req.substr(0, 3);
+    if (req[0] == 0x26) {
+      if (failRead_.count(id))
+        return head + std::string("\x05\0", 2);
+      std::string data = items_[id];
+      data.resize(8192, '\0');
+      return head + std::string(2, '\0') + data;
+    }
+    writes_.push_back(id);
+    items_[id] = req.substr(3);
+    return head + std::string(2, '\0');
+  }
+
+  std::string buffer_;  // bytes of a frame not yet ended
+  std::mutex mutex_;
+  std::map<int, std::string> items_;
+  std::set<int> failRead_;
+  std::vector<int> writes_;
+  bool switched_ = false;
+};
+
 #endif
+
+// The virtual clock of a flow against pty simulators: before time moves on, the port has written
+// what it was given and the simulators have taken it and had their answers read, so a write still
+// on its way is never overtaken by a virtual time-out however slowly the machine runs.
+class FlowClock : public mfplat::VirtualClock {
+ public:
+  void Sleep(uint32_t ms) override
+  {
+    if (settled) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while ((!settled() || (port && port->UnsentBytes() > 0)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (ms <= 1)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    Advance(ms);
+    if (onSleep)
+      onSleep(TickCount());
+  }
+  std::function<bool()> settled;  // true when the simulators have nothing half done
+  const CSerialPort *port = nullptr;
+  std::function<void(uint32_t)> onSleep;
+};
 
 }  // namespace mftest

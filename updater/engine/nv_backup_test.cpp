@@ -1,74 +1,9 @@
 #ifndef _WIN32
-#include <poll.h>
-
-#include <atomic>
-#include <map>
-#include <set>
-#include <thread>
-
-#include "qmsl.h"
+#include "module_sim.h"
 #include "serial_test_util.h"
 #include "update_procedure.h"
 
 namespace {
-
-// The module's diagnostics port on a pty: keeps NV items and fails the chosen reads and writes
-// with status 5.
-class DiagSim {
- public:
-  DiagSim(const std::filesystem::path &dir, int n) : pty_(dir, n) { thread_ = std::thread([this] { Run(); }); }
-  ~DiagSim()
-  {
-    stop_ = true;
-    thread_.join();
-  }
-  std::map<int, std::string> items;
-  std::set<int> failRead, failWrite;
-  std::vector<int> writes;  // items written, in order
-
- private:
-  void Run()
-  {
-    std::string buffer;
-    char buf[4096];
-    while (!stop_) {
-      pollfd p{pty_.master(), POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0)
-        continue;
-      ssize_t n = read(pty_.master(), buf, sizeof buf);
-      if (n <= 0)
-        continue;
-      buffer.append(buf, static_cast<size_t>(n));
-      std::string payload;
-      while (diag::Unframe(buffer, payload))
-        if (!payload.empty())
-          pty_.Send(diag::Frame(Answer(payload)));
-    }
-  }
-  std::string Answer(const std::string &req)
-  {
-    if (req[0] == 0)
-      return std::string(1, '\0') + "diag";
-    int id = static_cast<unsigned char>(req[1]) | static_cast<unsigned char>(req[2]) << 8;
-    std::string head = req.substr(0, 3);
-    if (req[0] == 0x26) {
-      if (failRead.count(id))
-        return head + std::string("\x05\0", 2);
-      std::string data = items[id];
-      data.resize(8192, '\0');
-      return head + std::string(2, '\0') + data;
-    }
-    if (failWrite.count(id))
-      return head + std::string("\x05\0", 2);
-    writes.push_back(id);
-    items[id] = req.substr(3);
-    return head + std::string(2, '\0');
-  }
-
-  mftest::PtyPair pty_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 class NvBackupTest : public mftest::SerialTest {
  protected:
@@ -130,9 +65,9 @@ TEST_F(NvBackupTest, ListLines)
 
 TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
 {
-  DiagSim sim(dir_.path(), 3);
-  sim.items = {{10, "first"}, {20, "second"}, {30, "third"}};
-  sim.failRead = {20};
+  mftest::DiagSim sim(dir_.path(), 3);
+  sim.SetItems({{10, "first"}, {20, "second"}, {30, "third"}});
+  sim.FailReads({20});
   int count = 0;
   ASSERT_EQ(proc_.GetBackupNvInfos(List("10 a\n20 b\n30 c\n"), count), 1);
   clock_.Advance(0x80000000u);  // the tick count has passed 2^31 ms
@@ -153,18 +88,18 @@ TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
   EXPECT_EQ(Count(log, "to read NV Info\n"), 4u);  // 0, 1 and 1 again for item 20, then 2
   EXPECT_EQ(Count(log, "to read NV Info success!"), 2u);
 
-  sim.items.clear();  // erased by the download
+  sim.SetItems({});  // erased by the download
   ASSERT_EQ(proc_.RestoreNVData(count, 3), 1);
-  EXPECT_EQ(sim.writes, (std::vector<int>{10, 30}));
-  EXPECT_EQ(sim.items[10].substr(0, 6), std::string("first\0", 6));
-  EXPECT_EQ(sim.items[10].size(), 8192u);
+  EXPECT_EQ(sim.Writes(), (std::vector<int>{10, 30}));
+  EXPECT_EQ(sim.Items()[10].substr(0, 6), std::string("first\0", 6));
+  EXPECT_EQ(sim.Items()[10].size(), 8192u);
   EXPECT_NE(WholeLog().find("skip index:1, No.20"), std::string::npos);
 }
 
 TEST_F(NvBackupTest, EmptyListStillConnectsAndNoPortFails)
 {
   {
-    DiagSim sim(dir_.path(), 3);
+    mftest::DiagSim sim(dir_.path(), 3);
     EXPECT_EQ(proc_.BackupNVData(dir_.dir(), 0, 3), 1);
     auto files = BackupFiles();
     ASSERT_EQ(files.size(), 1u);

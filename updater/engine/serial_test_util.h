@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,16 +28,21 @@ class RecordingSink : public WindowSink {
 
   bool Post(UpdWindow window, unsigned message, uintptr_t wParam, intptr_t lParam) override
   {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (message != WM_UPD_LOG_TEXT && message != WM_UPD_TOOL_TEXT && message != WM_UPD_STATUS_TEXT) {
-      posted_.push_back(Posted{window, message, "", lParam, wParam});
-      return true;
+    Posted p{window, message, "", lParam, wParam};
+    if (message == WM_UPD_LOG_TEXT || message == WM_UPD_TOOL_TEXT || message == WM_UPD_STATUS_TEXT) {
+      char *text = reinterpret_cast<char *>(wParam);
+      p = Posted{window, message, text ? text : "", lParam, 0};
+      delete[] text;  // as the window does
     }
-    char *text = reinterpret_cast<char *>(wParam);
-    posted_.push_back(Posted{window, message, text ? text : "", lParam, 0});
-    delete[] text;  // as the window does
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      posted_.push_back(p);
+    }
+    if (onPost)
+      onPost(p);
     return true;
   }
+  std::function<void(const Posted &)> onPost;  // called on the posting thread
   intptr_t Send(UpdWindow window, unsigned message, uintptr_t wParam, intptr_t lParam) override
   {
     std::lock_guard<std::mutex> hold(mutex_);

@@ -1,6 +1,7 @@
 // The whole-package update on the worker's type-1 thread: prepare the module on the port the
-// user chose, wait for its download port, run the platform's download, then wait for the module
-// to come back and write its identity back. One end message per run.
+// user chose (its identity on the AT port, its NV items on the diagnostics port), wait for its
+// download port, run the platform's download, then wait for the module to come back and write
+// back what was kept. One end message per run.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "platform_text.h"
+#include "text_convert.h"
 #include "update_flags.h"
 #include "update_procedure.h"
 #include "whole_update.h"
@@ -44,6 +46,19 @@ CStringA Before(const CStringA &t, const char *sep)
   return at == std::string::npos ? t : CStringA(t.substr(0, at));
 }
 
+// The folder part of a path: up to and including its last separator.
+std::wstring FolderOf(const std::wstring &path)
+{
+  size_t sep = path.size();
+  while (sep > 0 && !mfplat::IsPathSeparator(path[sep - 1]))
+    --sep;
+  return path.substr(0, sep);
+}
+
+// The diagnostic request that restarts the module on its download port: four request bytes, their
+// CRC-16/X-25 low byte first, and the HDLC flag.
+const char kSwitchToDownload[] = {0x4B, 0x65, 0x01, 0x00, 0x54, 0x0F, 0x7E};
+
 class WholeRun {
  public:
   explicit WholeRun(ComThread_Process &w) : w_(w), window_(w.m_wholeThread.window) {}
@@ -59,25 +74,59 @@ class WholeRun {
     record.SetResult(L"FAIL");
     record.Save();
   }
+  // A failure before the download: its texts, a message box and pause when given, the open port
+  // closed, the failure record. The end then posts the run's one failure message.
+  bool Fail(const char *status, const char *log, bool box = false, uint32_t waitMs = 0);
+  bool OpenPort(int com)
+  {
+    portOpen_ = w_.OpenPort(com, &w_.m_wholeThread.threadId, w_.m_port, 0) == 1;
+    return portOpen_;
+  }
+  void ClosePort()
+  {
+    w_.ClosePort(w_.m_port);
+    portOpen_ = false;
+  }
   bool AtPort();
   bool PackageCheck();
+  bool DiagPort();
   bool Download();
   void RestartWait();
+  void RestoreNv();
   void End();
 
   ComThread_Process &w_;
   UpdWindow window_;
   CUpdateProcedure *proc_ = nullptr;
   int result_ = -1, failCode_ = -1, portKind_ = 0;
+  int nvMethod_ = 0, nvCount_ = 0;
+  bool portOpen_ = false;
+  bool silentEnd_ = false;  // the module never answered after its restart: no end line
   CStringW fwVersion_;
 };
+
+bool WholeRun::Fail(const char *status, const char *log, bool box, uint32_t waitMs)
+{
+  if (status)
+    Status(status);
+  if (log)
+    Log(log);
+  if (box)
+    ShowMessageBox(CStringAToW(status));
+  if (waitMs)
+    mfplat::Sleep(waitMs);
+  if (portOpen_)
+    ClosePort();
+  RecordUpdateFail();
+  return false;
+}
 
 bool WholeRun::PackageCheck()
 {
   CStringA answer;
   if (w_.Get_Modual_Name(0, w_.m_port, answer) == -1) {
-    StatusLog("Get module information failed!");
-    return false;
+    const char *t = "Get module information failed!";
+    return Fail(t, t, false, 2000);
   }
   Log("**************************TEST**************************----2");
   CStringA prefix = Before(After(After(Before(After(answer, ":"), "\r\n"), ","), "\""), "\"");
@@ -87,14 +136,14 @@ bool WholeRun::PackageCheck()
   int found = MatchPackageWithModule(w_.m_strFwFile, line);
   Log("**************************TEST**************************----3-4");
   if (found == 0) {
-    StatusLog("FW package miss modem_ver.txt, can not to match module!");
-    return false;
+    const char *t = "FW package miss modem_ver.txt, can not to match module!";
+    return Fail(t, t, true, 1000);
   }
   Log("**************************TEST**************************----4");
   line.MakeUpper();
   if (line.find(prefix) == std::string::npos) {
-    StatusLog("FW information not match module information, match failed!");
-    return false;
+    const char *t = "FW information not match module information, match failed!";
+    return Fail(t, t, true, 2000);
   }
   proc_->m_nMatchState = 0;
   return true;
@@ -105,27 +154,22 @@ bool WholeRun::AtPort()
   Status("Waiting, check and get AT port informations...");
   int com = ComThread_Process::ParseComNumber(w_.m_strPortText);
   if (com <= 0)
-    return false;
+    return Fail(nullptr, nullptr);
   mfplat::Sleep(1000);
   Status("Waiting, connecting the AT port...");
-  if (w_.OpenPort(com, &w_.m_wholeThread.threadId, w_.m_port, 0) != 1)
-    return false;
+  if (!OpenPort(com))
+    return Fail(nullptr, nullptr);
   mfplat::Sleep(1000);
   Status("Waiting, connect AT port success...");
   if (LeadingInt(proc_->m_strNvFastFlash) != 0) {
     Status("Waiting, prepare get module FW version informations...");
-    if (w_.IsModuleReady(0, w_.m_port, 60) == -1) {
-      StatusLog("Module AT over time!");
-      w_.ClosePort(w_.m_port);
-      return false;
-    }
+    if (w_.IsModuleReady(0, w_.m_port, 60) == -1)
+      return Fail("Module AT over time!", "Module AT over time!");
     mfplat::Sleep(1000);
     Status("Waiting, get module FW version informations success, prepare get module SN and IMEI informations...");
     if (g_CheckFw != 0) {
-      if (!PackageCheck()) {
-        w_.ClosePort(w_.m_port);
+      if (!PackageCheck())
         return false;
-      }
     } else {
       Log("[Info]---->: In AT Port(Step 0-4): Ignore module information match check!!!");
       proc_->m_nMatchState = 0;
@@ -157,7 +201,42 @@ bool WholeRun::AtPort()
     w_.SendWaitMatch(0, w_.m_port, 15000, command, length, nullptr);
   Status("Switch normal port to flash port success!");
   Log("+++++Switch normal port to flash port: SUCCESS!!!+++++");
-  w_.ClosePort(w_.m_port);
+  ClosePort();
+  return true;
+}
+
+bool WholeRun::DiagPort()
+{
+  Status("Retrieving port...");
+  int com = ComThread_Process::ParseComNumber(w_.m_strPortText);
+  if (com <= 0)
+    return Fail(nullptr, "[QCN]Retrieve port failed!");
+  if (nvMethod_ != 1) {
+    Status("Getting NVbackup_modem.txt information...");
+    proc_->GetBackupNvInfos(CStringW(FolderOf(w_.m_strFwFile) + L"NVbackup_modem.txt"), nvCount_);
+    std::wstring programDir = mfplat::ProgramDirectory();
+    while (!programDir.empty() && mfplat::IsPathSeparator(programDir.back()))
+      programDir.pop_back();
+    if (programDir.empty())
+      programDir = L".";
+    if (proc_->BackupNVData(programDir, nvCount_, com) == 0)
+      return Fail(nullptr, "[QCN]Getting NVbackup_modem.txt information fail...");
+    Status("Getting NVbackup_modem.txt information success...");
+  }
+  CStringW version;
+  if (GetCurModuleFwInfo(version) != 0) {
+    fwVersion_ = version;
+    StatusLog(kit::Format("Current Read Module FW=%s", mfplat::WideToAnsi(version).c_str()));
+  }
+  mfplat::Sleep(2000);
+  if (!OpenPort(com))
+    return Fail(nullptr, "[QCN]Connect_Po Failed!");
+  Status("Prepare to switch to QDLoader port...");
+  Log("[QCN]Switch port to 9008!");
+  w_.m_port.WriteToPort(kSwitchToDownload, static_cast<int>(sizeof kSwitchToDownload));
+  mfplat::Sleep(2000);
+  ClosePort();
+  mfplat::Sleep(1000);
   return true;
 }
 
@@ -219,7 +298,7 @@ void WholeRun::RestartWait()
     Status(kit::Format("[After Reset]: Waiting %d (s)..., Prepare to open COM port!", n));
     mfplat::Sleep(1000);
   }
-  if (w_.OpenPort(com, &w_.m_wholeThread.threadId, w_.m_port, 0) != 1) {
+  if (!OpenPort(com)) {
     StatusLog("Connect module AT Port Failed!");
     result_ = -1;
     return;
@@ -228,9 +307,8 @@ void WholeRun::RestartWait()
   mfplat::Sleep(1000);
   if (w_.IsModuleReady(0, w_.m_port, 90) == -1) {
     StatusLog("Module AT over time!");
-    w_.ClosePort(w_.m_port);
-    // The run's one end message: a failure with code -1.
-    result_ = -1;
+    ClosePort();
+    silentEnd_ = true;
     return;
   }
   if (!proc_->m_csSN.IsEmpty() && !proc_->m_csIMEI.IsEmpty()) {
@@ -249,12 +327,42 @@ void WholeRun::RestartWait()
     StatusLog(kit::Format("[INFO]: Prepare to disconnect the port, waiting (%d) s...!!!", n));
     mfplat::Sleep(1000);
   }
-  w_.ClosePort(w_.m_port);
+  ClosePort();
+}
+
+// The NV items go back once the module is on its diagnostics port again. Without that port, or
+// when the items cannot be written, the run fails: the module has lost them.
+void WholeRun::RestoreNv()
+{
+  int diag = 0;
+  bool found = false;
+  for (int attempt = 1; attempt <= 120 && !found; ++attempt) {
+    Status(kit::Format("[Restore NV] : try %d (times) to check Diagnostics port, please wait...", attempt));
+    found = proc_->FindDiagPort(diag) != 0;
+    if (!found)
+      mfplat::Sleep(3000);
+  }
+  if (!found) {
+    StatusLog("[Restore NV] : No Diagnostics port, NV not restored!");
+    result_ = -1;
+    return;
+  }
+  for (int n = 5; n >= 1; --n) {
+    Status(kit::Format("[Restore NV] : %d (s) to restore NV, please wait...", n));
+    mfplat::Sleep(1000);
+  }
+  Status("Prepare to Restore NV, please wait...");
+  if (proc_->RestoreNVData(nvCount_, diag) == 0) {
+    Log("Restore NV Failed!");
+    result_ = -1;
+  }
 }
 
 void WholeRun::End()
 {
-  if (result_ == 0) {
+  if (silentEnd_) {
+    CurrentWindowSink().Post(window_, WM_UPD_REBOOT_FAILED, 0, 0);
+  } else if (result_ == 0) {
     Log("************  WholePackageUpdate SUCCEED  ************");
     CurrentWindowSink().Post(window_, WM_UPD_PROGRESS, 100, 0);
     CurrentWindowSink().Post(window_, WM_UPD_REBOOT_SUCCEED, portKind_ == 1 && g_EnableReset != 0 ? 1 : 2, 0);
@@ -280,18 +388,23 @@ void WholeRun::Run()
     result_ = proc_->DownloadMtk(window_, w_.m_strFwFile, 0);
   } else if (value == 1) {
     proc_ = new CUpdateProcedure;
+    nvMethod_ = LeadingInt(proc_->m_strNvMethod);
     portKind_ = CUpdateProcedure::ClassifyPort(w_.m_strPortText);
     bool ready = false;
     if (portKind_ == 1)
       ready = AtPort();
+    else if (portKind_ == 9)
+      ready = DiagPort();
     else if (portKind_ == 2)
       ready = true;
     else
-      RecordUpdateFail();  // the diagnostics port's NV backup is not part of this build yet
+      RecordUpdateFail();
     if (ready && Download()) {
       mfplat::Sleep(2000);
       if (portKind_ == 1 && g_EnableReset != 0)
         RestartWait();
+      else if (portKind_ == 9 && g_EraseAll == 1 && nvMethod_ != 1)
+        RestoreNv();
     }
   }
   End();
@@ -306,11 +419,7 @@ int MatchPackageWithModule(const CStringW &fwFile, CStringA &line)
   if (fwFile.IsEmpty())
     return 0;
   Log("**************************TEST**************************----3-2");
-  std::wstring path = fwFile;
-  size_t sep = path.size();
-  while (sep > 0 && !mfplat::IsPathSeparator(path[sep - 1]))
-    --sep;
-  std::wstring file = path.substr(0, sep) + L"modem_ver.txt";
+  std::wstring file = FolderOf(fwFile) + L"modem_ver.txt";
   std::string text;
   if (!mfplat::FileExists(file) || !mfplat::ReadWholeFile(file, text))
     return 0;

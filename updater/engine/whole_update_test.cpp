@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <sstream>
+
 #include "config_updater_ex.h"
 #include "module_sim.h"
 #include "serial_test_util.h"
@@ -10,9 +15,32 @@
 namespace mftest {
 namespace {
 
+const std::string kAtDev = "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\tCOM7\n";
+const std::string kDiagDev = "USB\\VID_3C5A&PID_0100&MI_00\\6&1A2B&0&0000\tVantrel USB Diagnostics (COM3)\tCOM3\n";
+const std::string kQdlDev = "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n";
+const wchar_t kAtPort[] = L"Vantrel USB AT Port (COM7)";
+const wchar_t kDiagPort[] = L"Vantrel USB Diagnostics (COM3)";
+const wchar_t kQdlPort[] = L"Qualcomm HS-USB QDLoader 9008 (COM12)";
+
+// The ports the host lists as the module goes through an update: `before` until the module takes
+// the switch request, `download` from then on, `after` once it has restarted, backAfterMs after
+// the download finished (never when negative). Once the flow has shown switchText the module is
+// given time to take the request: bytes on their way through a pty are not always counted yet.
+struct World {
+  std::string before;
+  std::string download = kQdlDev;
+  std::string after;
+  int backAfterMs = 10000;
+  const char *switchText = nullptr;  // nullptr: the module is on its download port already
+  std::function<bool()> switched = [] { return true; };
+  std::function<void()> onSwitch;  // what the download does to the module
+};
+
+// Whole-package runs on the virtual clock: the flow runs on the worker's thread, the host's device
+// list follows the world's script, the flash tools are fakes in the program folder.
 class WholeUpdateTest : public SerialTest {
  protected:
-  WholeUpdateTest()
+  WholeUpdateTest() : use_(clock_)
   {
     ComThread_Process::SetThreadProcedures(WholePackageUpdate, nullptr);
     SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
@@ -22,13 +50,62 @@ class WholeUpdateTest : public SerialTest {
     std::filesystem::create_directories(dir_.path() / "pkg");
     for (const char *f : {"prog_firehose.mbn", "rawprogram0.xml", "patch0.xml"})
       WriteBytes(dir_.path() / "pkg" / f, "<data/>");
+    WriteBytes(dir_.path() / "pkg" / "modem_ver.txt", "\nzr501glv02\n");
+    Settings("NVFASTFLASH=1\nNVMETHOD=3\n");
+    g_ReconnectDelayMs = 0;
+    clock_.port = &worker_.m_port;
+    clock_.onSleep = [this](uint32_t now) { Script(now); };
+    sink_.onPost = [this](const RecordingSink::Posted &p) {
+      if (world_.switchText && p.text == world_.switchText)
+        switchSent_ = true;
+      if (p.text == "Upgrade finish, Prepare to Reset Module...")
+        downloadedAt_ = clock_.TickCount();
+    };
   }
-  ~WholeUpdateTest() override { ComThread_Process::SetThreadProcedures(nullptr, nullptr); }
-
-  void Devices(const std::string &lines) { WriteBytes(dir_.path() / "devices.txt", lines); }
-  // One run to its end; the messages that are not texts.
-  std::vector<std::pair<unsigned, intptr_t>> Run(const wchar_t *port, int value)
+  ~WholeUpdateTest() override
   {
+    ComThread_Process::SetThreadProcedures(nullptr, nullptr);
+    sink_.onPost = nullptr;
+    g_EraseAll = 0;
+    g_EnableReset = 1;
+    g_CheckFw = 1;
+    g_ReconnectDelayMs = 8000;
+  }
+
+  void Settings(const std::string &nvInfo)
+  {
+    WriteBytes(dir_.path() / "settings.ini",
+               "[PROJECT_TYPE]\nMODULE=ZR501\n[MARK_TYPE]\nCGMM=AT+CGMM\nCGMR=AT+CGMR\n[SYS_TYPE]\nSYSCMD=AT+SYSCMD\n"
+               "[NV_TYPE]\nGTSN=AT+GTSN\nCFSN=AT+CFSN\nCGSN=AT+CGSN\n[NV_INFO]\n" + nvInfo);
+    CConfigUpdater::GetInstance().LoadFromFile(dir_.file("settings.ini"));
+  }
+  void Devices(const std::string &lines) { WriteBytes(dir_.path() / "devices.txt", lines); }
+
+  // Moves the world on; called on the flow's thread at every pause.
+  void Script(uint32_t now)
+  {
+    if (phase_ == 0 && (!world_.switchText || (switchSent_ && WaitUntil(world_.switched)))) {
+      phase_ = 1;
+      Devices(world_.download);
+      if (world_.onSwitch)
+        world_.onSwitch();
+    }
+    uint32_t done = downloadedAt_;
+    if (phase_ == 1 && done && world_.backAfterMs >= 0 && now - done >= static_cast<uint32_t>(world_.backAfterMs)) {
+      phase_ = 2;
+      Devices(world_.after);
+    }
+  }
+
+  // One run to its end: the messages that are neither texts nor tool notices, such as
+  // "8528(100) 8530(1)" (wParam of 8528 and 8530, lParam of 8531).
+  std::string Run(const wchar_t *port, int value = 1)
+  {
+    phase_ = 0;
+    switchSent_ = false;
+    downloadedAt_ = 0;
+    Devices(world_.before);
+    sink_.Clear();
     worker_.m_strPortText = port;
     worker_.m_strFwFile = ToolPath(dir_.path() / "pkg" / "prog_firehose.mbn");
     worker_.StartThread(kWholeWindow, value, 1);
@@ -36,115 +113,375 @@ class WholeUpdateTest : public SerialTest {
     EXPECT_EQ(0u, worker_.m_wholeThread.handle);
     EXPECT_TRUE(worker_.m_strPortText.IsEmpty());
     EXPECT_TRUE(worker_.m_strFwFile.IsEmpty());
-    std::vector<std::pair<unsigned, intptr_t>> ends;
+    std::ostringstream trace;
+    int ends = 0;
+    for (const auto &p : sink_.posted()) {
+      if (p.text.size() || p.message == WM_UPD_STATUS_TEXT || p.message == WM_UPD_TOOL_TEXT ||
+          p.message == WM_UPD_LOG_TEXT || p.message == WM_UPD_CHILD_STARTED || p.message == WM_UPD_CHILD_ENDED)
+        continue;
+      ends += p.message == WM_UPD_REBOOT_FAILED || p.message == WM_UPD_REBOOT_SUCCEED;
+      trace << (trace.tellp() > 0 ? " " : "") << p.message << "("
+            << (p.message == WM_UPD_REBOOT_FAILED ? static_cast<long long>(p.lParam) : static_cast<long long>(p.value))
+            << ")";
+    }
+    EXPECT_EQ(1, ends) << trace.str();
+    return trace.str();
+  }
+
+  std::vector<std::string> Statuses()
+  {
+    std::vector<std::string> v;
     for (const auto &p : sink_.posted())
-      if (p.message == WM_UPD_REBOOT_FAILED || p.message == WM_UPD_REBOOT_SUCCEED)
-        ends.push_back({p.message, p.message == WM_UPD_REBOOT_SUCCEED ? static_cast<intptr_t>(p.value) : p.lParam});
-    return ends;
+      if (p.message == WM_UPD_STATUS_TEXT)
+        v.push_back(p.text);
+    return v;
+  }
+  // The first of want that does not follow the ones before it in have; empty when all do.
+  static std::string FirstMissing(const std::vector<std::string> &have, const std::vector<std::string> &want)
+  {
+    size_t at = 0;
+    for (const std::string &w : want) {
+      while (at < have.size() && have[at] != w)
+        ++at;
+      if (at == have.size())
+        return w;
+      ++at;
+    }
+    return "";
+  }
+  static bool Has(const std::vector<std::string> &have, const std::string &text)
+  {
+    return std::find(have.begin(), have.end(), text) != have.end();
   }
   std::string Record() { return ReadText(dir_.path() / "UpgradeResult.ini"); }
+  size_t Count(const std::string &text, const std::string &what)
+  {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  }
 
-  const std::string kQdl = "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n";
+  FlowClock clock_;
+  mfplat::ScopedClock use_;
+  World world_;
+  std::atomic<int> phase_{0};
+  std::atomic<bool> switchSent_{false};
+  std::atomic<uint32_t> downloadedAt_{0};
 };
+
+// What the download itself posts: the programming run's 100% (scaled to 90), after the patch run
+// and after setting the active partition, then 95 after the reset run (or 100 without a reset).
+const std::string kDownloaded = "8528(90) 8528(91) 8528(91) 8528(95)";
+const std::string kDownloadedNoReset = "8528(90) 8528(91) 8528(91) 8528(100)";
+
+TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
+{
+  EXPECT_EQ("8531(-1)", Run(kQdlPort, 3));
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
+  EXPECT_EQ("<missing>", Record());
+
+  // MediaTek ends with 2 even with the reset on.
+  EXPECT_EQ("8528(100) 8530(2)", Run(L"anything", 2));
+  EXPECT_EQ(1u, FakeToolRuns(dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe").size());
+
+  // No download port within the search: the failure record, a failed end.
+  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
+  world_.download = "";
+  EXPECT_EQ("8531(-1)", Run(kQdlPort));
+  EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
+  EXPECT_NE(std::string::npos, Record().find("Step=10"));
+  EXPECT_EQ(1u, Count(WholeLog(), "Switch fail! Please check the port..."));
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
+}
 
 #ifndef _WIN32
 // The device list is the POSIX stand-in; under Windows the present devices come from the system.
 TEST_F(WholeUpdateTest, DownloadPortChosenDirectly)
 {
-  Devices(kQdl);
-  using End = std::vector<std::pair<unsigned, intptr_t>>;
-  EXPECT_EQ((End{{WM_UPD_REBOOT_SUCCEED, 2}}), Run(L"Qualcomm HS-USB QDLoader 9008 (COM12)", 1));
+  world_.before = kQdlDev;
+  EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kQdlPort));
   EXPECT_NE(std::string::npos, Record().find("Result=SUCCESS"));
   auto runs = FakeToolRuns(dir_.path() / "BinLoader.exe");
   ASSERT_FALSE(runs.empty());
   EXPECT_EQ("--port=\\\\.\\COM12", runs[0][0]);
-  EXPECT_NE(std::string::npos, WholeLog().find("************  WholePackageUpdate SUCCEED  ************"));
+  EXPECT_EQ(4u, runs.size());  // step 1, step 2, active partition, reset
+  EXPECT_EQ("", FirstMissing(Statuses(), {"Switching, please wait a moment...", "Switch success! Prepare to update firmware...",
+                                          "[Countdown] : 5 (s) to update firmware, please wait...",
+                                          "[Countdown] : 1 (s) to update firmware, please wait...",
+                                          "Start to update firmware, please wait..."}));
+  EXPECT_FALSE(Has(Statuses(), "Retrieving port..."));
+  EXPECT_FALSE(Has(Statuses(), "Waiting, prepare check port in device manager..."));
+  EXPECT_EQ(1u, Count(WholeLog(), "************  WholePackageUpdate SUCCEED  ************"));
 
-  // The download fails: one end message with code -1.
-  sink_.Clear();
+  // The download fails: one end message with code -1, the download's own record.
   WriteBytes(dir_.path() / "BinLoader.exe.fail", "patch");
-  EXPECT_EQ((End{{WM_UPD_REBOOT_FAILED, -1}}), Run(L"Qualcomm HS-USB QDLoader 9008 (COM12)", 1));
+  EXPECT_EQ("8528(90) 8531(-1)", Run(kQdlPort));
   EXPECT_NE(std::string::npos, Record().find("NeedRte=UpgradeStep2_Fail"));
+  EXPECT_EQ(1u, Count(WholeLog(), "************  WholePackageUpdate FAILED  ************"));
 }
 
-#endif
-
-TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
+// The AT port of a simulated module: how the run prepares the module, waits for its restart and
+// writes its identity back.
+TEST_F(WholeUpdateTest, AtPortRuns)
 {
-  using End = std::vector<std::pair<unsigned, intptr_t>>;
-  Devices("");
-  EXPECT_EQ((End{{WM_UPD_REBOOT_FAILED, -1}}), Run(L"Qualcomm HS-USB QDLoader 9008 (COM12)", 3));
-  EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
-
-  sink_.Clear();
-  EXPECT_EQ((End{{WM_UPD_REBOOT_SUCCEED, 2}}), Run(L"anything", 2));
-  EXPECT_EQ(1u, FakeToolRuns(dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe").size());
-
-  // No download port within the search: the failure record, a failed end.
-  sink_.Clear();
-  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
-  EXPECT_EQ((End{{WM_UPD_REBOOT_FAILED, -1}}), Run(L"Qualcomm HS-USB QDLoader 9008 (COM12)", 1));
-  EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
-  EXPECT_NE(std::string::npos, Record().find("Step=10"));
-  EXPECT_NE(std::string::npos, WholeLog().find("Switch fail! Please check the port..."));
+  struct Case {
+    const char *name;
+    int fastFlash;
+    bool loseIdentity;  // the download wipes serial number and IMEI
+    int reset;
+    int backAfterMs;
+    bool silentAfter;   // the module never answers after its restart
+    int reconnectMs;
+    std::string trace;
+    std::vector<std::string> lines;   // the module's command lines, in this order
+    std::vector<std::string> texts;   // status texts, in this order
+    std::vector<std::string> absent;  // lines and texts that never occur
+    const char *endLine;              // SUCCEED, FAILED or none
+  };
+  const std::string gtsn = "AT+GTSN=0,5";
+  const std::string edl = "at+syscmd=sys_reboot edl";
+  const std::string snWait = "Waiting device reboot and set SN=\"SN0042\", IMEI=\"861234567890123\". Now is 0 s";
+  const std::vector<std::string> closing = {"[INFO]: Prepare to disconnect the port, waiting (3) s...!!!",
+                                            "[INFO]: Prepare to disconnect the port, waiting (2) s...!!!",
+                                            "[INFO]: Prepare to disconnect the port, waiting (1) s...!!!"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"identity kept", 1, false, 1, 10000, false, 0, kDownloaded + " 8528(100) 8530(1)",
+       {"ATI8", "AT+CGMR?", "AT+CGMM?", gtsn, "AT+GTSN=0,7", "ATI8", edl, "ATI8", "AT+CGMR?", gtsn, "AT+GTSN=0,7"},
+       with({"Waiting, check and get AT port informations...", "Waiting, connect AT port success...",
+             "SN=SN0042    IMEI=861234567890123", "Current Read Module FW=ZR501GLV01A02T01",
+             "Switch normal port to flash port success!", "Switch success! Prepare to update firmware...",
+             "Waiting, prepare check port in device manager...", snWait,
+             "[After Reset]: Waiting, check port in device manager success, and module reboot success...",
+             "[After Reset]: Waiting 5 (s) to Connect AT Port...", "[After Reset]: Connecting AT Port...",
+             "Waiting module ready...", "[INFO]: The SN and IMEI is exist!"},
+            closing),
+       {"AT+GTSN=1,5,\"SN0042\"", "[After Reset]: Waiting 1 (s)..., Prepare to open COM port!"}, "SUCCEED"},
+      {"identity written back", 1, true, 1, 10000, false, 2000, kDownloaded + " 8528(100) 8530(1)",
+       {edl, gtsn, "AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\"", "at+syscmd=\"odm_upgrader backup\"",
+        "at+gtflashop=backup", "at+backuprfnv"},
+       with({"[After Reset]: Connecting AT Port...", "[After Reset]: Waiting 2 (s)..., Prepare to open COM port!",
+             "[After Reset]: Waiting 1 (s)..., Prepare to open COM port!", "Waiting module ready..."},
+            closing),
+       {"[INFO]: The SN and IMEI is exist!", "[INFO]: The SN and IMEI maybe lost!!!"}, "SUCCEED"},
+      {"no fast flash", 0, true, 1, 10000, false, 0, kDownloaded + " 8528(100) 8530(1)",
+       {"ATI8", edl, "ATI8", "AT+CGMR?"},
+       with({"Waiting, connect AT port success...", "Current Read Module FW=ZR501GLV01A02T01",
+             "Waiting device reboot and set SN=\"\", IMEI=\"\". Now is 0 s", "Waiting module ready..."},
+            closing),
+       {"AT+CGMM?", gtsn, "AT+GTSN=1,5,\"SN0042\"", "Waiting, prepare get module FW version informations..."},
+       "SUCCEED"},
+      {"no reset", 1, false, 0, 10000, false, 0, kDownloadedNoReset + " 8528(100) 8530(2)",
+       {gtsn, edl},
+       {"Switch success! Prepare to update firmware..."},
+       {"Waiting, prepare check port in device manager...", closing[0]}, "SUCCEED"},
+      {"no restart within 6 minutes", 1, false, 1, -1, false, 0, kDownloaded + " 8531(556)",
+       {edl},
+       {"Waiting, prepare check port in device manager...", snWait,
+        "Waiting device reboot and set SN=\"SN0042\", IMEI=\"861234567890123\". Now is 360 s",
+        "Waiting device reboot timeout, the timeout is 6 minutes. Error(1)"},
+       {"Waiting device reboot and set SN=\"SN0042\", IMEI=\"861234567890123\". Now is 361 s",
+        "Waiting module ready..."},
+       "FAILED"},
+      // The one failure that ends without an end line: one message, code 0.
+      {"silent after its restart", 1, false, 1, 10000, true, 0, kDownloaded + " 8531(0)",
+       {edl},
+       {"Waiting module ready...", "Module AT over time!"},
+       {closing[0]}, "none"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("NVFASTFLASH=" + std::to_string(c.fastFlash) + "\n");
+    g_EnableReset = c.reset;
+    g_ReconnectDelayMs = c.reconnectMs;
+    Scenario s;
+    s.sn = "SN0042";
+    s.imei = "861234567890123";
+    s.unlocked = true;
+    auto module = std::make_unique<PtyModule>(dir_.path(), 7, s);
+    clock_.settled = [&] { return module->Idle(); };
+    world_.before = kAtDev;
+    world_.after = kAtDev;
+    world_.backAfterMs = c.backAfterMs;
+    world_.switchText = "Switch normal port to flash port success!";
+    world_.switched = [&] {
+      for (const std::string &l : module->sim().Lines())
+        if (l == edl)
+          return true;
+      return false;
+    };
+    world_.onSwitch = [&] {
+      module->sim().Change([&](Scenario &m) {
+        if (c.loseIdentity)
+          m.sn = m.imei = "";
+        m.silent = c.silentAfter;
+      });
+    };
+    const std::string log0 = WholeLog();
+    EXPECT_EQ(c.trace, Run(kAtPort));
+    clock_.settled = nullptr;
+    const std::vector<std::string> lines = module->sim().Lines();
+    EXPECT_EQ("", FirstMissing(lines, c.lines)) << ::testing::PrintToString(lines);
+    EXPECT_EQ("", FirstMissing(Statuses(), c.texts));
+    for (const std::string &a : c.absent)
+      EXPECT_TRUE(!Has(lines, a) && !Has(Statuses(), a)) << a;
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_EQ(std::string(c.endLine) == "SUCCEED", Count(log, "WholePackageUpdate SUCCEED") == 1);
+    EXPECT_EQ(std::string(c.endLine) == "FAILED", Count(log, "WholePackageUpdate FAILED") == 1);
+    if (c.loseIdentity && c.fastFlash) {
+      EXPECT_EQ("SN0042", module->sim().State().sn);
+      EXPECT_EQ("861234567890123", module->sim().State().imei);
+    }
+    EXPECT_EQ(3u + c.reset, FakeToolRuns(dir_.path() / "BinLoader.exe").size());
+    std::filesystem::remove(dir_.path() / "BinLoader.exe.args");
+    world_ = World();
+  }
 }
 
-}  // namespace
-}  // namespace mftest
-
-#ifndef _WIN32
-namespace mftest {
-namespace {
-
-// The AT port of a simulated module on a pty, in real time with the fixed pauses shortened.
-class WholeAtPortTest : public WholeUpdateTest {
- protected:
-  WholeAtPortTest()
-  {
-    mfplat::SetClock(nullptr);
-    SetEnv("MODFLASH_TIME_SCALE", "1000");
-    g_ReconnectDelayMs = 0;
-    WriteBytes(dir_.path() / "settings.ini",
-               "[PROJECT_TYPE]\nMODULE=ZR501\n[MARK_TYPE]\nCGMM=AT+CGMM\nCGMR=AT+CGMR\n[SYS_TYPE]\nSYSCMD=AT+SYSCMD\n"
-               "[NV_TYPE]\nGTSN=AT+GTSN\nCFSN=AT+CFSN\nCGSN=AT+CGSN\n[NV_INFO]\nNVFASTFLASH=1\n");
-    CConfigUpdater::GetInstance().LoadFromFile(dir_.file("settings.ini"));
-    WriteBytes(dir_.path() / "pkg" / "modem_ver.txt", "\nzr501glv02\n");
-  }
-  ~WholeAtPortTest() override
-  {
-    UnsetEnv("MODFLASH_TIME_SCALE");
-    g_ReconnectDelayMs = 8000;
-  }
-};
-
-TEST_F(WholeAtPortTest, PackageCheckIdentityRestartAndWriteBack)
+// The diagnostics port: the NV items kept across an erase-all download, or not, as NVMETHOD says.
+TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
 {
+  struct Case {
+    const char *name;
+    int nvMethod;
+    int eraseAll;
+    std::string after;  // the ports once the module restarted
+    int backAfterMs;
+    std::string trace;
+    std::vector<int> written;  // items written back
+    bool backup;               // a backup file was made
+    std::vector<std::string> texts, absent;
+    const char *logLine;
+    const char *endLine;
+  };
+  const std::string restoreTry1 = "[Restore NV] : try 1 (times) to check Diagnostics port, please wait...";
+  const std::string restored = "Prepare to Restore NV, please wait...";
+  const std::string listRead = "Getting NVbackup_modem.txt information...";
+  const Case cases[] = {
+      {"items restored", 3, 1, kDiagDev + kAtDev, 10000, kDownloaded + " 8528(100) 8530(2)", {10, 20}, true,
+       {"Retrieving port...", listRead, "Getting NVbackup_modem.txt information success...",
+        "Current Read Module FW=ZR501GLV01A02T01", "Prepare to switch to QDLoader port...",
+        "Switch success! Prepare to update firmware...", restoreTry1,
+        "[Restore NV] : try 4 (times) to check Diagnostics port, please wait...",
+        "[Restore NV] : 5 (s) to restore NV, please wait...", "[Restore NV] : 1 (s) to restore NV, please wait...",
+        restored},
+       {"[Restore NV] : try 5 (times) to check Diagnostics port, please wait..."},
+       "[QCN]RestoreNVData disconnect diag port.", "SUCCEED"},
+      {"NVMETHOD 1 keeps nothing", 1, 1, kDiagDev, 10000, kDownloaded + " 8528(100) 8530(2)", {}, false,
+       {"Retrieving port...", "Prepare to switch to QDLoader port..."}, {listRead, restoreTry1},
+       "[QCN]Switch port to 9008!", "SUCCEED"},
+      {"no erase, no restore", 3, 0, kDiagDev, 10000, kDownloaded + " 8528(100) 8530(2)", {}, true,
+       {listRead, "Prepare to switch to QDLoader port..."}, {restoreTry1},
+       "[QCN]BackupNVData disconnect diag port.", "SUCCEED"},
+      {"no diagnostics port after the download", 3, 1, kDiagDev, -1, kDownloaded + " 8531(-1)", {}, true,
+       {restoreTry1, "[Restore NV] : try 120 (times) to check Diagnostics port, please wait..."},
+       {"[Restore NV] : try 121 (times) to check Diagnostics port, please wait...", restored},
+       "[Restore NV] : No Diagnostics port, NV not restored!", "FAILED"},
+      {"restore fails", 3, 1, "USB\\VID_3C5A&PID_0100&MI_00\\7&1&0&0\tVantrel USB Diagnostics (COM4)\tCOM4\n", 0,
+       kDownloaded + " 8531(-1)", {}, true, {restoreTry1, restored}, {}, "Restore NV Failed!", "FAILED"},
+  };
+  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("NVMETHOD=" + std::to_string(c.nvMethod) + "\n");
+    g_EraseAll = c.eraseAll;
+    std::filesystem::remove_all(dir_.path() / "NVBAK");
+    auto module = std::make_unique<PtyModule>(dir_.path(), 7);
+    auto diag = std::make_unique<DiagSim>(dir_.path(), 3);
+    diag->SetItems({{10, "imei-data"}, {20, "cal-data"}});
+    clock_.settled = [&] { return module->Idle() && diag->Idle(); };
+    world_.before = kDiagDev + kAtDev;
+    world_.after = c.after;
+    world_.backAfterMs = c.backAfterMs;
+    world_.switchText = "Prepare to switch to QDLoader port...";
+    world_.switched = [&] { return diag->Switched(); };
+    world_.onSwitch = [&] { diag->SetItems({}); };  // the download erases them
+    const std::string log0 = WholeLog();
+    EXPECT_EQ(c.trace, Run(kDiagPort));
+    clock_.settled = nullptr;
+    EXPECT_EQ(c.written, diag->Writes());
+    if (!c.written.empty()) {
+      EXPECT_EQ(std::string("imei-data\0", 10), diag->Items()[10].substr(0, 10));
+      EXPECT_EQ(8192u, diag->Items()[20].size());
+    }
+    std::error_code ec;
+    EXPECT_EQ(c.backup, std::filesystem::exists(dir_.path() / "NVBAK", ec));
+    if (c.backup) {
+      auto file = std::filesystem::directory_iterator(dir_.path() / "NVBAK")->path();
+      EXPECT_EQ(16384u, std::filesystem::file_size(file));
+    }
+    EXPECT_EQ("", FirstMissing(Statuses(), c.texts));
+    for (const std::string &a : c.absent)
+      EXPECT_FALSE(Has(Statuses(), a)) << a;
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_NE(std::string::npos, log.find(c.logLine)) << c.logLine;
+    EXPECT_EQ(1u, Count(log, std::string("WholePackageUpdate ") + c.endLine));
+    world_ = World();
+  }
+}
+
+// Failures before the download: the failure record replaces an old success, one end message.
+TEST_F(WholeUpdateTest, EarlyFailures)
+{
+  struct Case {
+    const char *name;
+    const wchar_t *port;
+    int nvMethod;
+    const char *modemVer;  // nullptr: no such file
+    std::string text;      // in the log (and shown when the AT port was chosen)
+    std::vector<std::wstring> boxes;
+  };
+  const Case cases[] = {
+      {"AT port without a COM number", L"Vantrel USB AT Port", 3, "zr501\n", "", {}},
+      {"AT port that does not open", L"Vantrel USB AT Port (COM9)", 3, "zr501\n", "", {L"Serial port open failed!"}},
+      {"no modem_ver.txt", kAtPort, 3, nullptr, "FW package miss modem_ver.txt, can not to match module!",
+       {L"FW package miss modem_ver.txt, can not to match module!"}},
+      {"package of another model", kAtPort, 3, "ZT200GLV02\n",
+       "FW information not match module information, match failed!",
+       {L"FW information not match module information, match failed!"}},
+      {"diagnostics port without a COM number", L"Vantrel USB Diagnostics", 3, "", "[QCN]Retrieve port failed!", {}},
+      {"NV backup without an answer", L"Vantrel USB Diagnostics (COM9)", 3, "",
+       "[QCN]Getting NVbackup_modem.txt information fail...", {}},
+      {"diagnostics port that does not open", L"Vantrel USB Diagnostics (COM9)", 1, "", "[QCN]Connect_Po Failed!",
+       {L"Serial port open failed!"}},
+      {"a port of no known kind", L"Some Port (COM7)", 3, "", "", {}},
+  };
   Scenario s;
   s.sn = "SN0042";
   s.imei = "861234567890123";
-  s.unlocked = true;
   PtyModule module(dir_.path(), 7, s);
-  // The module's AT port and its download port are both listed, so the restart wait ends at once.
-  Devices("USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\tCOM7\n" + kQdl);
-  using End = std::vector<std::pair<unsigned, intptr_t>>;
-  EXPECT_EQ((End{{WM_UPD_REBOOT_SUCCEED, 1}}), Run(L"Vantrel USB AT Port (COM7)", 1));
-  const std::string got = module.sim().Received();
-  EXPECT_NE(std::string::npos, got.find("AT+CGMM?\r\n")) << got;
-  // Serial number read before the download and checked again after the restart.
-  size_t first = got.find("AT+GTSN=0,5\r\n");
-  ASSERT_NE(std::string::npos, first) << got;
-  EXPECT_NE(std::string::npos, got.find("AT+GTSN=0,5\r\n", first + 1)) << got;
-  EXPECT_NE(std::string::npos, WholeLog().find("[INFO]: The SN and IMEI is exist!"));
-  EXPECT_EQ(4u, FakeToolRuns(dir_.path() / "BinLoader.exe").size());
-  EXPECT_NE(std::string::npos, WholeLog().find("Current Read Module FW=ZR501GLV01A02T01"));
-
-  // A package for another model stops the run before the switch.
-  sink_.Clear();
-  WriteBytes(dir_.path() / "pkg" / "modem_ver.txt", "ZT200GLV02\n");
-  EXPECT_EQ((End{{WM_UPD_REBOOT_FAILED, -1}}), Run(L"Vantrel USB AT Port (COM7)", 1));
-  EXPECT_NE(std::string::npos, WholeLog().find("FW information not match module information, match failed!"));
+  clock_.settled = [&] { return module.Idle(); };
+  world_.before = world_.download = kAtDev + kQdlDev;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("NVFASTFLASH=1\nNVMETHOD=" + std::to_string(c.nvMethod) + "\n");
+    std::filesystem::remove(dir_.path() / "pkg" / "modem_ver.txt");
+    if (c.modemVer)
+      WriteBytes(dir_.path() / "pkg" / "modem_ver.txt", c.modemVer);
+    WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
+    const size_t boxes0 = sink_.boxes().size();
+    const std::string log0 = WholeLog();
+    EXPECT_EQ("8531(-1)", Run(c.port));
+    EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_EQ(1u, Count(log, "WholePackageUpdate FAILED"));
+    if (!c.text.empty()) {
+      EXPECT_EQ(1u, Count(log, c.text));
+      EXPECT_EQ(c.port == std::wstring(kAtPort), Has(Statuses(), c.text));
+    }
+    auto boxes = sink_.boxes();
+    EXPECT_EQ(c.boxes, std::vector<std::wstring>(boxes.begin() + static_cast<std::ptrdiff_t>(boxes0), boxes.end()));
+    EXPECT_FALSE(Has(Statuses(), "Switching, please wait a moment..."));
+  }
+  clock_.settled = nullptr;
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
 }
+
+#endif
 
 }  // namespace
 }  // namespace mftest
-#endif
