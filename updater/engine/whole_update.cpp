@@ -331,7 +331,8 @@ void WholeRun::RestartWait()
 }
 
 // The NV items go back once the module is on its diagnostics port again. Without that port, or
-// when the items cannot be written, the run fails: the module has lost them.
+// when the items cannot be written, the run fails: the module has lost them, and the download's
+// success record must not outlive that.
 void WholeRun::RestoreNv()
 {
   int diag = 0;
@@ -344,6 +345,7 @@ void WholeRun::RestoreNv()
   }
   if (!found) {
     StatusLog("[Restore NV] : No Diagnostics port, NV not restored!");
+    RecordUpdateFail();
     result_ = -1;
     return;
   }
@@ -354,6 +356,7 @@ void WholeRun::RestoreNv()
   Status("Prepare to Restore NV, please wait...");
   if (proc_->RestoreNVData(nvCount_, diag) == 0) {
     Log("Restore NV Failed!");
+    RecordUpdateFail();
     result_ = -1;
   }
 }

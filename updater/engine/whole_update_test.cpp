@@ -420,6 +420,9 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
     EXPECT_NE(std::string::npos, log.find(c.logLine)) << c.logLine;
     EXPECT_EQ(1u, Count(log, std::string("WholePackageUpdate ") + c.endLine));
+    // A lost restore undoes the download's success record.
+    const bool failed = std::string(c.endLine) == "FAILED";
+    EXPECT_NE(std::string::npos, Record().find(failed ? "Result=FAIL" : "Result=SUCCESS")) << Record();
     world_ = World();
   }
 }
