@@ -26,17 +26,14 @@ inline param num(uint32_t id, int32_t v) { return {id, false, v, ""}; }
 inline param str(uint32_t id, const std::string &v) { return {id, true, 0, v}; }
 
 // Runs one act handler as the module thread does: request decoded from TLV, answer encoded. The
-// request comes from the daemon itself unless a client connection (generation) is given; the
-// module is the one the handler may need (data mode).
+// request comes from the daemon itself unless a client connection (generation) is given.
 class act_call {
  public:
-  act_call(int (*handler)(vant_act_ctx *), const std::vector<param> &params = {}, uint64_t client_gen = 0,
-           vant_module *module = nullptr)
+  act_call(int (*handler)(vant_act_ctx *), const std::vector<param> &params = {}, uint64_t client_gen = 0)
   {
     ctx_.detail = -1;
     ctx_.client_fd = client_gen ? 5 : 0;
     ctx_.client_gen = client_gen;
-    ctx_.module = module;
     if (!params.empty()) {
       vant_data_object *obj = vant_new_data_object(static_cast<int32_t>(params.size()), nullptr);
       for (const param &p : params) {
@@ -85,7 +82,6 @@ class act_call {
       *out = v;
     return true;
   }
-  int detail() const { return ctx_.detail; }
 
   int result = -1000;
   bool encoded = false;
