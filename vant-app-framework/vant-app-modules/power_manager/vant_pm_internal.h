@@ -20,14 +20,14 @@ struct vant_pm_wrim_row {
   int32_t type;
   int32_t duration;
 };
-// One of the module's one-shot timers. Each arming has its generation and the time it ends: the
-// timer service hands a handler only its record, so an expiry that comes before the current
-// arming's end is one of an earlier arming (re-armed, or stopped and started again, after it
-// fired) and ends nothing.
+// One of the module's one-shot timers. Each arming has its generation and its end. The timer
+// service hands a handler only the record, so an expiry belongs to the current arming only when
+// the kernel's timer has run out: one that comes while the timer still has time to run is of an
+// earlier arming (re-armed, or stopped and started again, after it fired) and ends nothing.
 struct vant_pm_timer {
   vant_timer t;
-  uint32_t gen;                                // armings so far
-  std::chrono::steady_clock::time_point due;   // end of the current arming
+  uint32_t gen;                               // armings so far
+  std::chrono::steady_clock::time_point due;  // end of the current arming
 };
 
 struct vant_pm_ap_ready_cfg {

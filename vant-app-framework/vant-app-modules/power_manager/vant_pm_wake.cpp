@@ -97,7 +97,6 @@ void set_timing(vant_pm_timer *t, int32_t ms)
   t->t.it_interval.tv_sec = 0;
   t->t.it_interval.tv_nsec = 0;
   t->gen++;
-  // Taken before the timer is armed: an expiry of this arming never comes before it.
   t->due = pm_clock::now() + std::chrono::milliseconds(ms);
 }
 
@@ -143,7 +142,11 @@ bool vant_app_pm_timer_due(vant_pm_timer *t)
 {
   if (!vant_timer_is_already_start(&t->t))
     return false;  // stopped meanwhile
-  if (pm_clock::now() < t->due) {
+  // The kernel's timer holds the current arming: while it still has time to run, the expiry in
+  // hand is one of an earlier arming. (A timer that cannot be read counts as run out, so that no
+  // lock is kept for good.)
+  vant_timer left = t->t;
+  if (vant_timer_gettime(&left) == 0 && (left.it_value.tv_sec != 0 || left.it_value.tv_nsec != 0)) {
     VANT_LOG(VANT_LOG_INFO, "expiry of an earlier arming ignored: arming %u runs on\n", t->gen);
     return false;
   }

@@ -64,6 +64,22 @@ std::string unlocked()
   return g_unlocked;
 }
 
+bool ends_with(const std::string &text, const std::string &end)
+{
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Puts a mark into the stream of releases; once it has been collected, so has every release
+// written before it.
+void unlocks_caught_up(const std::string &mark)
+{
+  int fd = open(kWakeUnlock, O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+  close(fd);
+  ASSERT_TRUE(wait_until([&] { return ends_with(unlocked(), mark); }));
+}
+
 std::string drives()
 {
   return e2e::modem_get_list("pm_wake_host_drives");
@@ -189,7 +205,9 @@ TEST_F(PmWake, PulseThenDelayOutAndSleepWindows)
   new_sms();
   ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
   EXPECT_EQ(new_drives(), "2,1,2,0");
-  EXPECT_EQ(new_unlocks(), "wake_hostpm_delay_out_lockpm_sleeptime_lock");
+  // The window's mark comes before its release.
+  EXPECT_TRUE(wait_until([this] { return new_unlocks() == "wake_hostpm_delay_out_lockpm_sleeptime_lock"; }))
+      << new_unlocks();
   std::string marks = kmsg();
   size_t a = marks.find("vant:PM:start delay_out_timer"), b = marks.find("vant:PM:start sleep_time"),
          c = marks.find("vant:PM:stop delay_out_timer"), d = marks.find("vant:PM:stop sleep_time");
@@ -204,7 +222,9 @@ TEST_F(PmWake, PulseThenDelayOutAndSleepWindows)
   new_sms();
   ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
   EXPECT_EQ(new_drives(), "");
-  EXPECT_EQ(new_unlocks(), "wake_hostpm_delay_out_lockpm_sleeptime_lock");
+  // The window's mark comes before its release.
+  EXPECT_TRUE(wait_until([this] { return new_unlocks() == "wake_hostpm_delay_out_lockpm_sleeptime_lock"; }))
+      << new_unlocks();
   std::lock_guard<std::mutex> hold(g_pm_lock);
   vant_pm_wrim_table[1].duration = 150;
 }
@@ -243,16 +263,14 @@ TEST_F(PmWake, RenewedWindowKeepsItsLockUntilTheLaterEnd)
     ASSERT_EQ(vant_app_pm_start_wake_host(3), 0);
   }
   timer_thread_caught_up();
+  unlocks_caught_up("|");
   {
     std::lock_guard<std::mutex> hold(g_pm_lock);
-    EXPECT_EQ(new_unlocks(), "wake_hostwake_host");
+    EXPECT_EQ(new_unlocks(), "wake_hostwake_host|");
     EXPECT_TRUE(time_left(g_pm_delay_out_timer));
   }
-  auto ends_with = [](const std::string &text, const std::string &end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-  };
-  ASSERT_TRUE(wait_until([&] { return ends_with(new_unlocks(), "pm_sleeptime_lock"); })) << new_unlocks();
-  EXPECT_EQ(new_unlocks(), "wake_hostwake_hostpm_delay_out_lockpm_sleeptime_lock");
+  ASSERT_TRUE(wait_until([] { return ends_with(unlocked(), "pm_sleeptime_lock"); })) << new_unlocks();
+  EXPECT_EQ(new_unlocks(), "wake_hostwake_host|pm_delay_out_lockpm_sleeptime_lock");
   EXPECT_EQ(count_of(kmsg(), "vant:PM:start delay_out_timer"), 2u);
   EXPECT_EQ(count_of(kmsg(), "vant:PM:stop delay_out_timer"), 1u);
   std::lock_guard<std::mutex> hold(g_pm_lock);
@@ -270,14 +288,15 @@ TEST_F(PmWake, StaleS24ExpiryEndsNothing)
     ASSERT_EQ(s24(5), 0);
   }
   timer_thread_caught_up();
+  unlocks_caught_up("|");
   {
     std::lock_guard<std::mutex> hold(g_pm_lock);
-    EXPECT_EQ(new_unlocks(), "");
+    EXPECT_EQ(new_unlocks(), "|");
     EXPECT_TRUE(time_left(g_pm_s24_timer));
     // Cut the renewed arming short; it ends the lock once.
     ASSERT_EQ(s24(1), 0);
   }
-  ASSERT_TRUE(wait_until([this] { return new_unlocks() == "ATS24"; })) << new_unlocks();
+  ASSERT_TRUE(wait_until([this] { return new_unlocks() == "|ATS24"; })) << new_unlocks();
   std::lock_guard<std::mutex> hold(g_pm_lock);
   EXPECT_FALSE(vant_timer_is_already_start(&g_pm_s24_timer.t));
 }
