@@ -190,6 +190,14 @@ TEST_F(SmsApiTest, CountListAndReadFollowTheIndex)
   EXPECT_EQ(at("AT+TSMSREAD="), "\r\nOK\r\n");  // no element: nothing answered
 }
 
+// The front end reads UTF-8: a GSM 7-bit text keeps its euro sign, Greek capital and accent.
+TEST_F(SmsApiTest, SevenBitTextReadsAsUtf8)
+{
+  start_api();
+  store("sim", "rec_read", kDeliverEuro, 0);
+  EXPECT_EQ(at("AT+TSMSREAD=0"), ok("+TSMSREAD: 0," + std::string(kFrom) + "," + kTime + ",2,\"\xE2\x82\xAC\xCE\x94\xC3\xA9\""));
+}
+
 TEST_F(SmsApiTest, DeleteRemovesEveryPartAndRebuildsTheIndex)
 {
   start_api();

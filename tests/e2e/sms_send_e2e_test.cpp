@@ -209,6 +209,24 @@ TEST_F(SmsSendTest, AnOpenEntryBelongsToItsClient)
   EXPECT_EQ(code, 0);
 }
 
+// A UCS2 client reads and sends the euro sign and the Greek capitals in the GSM alphabet.
+TEST_F(SmsSendTest, EuroAndGreekThroughUcs2)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":2})");
+  store("sim", "rec_read", kDeliverEuro, 0);
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("AT+CMGF=1"), "\r\nOK\r\n");
+  EXPECT_EQ(c.text("AT+CSCS=\"UCS2\""), "\r\nOK\r\n");
+  std::string read = c.text("AT+CMGR=1");
+  EXPECT_NE(read.find("\r\n20AC039400E9\r\n"), std::string::npos) << read;
+
+  int code = -1;
+  ASSERT_TRUE(prompt(c, "AT+CMGS=\"002B00330031\""));  // "+31"
+  EXPECT_EQ(type(c, {"20AC039400E9\x1a"}, &code), "\r\n\r\n+CMGS: 2\r\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(sent().find("0000A7049B32A400"), std::string::npos) << sent();  // DCS 0, the four septets
+}
+
 // Stored messages sent again: an unsent one sent by index alone is marked sent, a received one
 // goes back to its originator as a new SUBMIT.
 TEST_F(SmsSendTest, SendingStoredMessages)
