@@ -94,6 +94,11 @@ int EncodeAddress(const vant_sms_address *addr, uint8_t *out)
   }
   out[1] = static_cast<uint8_t>(0x80 | (addr->number_type << 4) | addr->number_plan);
   if (addr->number_type == SMS_NUMBER_ALPHANUMERIC) {
+    // TS 23.040 allows ten value octets: eleven characters.
+    if (n > SMS_ADDRESS_ALPHA_MAX_CHARS) {
+      SMS_INFO_AS("EncodeAddress", "Alphanumeric addr too long: %d", n);
+      return 0;
+    }
     out[0] = static_cast<uint8_t>((7 * n + 3) / 4);
     uint8_t septets[SMS_ADDRESS_MAX_TP];
     for (int i = 0; i < n; i++)
