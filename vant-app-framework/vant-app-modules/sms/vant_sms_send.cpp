@@ -40,7 +40,7 @@ struct vant_sms_entry_params {
   int32_t character_set = ALPHA_IRA;
   vant_sms_text_mode_param text_param{};
   int32_t write_storage = -1;  // mem2, where a write goes
-  vant_sms_address da_addr{};  // destination of a text-mode send or SUBMIT write; originator of a DELIVER write
+  vant_sms_address da_addr{};  // text mode: destination (send, SUBMIT write) or originator (DELIVER)
   int32_t write_tag = 2;       // status of a write: 0 REC UNREAD .. 3 STO SENT
   int32_t write_msg_type = 1;  // text-mode write: 1 SUBMIT, 0 DELIVER
   int32_t pdu_length = 0;      // PDU mode: TPDU octets announced
