@@ -189,6 +189,8 @@ TEST(SmsAddress, SenderNamesPrintAsTextOnOneLine)
       {{'x', 0x10, 'y', 0x1B}, ALPHA_IRA, "x y "},             // Greek capital, lone escape
       {{'T', 0x7F}, ALPHA_IRA, "T\xE0"},
       {{'H', 'i'}, ALPHA_UCS2, "00480069"},
+      // UCS2 holds the Greek capitals and the euro sign; control characters stay blanks.
+      {{0x10, 0x1B, 0x65, 0x05, 0x0A, 0x1B, 0x0A}, ALPHA_UCS2, "0394" "20AC" "00E9" "0020" "0020"},
       {{'H', 'i'}, ALPHA_HEX, "4869"},
   };
   for (auto &c : cases) {
