@@ -1,0 +1,246 @@
+// The vant-at console against the daemon, as a user runs it: from a pipe, and from a terminal (a
+// pty). Messages typed at its "> " prompt reach the simulated modem, are sent or written, and the
+// console comes back to command mode.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include "daemon_fixture.h"
+#include "modem_ctl.h"
+#include "sms_msg_test_util.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kScenario[] = "/tmp/console-e2e-scenario.json";
+constexpr char kTo[] = "+15551234567";
+
+// What a finished console run left.
+struct console_run {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+std::vector<std::string> sent()
+{
+  std::vector<std::string> out;
+  std::string list = modem_get_list("sms_sent");
+  for (size_t at = list.find('"'); at != std::string::npos; at = list.find('"', at)) {
+    size_t end = list.find('"', at + 1);
+    out.push_back(list.substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  return out;
+}
+
+// The destination and text of a sent message.
+std::string sent_text(const std::string &hex)
+{
+  std::vector<uint8_t> raw;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    raw.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  vant_sms_decoded_msg m{};
+  if (vant_sms_decode(SMS_DIRECTION_MO, SMS_PROTOCOL_3GPP, raw.data(), uint32_t(raw.size()), &m) != 0 ||
+      m.msg_type != SMS_MSG_SUBMIT)
+    return "<not a SUBMIT>";
+  return sms_addr_text(m.submit.dest_address) + " " + sms_ud_text(m.submit.dcs, m.submit.user_data);
+}
+
+class ConsoleTest : public DaemonTest {
+ protected:
+  void SetUp() override
+  {
+    DaemonTest::SetUp();
+    write_file(kScenario, R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":7})");
+    start({{"VANT_MODEM_SCENARIO", kScenario}});
+  }
+  void TearDown() override
+  {
+    DaemonTest::TearDown();
+    unlink(kScenario);
+  }
+
+  // The console with input from a pipe, run to its end; commands, when given, are its arguments.
+  static console_run run_piped(const std::string &input, const std::vector<std::string> &commands = {})
+  {
+    std::vector<const char *> argv = {VANT_AT_PATH, "-t", "30"};
+    for (const std::string &c : commands)
+      argv.push_back(c.c_str());
+    argv.push_back(nullptr);
+    int in[2], out[2], err[2];
+    EXPECT_EQ(pipe(in) | pipe(out) | pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      for (int fd = 3; fd < 1024; fd++)
+        close(fd);
+      execv(VANT_AT_PATH, const_cast<char **>(argv.data()));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
+    console_run r;
+    collect({{out[0], &r.out}, {err[0], &r.err}});
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  }
+
+  // Reads every stream to its end (or the ceiling).
+  static void collect(std::vector<std::pair<int, std::string *>> streams)
+  {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+    while (!streams.empty() && std::chrono::steady_clock::now() < end) {
+      std::vector<pollfd> p;
+      for (auto &s : streams)
+        p.push_back({s.first, POLLIN, 0});
+      if (poll(p.data(), p.size(), 100) <= 0)
+        continue;
+      for (size_t i = p.size(); i-- > 0;) {
+        if (!p[i].revents)
+          continue;
+        char buf[4096];
+        ssize_t n = read(streams[i].first, buf, sizeof buf);
+        if (n > 0) {
+          streams[i].second->append(buf, static_cast<size_t>(n));
+        } else {
+          close(streams[i].first);
+          streams.erase(streams.begin() + static_cast<long>(i));
+        }
+      }
+    }
+    EXPECT_TRUE(streams.empty()) << "the console did not end";
+  }
+};
+
+TEST_F(ConsoleTest, PipedInputSendsAndWritesMessages)
+{
+  // With command echo on (the default) the module echoes the text; Enter stays in the message as
+  // CR; what follows Ctrl-Z on its line is no command.
+  console_run r = run_piped(std::string("AT+CMGF=1\n") + "AT+CMGS=\"" + kTo + "\"\n" +
+                            "Hello\nfrom the console\x1a and not a command\n" +
+                            "AT+CMGW=\"" + kTo + "\"\nA stored text\x1a\n" +
+                            "AT+CMGL=\"ALL\"\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "\nOK\n"
+            "> Hello\n"
+            "> from the console\n"
+            "+CMGS: 7\n"
+            "[data mode ended with code 0]\n"
+            "\nOK\n"
+            "> A stored text\n"
+            "+CMGW: 1\n"
+            "[data mode ended with code 0]\n"
+            "\nOK\n"
+            "\n+CMGL: 1,\"STO UNSENT\",\"+15551234567\",,\nA stored text\n"
+            "\nOK\n");
+  std::vector<std::string> pdus = sent();
+  ASSERT_EQ(pdus.size(), 1u);
+  EXPECT_EQ(sent_text(pdus[0]), std::string(kTo) + " Hello\rfrom the console");
+
+  // ESC cancels; input that ends inside an entry cancels it too. Nothing more is sent.
+  r = run_piped(std::string("AT+CMGF=1\nAT+CMGS=\"") + kTo + "\"\nnot this\x1b\nAT+CMGS=\"" + kTo +
+                "\"\nnor this");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "vant-at: the input ended inside the entry; it is cancelled\n");
+  EXPECT_EQ(r.out,
+            "\nOK\n"
+            "> not this\n"
+            "[data mode ended with code 0]\n"
+            "\nOK\n"
+            "> nor this\n"
+            "> \n"
+            "[data mode ended with code 0]\n"
+            "\nOK\n");
+  EXPECT_EQ(sent().size(), 1u);
+
+  // Given as arguments, a command that opens an entry is refused (there is no text to take) and the
+  // module is free for the next one.
+  std::string cmgs = std::string("AT+CMGS=\"") + kTo + "\"";
+  r = run_piped("", {cmgs, cmgs});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err), std::vector<std::string>(2, "vant-at: " + cmgs +
+                                                            " opens a data entry; type its text in the console "
+                                                            "(vant-at without commands)"));
+}
+
+TEST_F(ConsoleTest, TerminalEditsLinesAndCtrlZSends)
+{
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(VANT_AT_PATH, VANT_AT_PATH, "-t", "30", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  termios before;
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  std::string screen;
+  // What the terminal shows until text appears after from (or the ceiling passes).
+  auto shows = [&](const std::string &text, size_t from) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+    while (screen.find(text, from) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p = {master, POLLIN, 0};
+      char buf[4096];
+      ssize_t n = poll(&p, 1, 100) > 0 ? read(master, buf, sizeof buf) : 0;
+      if (n > 0)
+        screen.append(buf, static_cast<size_t>(n));
+    }
+    return screen.find(text, from) != std::string::npos;
+  };
+  auto type = [&](const std::string &keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+
+  ASSERT_TRUE(shows("leaves.", 0)) << screen;
+  type("AT+CMGF=1\r");
+  ASSERT_TRUE(shows("OK", 0)) << screen;
+  size_t from = screen.size();
+  type(std::string("AT+CMGS=\"") + kTo + "\"\r");
+  ASSERT_TRUE(shows("> ", from)) << screen;
+  // The terminal edits the line (DEL erases the p) and echoes it; the module's own echo is not
+  // shown twice. Ctrl-Z ends the entry; the terminal shows it as ^Z.
+  from = screen.size();
+  type("Hellp\x7fo\r");
+  ASSERT_TRUE(shows("> ", from)) << screen;
+  from = screen.size();
+  type("world\x1a");
+  ASSERT_TRUE(shows("[data mode ended with code 0]", from)) << screen;
+  ASSERT_TRUE(shows("OK", from)) << screen;
+  EXPECT_NE(screen.find("Hellp\b \bo\r\n> world^Z\r\n+CMGS: 7\r\n[data mode ended with code 0]\r\n\r\nOK\r\n"),
+            std::string::npos)
+      << screen;
+  std::vector<std::string> pdus = sent();
+  ASSERT_EQ(pdus.size(), 1u);
+  EXPECT_EQ(sent_text(pdus[0]), std::string(kTo) + " Hello\rworld");
+
+  // Back in command mode, with the terminal's modes as they were.
+  termios after;
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  EXPECT_EQ(after.c_cc[VEOL], before.c_cc[VEOL]);
+  EXPECT_EQ(after.c_cc[VSUSP], before.c_cc[VSUSP]);
+  from = screen.size();
+  type("AT+CMGF?\r");
+  ASSERT_TRUE(shows("+CMGF: 1", from)) << screen;
+  type("exit\r");
+  int st = -1;
+  ASSERT_TRUE(wait_until([&] { return waitpid(pid, &st, WNOHANG) == pid; }));
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  close(master);
+}
+
+}  // namespace
+}  // namespace e2e
