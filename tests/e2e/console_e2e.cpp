@@ -17,6 +17,8 @@ namespace {
 
 constexpr char kScenario[] = "/tmp/console-e2e-scenario.json";
 constexpr char kTo[] = "+15551234567";
+// Received "Hello World!" from +31641600986.
+constexpr char kReceived[] = "07911326040000F0040B911346610089F60000208062917314080CC8329BFD065DDF72363904";
 
 // What a finished console run left.
 struct console_run {
@@ -232,9 +234,25 @@ TEST_F(ConsoleTest, TerminalEditsLinesAndCtrlZSends)
   ASSERT_EQ(tcgetattr(master, &after), 0);
   EXPECT_EQ(after.c_cc[VEOL], before.c_cc[VEOL]);
   EXPECT_EQ(after.c_cc[VSUSP], before.c_cc[VSUSP]);
+
+  // The acknowledgement of a routed message, typed after +CNMA with a length, reaches the modem.
+  for (const char *line : {"AT+CMGF=0", "AT+CSMS=1", "AT+CNMI=2,2"}) {
+    from = screen.size();
+    type(std::string(line) + "\r");
+    ASSERT_TRUE(shows("OK", from)) << line << "\n" << screen;
+  }
   from = screen.size();
-  type("AT+CMGF?\r");
-  ASSERT_TRUE(shows("+CMGF: 1", from)) << screen;
+  EXPECT_NE(modem_ctl(std::string(R"({"cmd":"sms_route","transaction_id":20,"pdu":")") + kReceived + "\"}"), "");
+  ASSERT_TRUE(shows("+CMT: ", from)) << screen;
+  type("AT+CNMA=1,2\r");
+  ASSERT_TRUE(shows("> ", from)) << screen;
+  from = screen.size();
+  type("\"0000\"\x1a");
+  ASSERT_TRUE(shows("[data mode ended with code 0]", from)) << screen;
+  // The record the m2m service received carries the transaction (offset 4).
+  std::string ack = modem_ctl(R"({"cmd":"last_request","service":"m2m","msg_id":30})");
+  EXPECT_NE(ack.find("\"hex\":\"01000000" "14000000"), std::string::npos) << ack;
+
   type("exit\r");
   int st = -1;
   ASSERT_TRUE(wait_until([&] { return waitpid(pid, &st, WNOHANG) == pid; }));
