@@ -1,16 +1,14 @@
 // The vant-at console against the daemon, as a user runs it: from a pipe, and from a terminal (a
 // pty). Messages typed at its "> " prompt reach the simulated modem, are sent or written, and the
 // console comes back to command mode.
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 
 #include "daemon_fixture.h"
-#include "modem_ctl.h"
-#include "sms_msg_test_util.h"
+#include "run_program.h"
+#include "sms_sent.h"
 
 namespace e2e {
 namespace {
@@ -20,35 +18,10 @@ constexpr char kTo[] = "+15551234567";
 // Received "Hello World!" from +31641600986.
 constexpr char kReceived[] = "07911326040000F0040B911346610089F60000208062917314080CC8329BFD065DDF72363904";
 
-// What a finished console run left.
-struct console_run {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-std::vector<std::string> sent()
-{
-  std::vector<std::string> out;
-  std::string list = modem_get_list("sms_sent");
-  for (size_t at = list.find('"'); at != std::string::npos; at = list.find('"', at)) {
-    size_t end = list.find('"', at + 1);
-    out.push_back(list.substr(at + 1, end - at - 1));
-    at = end + 1;
-  }
-  return out;
-}
-
 // The destination and text of a sent message.
 std::string sent_text(const std::string &hex)
 {
-  std::vector<uint8_t> raw;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    raw.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  vant_sms_decoded_msg m{};
-  if (vant_sms_decode(SMS_DIRECTION_MO, SMS_PROTOCOL_3GPP, raw.data(), uint32_t(raw.size()), &m) != 0 ||
-      m.msg_type != SMS_MSG_SUBMIT)
-    return "<not a SUBMIT>";
+  vant_sms_decoded_msg m = sent_submit(hex);
   return sms_addr_text(m.submit.dest_address) + " " + sms_ud_text(m.submit.dcs, m.submit.user_data);
 }
 
@@ -67,61 +40,11 @@ class ConsoleTest : public DaemonTest {
   }
 
   // The console with input from a pipe, run to its end; commands, when given, are its arguments.
-  static console_run run_piped(const std::string &input, const std::vector<std::string> &commands = {})
+  static program_run run_piped(const std::string &input, const std::vector<std::string> &commands = {})
   {
-    std::vector<const char *> argv = {VANT_AT_PATH, "-t", "30"};
-    for (const std::string &c : commands)
-      argv.push_back(c.c_str());
-    argv.push_back(nullptr);
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe(in) | pipe(out) | pipe(err), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      for (int fd = 3; fd < 1024; fd++)
-        close(fd);
-      execv(VANT_AT_PATH, const_cast<char **>(argv.data()));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(in[1]);
-    console_run r;
-    collect({{out[0], &r.out}, {err[0], &r.err}});
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-  }
-
-  // Reads every stream to its end (or the ceiling).
-  static void collect(std::vector<std::pair<int, std::string *>> streams)
-  {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
-    while (!streams.empty() && std::chrono::steady_clock::now() < end) {
-      std::vector<pollfd> p;
-      for (auto &s : streams)
-        p.push_back({s.first, POLLIN, 0});
-      if (poll(p.data(), p.size(), 100) <= 0)
-        continue;
-      for (size_t i = p.size(); i-- > 0;) {
-        if (!p[i].revents)
-          continue;
-        char buf[4096];
-        ssize_t n = read(streams[i].first, buf, sizeof buf);
-        if (n > 0) {
-          streams[i].second->append(buf, static_cast<size_t>(n));
-        } else {
-          close(streams[i].first);
-          streams.erase(streams.begin() + static_cast<long>(i));
-        }
-      }
-    }
-    EXPECT_TRUE(streams.empty()) << "the console did not end";
+    std::vector<std::string> argv = {VANT_AT_PATH, "-t", "30"};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    return run_program(argv, input, kLimitMs);
   }
 };
 
@@ -129,7 +52,7 @@ TEST_F(ConsoleTest, PipedInputSendsAndWritesMessages)
 {
   // With command echo on (the default) the module echoes the text; Enter stays in the message as
   // CR; what follows Ctrl-Z on its line is no command.
-  console_run r = run_piped(std::string("AT+CMGF=1\n") + "AT+CMGS=\"" + kTo + "\"\n" +
+  program_run r = run_piped(std::string("AT+CMGF=1\n") + "AT+CMGS=\"" + kTo + "\"\n" +
                             "Hello\nfrom the console\x1a and not a command\n" +
                             "AT+CMGW=\"" + kTo + "\"\nA stored text\x1a\n" +
                             "AT+CMGL=\"ALL\"\n");
@@ -148,7 +71,7 @@ TEST_F(ConsoleTest, PipedInputSendsAndWritesMessages)
             "\nOK\n"
             "\n+CMGL: 1,\"STO UNSENT\",\"+15551234567\",,\nA stored text\n"
             "\nOK\n");
-  std::vector<std::string> pdus = sent();
+  std::vector<std::string> pdus = modem_sent();
   ASSERT_EQ(pdus.size(), 1u);
   EXPECT_EQ(sent_text(pdus[0]), std::string(kTo) + " Hello\rfrom the console");
 
@@ -166,7 +89,7 @@ TEST_F(ConsoleTest, PipedInputSendsAndWritesMessages)
             "> \n"
             "[data mode ended with code 0]\n"
             "\nOK\n");
-  EXPECT_EQ(sent().size(), 1u);
+  EXPECT_EQ(modem_sent().size(), 1u);
 
   // Given as arguments, a command that opens an entry is refused (there is no text to take) and the
   // module is free for the next one.
@@ -225,7 +148,7 @@ TEST_F(ConsoleTest, TerminalEditsLinesAndCtrlZSends)
   EXPECT_NE(screen.find("Hellp\b \bo\r\n> world^Z\r\n+CMGS: 7\r\n[data mode ended with code 0]\r\n\r\nOK\r\n"),
             std::string::npos)
       << screen;
-  std::vector<std::string> pdus = sent();
+  std::vector<std::string> pdus = modem_sent();
   ASSERT_EQ(pdus.size(), 1u);
   EXPECT_EQ(sent_text(pdus[0]), std::string(kTo) + " Hello\rworld");
 

@@ -1,15 +1,11 @@
 // gammu, a widely used AT client, on the module's AT port: its connection "at" on the slave side
 // of the relay's pty, the relay taking the port side as a module does, the daemon behind it. What
 // gammu shows, what the simulated modem sent and what stays in its storages are checked.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <cstring>
 
-#include "modem_ctl.h"
 #include "relay_e2e.h"
-#include "sms_msg_test_util.h"
+#include "run_program.h"
+#include "sms_sent.h"
 
 namespace e2e {
 namespace {
@@ -41,83 +37,23 @@ class GammuTest : public RelayTest {
   std::string config() const { return dir_ + "/gammurc"; }
   std::string log() const { return dir_ + "/gammu.log"; }
 
-  // What one gammu run printed (standard output and error); its exit status into status.
-  std::string gammu(const std::vector<std::string> &args, int *status)
-  {
-    std::string cfg = config();
-    std::vector<const char *> argv = {VANT_GAMMU_PATH, "-c", cfg.c_str()};
-    for (const std::string &a : args)
-      argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 1);
-      dup2(fds[1], 2);
-      for (int fd = 3; fd < 1024; fd++)
-        close(fd);
-      setenv("LANG", "C.UTF-8", 1);  // arguments and output in UTF-8
-      execv(VANT_GAMMU_PATH, const_cast<char **>(argv.data()));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kLimitMs);
-    for (;;) {
-      if (std::chrono::steady_clock::now() > end) {
-        kill(pid, SIGKILL);
-        ADD_FAILURE() << "gammu " << args[0] << " did not end";
-        break;
-      }
-      pollfd p = {fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0)
-        continue;
-      char buf[4096];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0)
-        break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    // gammu took the port for itself; as on a real port, its close ends that.
-    EXPECT_EQ(relay_->release_port(), 0);
-    return out;
-  }
-  // A run that must succeed; its output.
+  // What a gammu run that must succeed printed (standard output and error).
   std::string ok_run(const std::vector<std::string> &args)
   {
-    int status = -1;
-    std::string out = gammu(args, &status);
-    EXPECT_EQ(status, 0) << "gammu " << args[0] << ":\n" << out << "\nlog:\n" << tail(read_file(log()));
+    std::vector<std::string> argv = {VANT_GAMMU_PATH, "-c", config()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // Arguments and output in UTF-8.
+    program_run r = run_program(argv, "", 2 * kLimitMs, {{"LANG", "C.UTF-8"}});
+    // gammu took the port for itself; as on a real port, its close ends that.
+    EXPECT_EQ(relay_->release_port(), 0);
+    std::string out = r.out + r.err;
+    EXPECT_EQ(r.status, 0) << "gammu " << args[0] << ":\n" << out << "\nlog:\n" << tail(read_file(log()));
     return out;
   }
-  static std::string tail(const std::string &text) { return text.size() > 6000 ? text.substr(text.size() - 6000) : text; }
-
-  // Every message the simulated modem sent, oldest first, as hex.
-  static std::vector<std::string> sent()
+  // The end of gammu's log, where a failed run shows what went over the port.
+  static std::string tail(const std::string &text)
   {
-    std::vector<std::string> out;
-    std::string list = modem_get_list("sms_sent");
-    for (size_t at = list.find('"'); at != std::string::npos; at = list.find('"', at)) {
-      size_t end = list.find('"', at + 1);
-      out.push_back(list.substr(at + 1, end - at - 1));
-      at = end + 1;
-    }
-    return out;
-  }
-  static vant_sms_decoded_msg submit_of(const std::string &hex)
-  {
-    std::vector<uint8_t> raw;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-      raw.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    vant_sms_decoded_msg m{};
-    EXPECT_EQ(vant_sms_decode(SMS_DIRECTION_MO, SMS_PROTOCOL_3GPP, raw.data(), uint32_t(raw.size()), &m), 0) << hex;
-    EXPECT_EQ(m.msg_type, SMS_MSG_SUBMIT) << hex;
-    return m;
+    return text.size() > 6000 ? text.substr(text.size() - 6000) : text;
   }
 };
 
@@ -139,7 +75,7 @@ TEST_F(GammuTest, IdentifiesAndSendsShortLongAndUnicodeTexts)
   // gammu writes the centre into every PDU it sends; the modem sends it on unchanged.
   out = ok_run({"sendsms", "TEXT", kTo, "-text", "Hello"});
   EXPECT_TRUE(has(out, "OK, message reference=7")) << out;
-  std::vector<std::string> pdus = sent();
+  std::vector<std::string> pdus = modem_sent();
   ASSERT_EQ(pdus.size(), 1u);
   EXPECT_EQ(pdus[0], std::string(kCentre) + "11000B915155214365F70000FF05C8329BFD06");
 
@@ -149,12 +85,12 @@ TEST_F(GammuTest, IdentifiesAndSendsShortLongAndUnicodeTexts)
     text += static_cast<char>('a' + i % 26);
   out = ok_run({"sendsms", "TEXT", kTo, "-len", "200", "-text", text});
   EXPECT_TRUE(has(out, "Sending SMS 2/2")) << out;
-  pdus = sent();
+  pdus = modem_sent();
   ASSERT_EQ(pdus.size(), 3u);
   std::string joined;
   for (size_t k = 1; k < 3; k++) {
     SCOPED_TRACE(pdus[k]);
-    vant_sms_decoded_msg m = submit_of(pdus[k]);
+    vant_sms_decoded_msg m = sent_submit(pdus[k]);
     EXPECT_EQ(sms_addr_text(m.submit.dest_address), kTo);
     EXPECT_EQ(m.submit.dcs.alphabet, SMS_ALPHABET_GSM7);
     std::string udh = sms_udh_text(m.submit.user_data);  // "c8 <reference> 2/<part>"
@@ -165,9 +101,9 @@ TEST_F(GammuTest, IdentifiesAndSendsShortLongAndUnicodeTexts)
 
   // Cyrillic, the euro sign and an emoji in UCS2.
   out = ok_run({"sendsms", "TEXT", kTo, "-unicode", "-text", "Привет €😀"});
-  pdus = sent();
+  pdus = modem_sent();
   ASSERT_EQ(pdus.size(), 4u);
-  vant_sms_decoded_msg m = submit_of(pdus[3]);
+  vant_sms_decoded_msg m = sent_submit(pdus[3]);
   EXPECT_EQ(m.submit.dcs.alphabet, SMS_ALPHABET_UCS2);
   const uint8_t want[] = {0x04, 0x1F, 0x04, 0x40, 0x04, 0x38, 0x04, 0x32, 0x04, 0x35,
                           0x04, 0x42, 0x00, 0x20, 0x20, 0xAC, 0xD8, 0x3D, 0xDE, 0x00};
