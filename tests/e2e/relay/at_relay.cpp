@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kDataChunk = 65536;  // port bytes per data frame at most
 constexpr char kOk[] = "\r\nOK\r\n";
 constexpr char kError[] = "\r\nERROR\r\n";  // the error result with CMEE 0
-constexpr int16_t kPassOn = 302;                 // answer code: the line is the modem's to serve
+constexpr int16_t kPassOn = 302;  // answer code: the line is the modem's to serve
 
 bool write_all(int fd, const char *p, size_t n)
 {
@@ -130,7 +130,7 @@ int at_relay::run()
 
 // Reads the port one byte at a time, so that bytes after the line end stay in the pty until the
 // answer is back. Frames that come meanwhile are dropped. A module's port also ends a line at CR
-// and skips empty lines (the LF after a CR).
+// and drops lines that do not begin with AT.
 bool at_relay::read_line(std::string &line)
 {
   for (;;) {

@@ -6,9 +6,9 @@
 // the module's version, and an unsolicited line would take its place.
 //
 // As the port of a module (at_relay_port::module), the relay also serves clients written for a
-// modem: a CR alone ends a command line, each line is echoed with its CR before the answer, and a
-// line the daemon leaves to the modem (answer code 302) is answered OK, as the modem behind it
-// would.
+// modem: a CR alone ends a command line, a line that does not begin with AT is dropped, each line
+// is echoed with its CR before the answer, and a line the daemon leaves to the modem (answer code
+// 302) is answered OK, as the modem behind it would.
 #pragma once
 
 #include <atomic>
@@ -27,7 +27,7 @@ struct at_relay_exchange {
 
 enum class at_relay_port {
   updater,  // lines end at LF, no echo, answers unchanged
-  module,   // as a module's AT port: lines end at CR or LF, echo, pass-on answered OK
+  module,   // as a module's AT port: lines end at CR or LF, only AT lines, echo, pass-on answered OK
 };
 
 class at_relay {
