@@ -133,8 +133,13 @@ void CDuiFrameWnd::AddNvSection()
     return;
   }
   AddComboItem(m_pNvSections, text);
-  if (m_nNvSectionCount >= 0 && m_nNvSectionCount < CConfigUpdater::kNvReserveCount)
-    CConfigUpdater::GetInstance().SetNVRESERVE(m_nNvSectionCount + 1, text);
+  // The first empty slot: the settings may leave gaps, and a filled slot keeps its section.
+  CConfigUpdater &settings = CConfigUpdater::GetInstance();
+  for (int k = 1; k <= CConfigUpdater::kNvReserveCount; ++k)
+    if (settings.GetNVRESERVE(k).IsEmpty()) {
+      settings.SetNVRESERVE(k, text);
+      break;
+    }
   ++m_nNvSectionCount;
   m_pNewSection->SetText(L"");
 }

@@ -201,7 +201,7 @@ TEST_F(EventsTest, FileDialogFollowsPlatformAndType)
   }
 }
 
-TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheNextSlotUpToTen)
+TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheFirstFreeSlotUpToTen)
 {
   std::string ten = "[NV_INFO]\n";
   for (int i = 1; i <= 10; ++i)
@@ -217,12 +217,18 @@ TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheNextSlotUpToTen)
   EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(10), L"s10");  // no slot left
   EXPECT_EQ(C(L"Add_NewSection_Ed")->GetText(), L"");
 
-  Settings("ATSettings.ini", "[NV_INFO]\nNVRESERVE1=a\n");
+  // Gaps are filled first; a filled slot keeps its section.
+  Settings("ATSettings.ini", "[NV_INFO]\nNVRESERVE1=a\nNVRESERVE3=c\nNVRESERVE5=e\n");
   CDuiFrameWnd &w2 = Open();
-  SetText(L"Add_NewSection_Ed", L"efs2");
-  Click(L"Add_NewSection_BT");
-  EXPECT_EQ(w2.m_nNvSectionCount, 2);
-  EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(2), L"efs2");
+  for (const wchar_t *section : {L"efs2", L"fsg", L"modemst"}) {
+    SetText(L"Add_NewSection_Ed", section);
+    Click(L"Add_NewSection_BT");
+  }
+  EXPECT_EQ(w2.m_nNvSectionCount, 6);
+  std::vector<CStringW> slots;
+  for (int k = 1; k <= 6; ++k)
+    slots.push_back(CConfigUpdater::GetInstance().GetNVRESERVE(k));
+  EXPECT_EQ(slots, (std::vector<CStringW>{L"a", L"efs2", L"c", L"fsg", L"e", L"modemst"}));
 }
 
 TEST_F(EventsTest, ReconnectDelayBelowOneSecondOrEmptyBecomesFiveSeconds)
