@@ -1,5 +1,6 @@
 // The main window's control events: refusals before a start, the starts themselves, the erase-all
 // question, the port choice, the reconnect delay and the caption buttons.
+#include "contrast_test_util.h"
 #include "port_select_window.h"
 #include "window_test_util.h"
 
@@ -177,6 +178,32 @@ TEST_F(EventsTest, UpdateTypeSwitchesEmptyTheFileAndSetTheFlags)
   EXPECT_TRUE(C(L"BackupBTN")->IsEnabled());
   Click(L"Manual_CKB");
   EXPECT_FALSE(C(L"BackupBTN")->IsEnabled());
+}
+
+// The highlighted frame is near-black, the plain one lets the window's light background through:
+// every option's text must read on the frame it stands in, in either update type; so must the
+// status line in each of its colours.
+TEST_F(EventsTest, OptionTextReadsOnItsFrameInBothUpdateTypes)
+{
+  Open();
+  // The colour behind a control: the nearest opaque background up its parents.
+  auto background = [](CControlUI *c) {
+    for (; c; c = c->GetParent())
+      if ((c->GetBkColor() >> 24) != 0)
+        return c->GetBkColor();
+    return 0xFFFFFFFFu;
+  };
+  for (const wchar_t *radio : {L"radio2", L"radio1"}) {
+    Click(radio);
+    for (const wchar_t *name : {L"radio1", L"Erase_All_CB", L"Enable_Reset_CKB", L"Enable_CheckFW_CKB", L"radio2"}) {
+      auto *option = C<COptionUI>(name);
+      SCOPED_TRACE(std::wstring(radio) + L" " + name);
+      const uint32_t text = option->IsEnabled() ? option->GetTextColor() : option->GetDisabledTextColor();
+      EXPECT_GE(mftest::ContrastRatio(text, background(option)), option->IsEnabled() ? 4.5 : 2.5);
+    }
+  }
+  for (uint32_t status : {0xFFEEEE00u, 0xFF66FF55u, 0xFFEE2200u})  // the status line's three colours
+    EXPECT_GE(mftest::ContrastRatio(status, background(C(L"Tips_LB"))), 4.0);
 }
 
 TEST_F(EventsTest, FileDialogFollowsPlatformAndType)
