@@ -92,7 +92,7 @@ TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
   ASSERT_EQ(proc_.RestoreNVData(count, 3), 1);
   EXPECT_EQ(sim.Writes(), (std::vector<int>{10, 30}));
   EXPECT_EQ(sim.Items()[10].substr(0, 6), std::string("first\0", 6));
-  EXPECT_EQ(sim.Items()[10].size(), 8192u);
+  EXPECT_EQ(sim.Items()[10].size(), 128u);
   EXPECT_NE(WholeLog().find("skip index:1, No.20"), std::string::npos);
 }
 

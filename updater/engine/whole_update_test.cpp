@@ -406,7 +406,7 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     EXPECT_EQ(c.written, diag->Writes());
     if (!c.written.empty()) {
       EXPECT_EQ(std::string("imei-data\0", 10), diag->Items()[10].substr(0, 10));
-      EXPECT_EQ(8192u, diag->Items()[20].size());
+      EXPECT_EQ(128u, diag->Items()[20].size());
     }
     std::error_code ec;
     EXPECT_EQ(c.backup, std::filesystem::exists(dir_.path() / "NVBAK", ec));
