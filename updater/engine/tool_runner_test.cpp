@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "config_updater.h"
 #include "platform_process.h"
 #include "serial_test_util.h"
 #include "tool_output.h"
@@ -143,6 +144,50 @@ TEST_F(ToolRunnerTest, VerdictByOutputAndStep)
     EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
   }
   EXPECT_NE(std::string::npos, WholeLog().find("[error] find [Fail] from info"));
+}
+
+// A tool that hangs, silent or after a "FAIL", is ended together with the child it started: at the
+// ceiling of the settings on the engine's clock, or at once on "FAIL". Either way the run fails.
+TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
+{
+  WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
+  CConfigUpdater::GetInstance().LoadFromFile(dir_.file("ceiling.ini"));
+  struct Case {
+    const char *output;
+    const char *fail;  // the argument text that makes it print FAIL
+    bool timedOut;
+  } const cases[] = {
+      {"Progress 50%\n", nullptr, true},
+      {nullptr, nullptr, true},
+      {"Progress 50%\n", "13:", false},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(n);
+    sink_.Clear();
+    proc_.m_nProgress = 0;
+    auto tool = Tool(c.output, "hang" + std::to_string(n++) + ".exe");
+    WriteBytes(tool.string() + ".hang", "");
+    if (c.fail)
+      WriteBytes(tool.string() + ".fail", c.fail);
+    const std::string log0 = WholeLog();
+    const uint32_t start = clock_.TickCount();
+    EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool), L"13:prog.mbn"}, 2));
+    const uint32_t spent = clock_.TickCount() - start;
+    EXPECT_EQ(c.timedOut, spent > 45000) << spent;
+    EXPECT_LT(spent, c.timedOut ? 50000u : 5000u);
+
+    auto pids = FakeToolPids(tool);
+    ASSERT_EQ(2u, pids.size());
+    for (unsigned long pid : pids)
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); })) << pid;
+    auto m = Messages();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_EQ(c.timedOut, log.find("[error] The tool did not finish within 45 s, it is stopped!\n") != std::string::npos);
+    EXPECT_EQ(!c.timedOut, log.find("[error] find [Fail] from info") != std::string::npos);
+  }
 }
 
 TEST_F(ToolRunnerTest, StartFailuresSendNothing)

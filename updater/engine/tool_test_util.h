@@ -5,6 +5,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#ifdef _WIN32
+#include "win32_api.h"
+#endif
 
 #include "platform_process.h"
 #include "platform_test_util.h"
@@ -80,6 +83,36 @@ inline std::vector<std::vector<std::string>> FakeToolRuns(const std::filesystem:
   }
   runs.pop_back();
   return runs;
+}
+
+// The process ids a hanging fake tool at path noted: its own and its child's.
+inline std::vector<unsigned long> FakeToolPids(const std::filesystem::path &path)
+{
+  std::vector<unsigned long> pids;
+  std::string text = ReadText(path.string() + ".pids");
+  size_t pos = 0, nl;
+  while ((nl = text.find('\n', pos)) != std::string::npos) {
+    pids.push_back(std::stoul(text.substr(pos, nl - pos)));
+    pos = nl + 1;
+  }
+  return pids;
+}
+
+// True when the process has ended (a zombie counts as ended).
+inline bool ProcessEnded(unsigned long pid)
+{
+#ifdef _WIN32
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!h)
+    return true;
+  bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+#else
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return stat == "<missing>" || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0);
+#endif
 }
 
 }  // namespace mftest
