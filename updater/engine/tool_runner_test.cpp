@@ -6,6 +6,9 @@
 #include "tool_output.h"
 #include "tool_test_util.h"
 #include "update_procedure.h"
+#ifdef _WIN32
+#include "win32_api.h"
+#endif
 
 namespace mftest {
 namespace {
@@ -71,9 +74,26 @@ TEST(ToolCommandLine, WindowsQuotingKeepsEachArgumentWhole)
   EXPECT_TRUE(mfplat::IsSafeArgument(L"a b\t\"c\""));
 }
 
+// True when the process has ended (a zombie counts as ended).
+bool ProcessEnded(unsigned long pid)
+{
+#ifdef _WIN32
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!h)
+    return true;
+  bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+#else
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return stat == "<missing>" || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0);
+#endif
+}
+
 class ToolRunnerTest : public SerialTest {
  protected:
-  // A tool left running after "FAIL" keeps its file busy: each case takes its own name.
+  // Each case takes its own tool name: under Windows a tool that is still ending keeps its file busy.
   std::filesystem::path Tool(const char *output, const std::string &name = "ProtocolServer.exe")
   {
     std::filesystem::path tool = dir_.path() / "My Tools" / name;

@@ -5,9 +5,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#ifdef _WIN32
-#include "win32_api.h"
-#endif
 
 #include "platform_process.h"
 #include "platform_test_util.h"
@@ -96,23 +93,6 @@ inline std::vector<unsigned long> FakeToolPids(const std::filesystem::path &path
     pos = nl + 1;
   }
   return pids;
-}
-
-// True when the process has ended (a zombie counts as ended).
-inline bool ProcessEnded(unsigned long pid)
-{
-#ifdef _WIN32
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  if (!h)
-    return true;
-  bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
-  CloseHandle(h);
-  return ended;
-#else
-  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return stat == "<missing>" || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0);
-#endif
 }
 
 }  // namespace mftest
