@@ -421,6 +421,11 @@ class DiagSim : public PtyPeer {
     std::lock_guard<std::mutex> hold(mutex_);
     failRead_ = std::move(ids);
   }
+  void FailWrites(std::set<int> ids)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    failWrite_ = std::move(ids);
+  }
   std::vector<int> Writes()  // items written, in order
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -464,6 +469,8 @@ class DiagSim : public PtyPeer {
       data.resize(8192, '\0');
       return head + std::string(2, '\0') + data;
     }
+    if (failWrite_.count(id))
+      return head + std::string("\x05\0", 2);
     writes_.push_back(id);
     items_[id] = req.substr(3);
     return head + std::string(2, '\0');
@@ -472,7 +479,7 @@ class DiagSim : public PtyPeer {
   std::string buffer_;  // bytes of a frame not yet ended
   std::mutex mutex_;
   std::map<int, std::string> items_;
-  std::set<int> failRead_;
+  std::set<int> failRead_, failWrite_;
   std::vector<int> writes_;
   bool switched_ = false;
 };
