@@ -38,18 +38,14 @@ int CeilingSeconds()
 }
 
 // Waits until the tool has output (or has ended); false once more than ceilingMs have passed since
-// start. Time is the engine's clock: a test clock moves a second for every quiet look at the pipe.
+// start on the engine's clock. A test clock is not moved here: its test moves it.
 bool WaitForOutput(mfplat::ToolProcess &tool, uint32_t ceilingMs, uint32_t &start)
 {
-  const bool realTime = mfplat::SystemClockInUse();
-  for (;;) {
-    if (tool.WaitOutput(realTime ? 1000 : 20))
-      return true;
+  const unsigned sliceMs = mfplat::SystemClockInUse() ? 1000 : 20;
+  while (!tool.WaitOutput(sliceMs))
     if (IsTimeout(ceilingMs, start))
       return false;
-    if (!realTime)
-      mfplat::Sleep(1000);
-  }
+  return true;
 }
 
 // Ends the run: the read end and thread handle first, the window told while the process handle

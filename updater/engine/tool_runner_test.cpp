@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "config_updater.h"
 #include "platform_process.h"
 #include "serial_test_util.h"
@@ -166,8 +168,9 @@ TEST_F(ToolRunnerTest, VerdictByOutputAndStep)
   EXPECT_NE(std::string::npos, WholeLog().find("[error] find [Fail] from info"));
 }
 
-// A tool that hangs, silent or after a "FAIL", is ended together with the child it started: at the
-// ceiling of the settings on the engine's clock, or at once on "FAIL". Either way the run fails.
+// A tool that hangs, silent or after a "FAIL", is ended together with the child it started: at once
+// on "FAIL", or once the engine's clock has passed the ceiling of the settings (the test moves it
+// when the tool is up). Either way the run fails.
 TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
 {
   WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
@@ -192,10 +195,15 @@ TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
       WriteBytes(tool.string() + ".fail", c.fail);
     const std::string log0 = WholeLog();
     const uint32_t start = clock_.TickCount();
+    std::thread time([&] {
+      if (!c.timedOut)
+        return;
+      WaitUntil([&] { return FakeToolPids(tool).size() == 2; });  // checked below
+      clock_.Advance(45001);
+    });
     EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool), L"13:prog.mbn"}, 2));
-    const uint32_t spent = clock_.TickCount() - start;
-    EXPECT_EQ(c.timedOut, spent > 45000) << spent;
-    EXPECT_LT(spent, c.timedOut ? 50000u : 5000u);
+    time.join();
+    EXPECT_EQ(c.timedOut ? 45001u : 0u, clock_.TickCount() - start);
 
     auto pids = FakeToolPids(tool);
     ASSERT_EQ(2u, pids.size());
