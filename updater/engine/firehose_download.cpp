@@ -64,6 +64,7 @@ void CUpdateProcedure::RecordDownloadResult(CStringW step, CStringW needRte, CSt
   record.SetRtePath(m_strRtePath);
   record.SetRteFile(m_strRteFile);
   record.SetResult(m_strResult);
+  record.SetIdentity(L"");  // a new download: nothing said yet about the identity
   record.Save();
 }
 

@@ -194,17 +194,25 @@ TEST_F(DownloadTest, FamilyCodesOfTheProjectValues)
   }
 }
 
+// The MediaTek tool's outcomes are recorded as the firehose download records its own.
 TEST_F(DownloadTest, MediaTekToolAndItsResults)
 {
   auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
   InstallFakeTool(tool, "done\n");
+  auto recorded = [&] {
+    std::string r = Record();
+    return r.substr(std::min(r.size(), r.find("Step=")));
+  };
   const CStringW fw = L"C:\\fw dir\\flash.xml";
   EXPECT_EQ(0, proc_.DownloadMtk(kWholeWindow, fw, 0));
+  EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n", recorded());
   g_EraseAll = 1;
   FailOn("MTK_Flash_Tool/ThinModemFlashTool.exe", "format");
   EXPECT_EQ(10, proc_.DownloadMtk(kWholeWindow, fw, 0));
+  EXPECT_EQ("Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n", recorded());
   sink_.Clear();
   EXPECT_EQ(-1, proc_.DownloadMtk(kWholeWindow, L"", 0));
+  EXPECT_EQ("Step=1\nNeedRte=File_Mis-match\nRtePath=\nRteFile=\nResult=FAIL\n", recorded());
   EXPECT_TRUE(sink_.posted().empty());
   auto runs = FakeToolRuns(tool);
   ASSERT_EQ(2u, runs.size());

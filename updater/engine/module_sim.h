@@ -423,6 +423,11 @@ class DiagSim : public PtyPeer {
     std::lock_guard<std::mutex> hold(mutex_);
     failRead_ = std::move(ids);
   }
+  void FailWrites(std::set<int> ids)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    failWrite_ = std::move(ids);
+  }
   std::vector<int> Writes()  // items written, in order
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -471,6 +476,10 @@ class DiagSim : public PtyPeer {
       p.data = p.status || item == items_.end() ? std::string() : item->second;
       return diag::BuildNvPacket(p);
     }
+    if (failWrite_.count(p.item)) {
+      p.status = 5;
+      return diag::BuildNvPacket(p);
+    }
     writes_.push_back(p.item);
     items_[p.item] = p.data;
     return diag::BuildNvPacket(p);
@@ -479,7 +488,7 @@ class DiagSim : public PtyPeer {
   std::string buffer_;  // bytes of a frame not yet ended
   std::mutex mutex_;
   std::map<int, std::string> items_;
-  std::set<int> failRead_;
+  std::set<int> failRead_, failWrite_;
   std::vector<int> writes_;
   bool switched_ = false;
 };
