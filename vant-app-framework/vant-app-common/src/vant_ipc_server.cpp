@@ -149,9 +149,9 @@ void close_client(vant_ipc_client *c)
 }
 
 // One receive from a ready client, and more while a message it has begun is still arriving, so
-// that a long message does not wait a poll cycle for each package. Returns true when the client
-// was closed.
-bool serve_client(vant_ipc_client *c)
+// that a long message does not wait a poll cycle for each package; with drain, more until the
+// end of its stream. Returns true when the client was closed.
+bool serve_client(vant_ipc_client *c, bool drain = false)
 {
   uint8_t buf[VANT_IPC_MAX_PACKAGE];
   for (;;) {
@@ -171,7 +171,7 @@ bool serve_client(vant_ipc_client *c)
     }
     // A refused stream is logged by the joiner; the client stays connected and starts afresh.
     vant_ipc_joiner_feed(&c->joiner, buf, static_cast<size_t>(n), &k_join_ops, c);
-    if (!vant_ipc_joiner_pending(&c->joiner) || over_limit(c))
+    if ((!drain && !vant_ipc_joiner_pending(&c->joiner)) || over_limit(c))
       return false;
   }
 }
@@ -204,6 +204,37 @@ void remove_closed_clients()
   pthread_rwlock_unlock(&cs->lock);
   for (vant_ipc_client *c : gone)
     free_client(c);
+}
+
+// Clients whose peer has already hung up, found without waiting: the messages they completed are
+// handed on as in any cycle, an unfinished one is dropped, and their places are free at once.
+void reap_hung_up_clients()
+{
+  vant_ipc_clients *cs = &g_server.clients;
+  std::vector<pollfd> pfds;
+  std::vector<vant_ipc_client *> who;
+  bool closed = false;
+  pthread_rwlock_rdlock(&cs->lock);
+  for (vant_queue_node *n = queue_first(&cs->list); n; n = queue_next(&cs->list, n)) {
+    auto *c = queue_entry<vant_ipc_client>(n);
+    if (!vant_ipc_client_closed(c)) {
+      pfds.push_back({c->fd, 0, 0});  // a hang-up is reported whatever is asked for
+      who.push_back(c);
+    }
+  }
+  if (!pfds.empty() && poll(pfds.data(), pfds.size(), 0) > 0) {
+    for (size_t i = 0; i < who.size(); i++) {
+      if (!(pfds[i].revents & (POLLHUP | POLLERR)))
+        continue;
+      // Held back with requests in flight: the rest is not read, as for any client gone then.
+      if (over_limit(who[i]) || !serve_client(who[i], true))
+        close_client(who[i]);
+      closed = true;
+    }
+  }
+  pthread_rwlock_unlock(&cs->lock);
+  if (closed)
+    remove_closed_clients();
 }
 
 void open_listener_until_done()
@@ -301,6 +332,13 @@ bool sock_server_accept_one()
   vant_ipc_clients *cs = &g_server.clients;
   pthread_rwlock_wrlock(&cs->lock);
   int32_t count = queue_count(&cs->list);
+  if (count >= VANT_IPC_MAX_CLIENTS) {
+    // Places of clients that have gone but were not read to their end yet count as free.
+    pthread_rwlock_unlock(&cs->lock);
+    reap_hung_up_clients();
+    pthread_rwlock_wrlock(&cs->lock);
+    count = queue_count(&cs->list);
+  }
   if (count >= VANT_IPC_MAX_CLIENTS) {
     pthread_rwlock_unlock(&cs->lock);
     VANT_LOG(VANT_LOG_ERR, "init_new_client: client FD out of range = %d\n", count);
