@@ -17,9 +17,6 @@
 #include <mutex>
 #include <new>
 
-// Present when a sanitizer runtime is linked in: it calls back before it ends the process.
-extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
-
 namespace {
 
 constexpr uint32_t kSize = DIAG_LOG_BUFFER_SIZE;
@@ -234,8 +231,6 @@ void diag_log_buffer_start(int fd)
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     for (int i = 0; i < kFatalCount; i++)
       sigaction(kFatalSignals[i], &sa, &ch->previous[i]);
-    if (__sanitizer_set_death_callback)
-      __sanitizer_set_death_callback(flush_at_death);
   });
 }
 

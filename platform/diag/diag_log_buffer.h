@@ -1,8 +1,8 @@
 // The diag channel's buffer: callers only copy a line in; a background thread writes the lines out
 // in order, at least every 100 ms, as soon as the buffer is half full, and the rest at exit. A
-// process that dies of a fatal signal (or of a sanitizer's report) writes what is left first,
-// with async-signal-safe calls only. A caller that finds the buffer full waits for room: no line
-// is lost.
+// process that dies of a fatal signal writes what is left first, with async-signal-safe calls
+// only, then hands the signal on to the handler that was there before (a sanitizer's). A caller
+// that finds the buffer full waits for room: no line is lost.
 #pragma once
 
 #include <cstddef>
