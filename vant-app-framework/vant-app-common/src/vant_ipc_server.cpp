@@ -43,6 +43,21 @@ static_assert(std::is_trivially_destructible<server_state>::value, "server state
 
 server_state g_server;
 
+// The client list changes only under the write lock of the clients' rwlock, so under either lock
+// its links are read as they stand: the queue's own mutex, taken for every step, would be taken
+// by three threads for every command.
+vant_queue_node *first_client(vant_ipc_clients *cs)
+{
+  vant_queue_node *n = cs->list.head.next;
+  return n == &cs->list.head ? nullptr : n;
+}
+
+vant_queue_node *next_client(vant_ipc_clients *cs, vant_queue_node *n)
+{
+  n = n->next;
+  return n == &cs->list.head ? nullptr : n;
+}
+
 // One notice per connection event; the record is copied into the node.
 int client_connection_state_notify(const vant_client_change_info *info, uint64_t gen)
 {
@@ -192,8 +207,8 @@ void remove_closed_clients()
   vant_ipc_clients *cs = &g_server.clients;
   std::vector<vant_ipc_client *> gone;
   pthread_rwlock_wrlock(&cs->lock);
-  for (vant_queue_node *n = queue_first(&cs->list); n;) {
-    vant_queue_node *next = queue_next(&cs->list, n);
+  for (vant_queue_node *n = first_client(cs); n;) {
+    vant_queue_node *next = next_client(cs, n);
     auto *c = queue_entry<vant_ipc_client>(n);
     if (vant_ipc_client_closed(c)) {
       queue_remove(&cs->list, n);
@@ -215,7 +230,7 @@ void reap_hung_up_clients()
   std::vector<vant_ipc_client *> who;
   bool closed = false;
   pthread_rwlock_rdlock(&cs->lock);
-  for (vant_queue_node *n = queue_first(&cs->list); n; n = queue_next(&cs->list, n)) {
+  for (vant_queue_node *n = first_client(cs); n; n = next_client(cs, n)) {
     auto *c = queue_entry<vant_ipc_client>(n);
     if (!vant_ipc_client_closed(c)) {
       pfds.push_back({c->fd, 0, 0});  // a hang-up is reported whatever is asked for
@@ -385,7 +400,7 @@ void server_recv_msg(std::vector<pollfd> &pfds, std::vector<vant_ipc_client *> &
   pfds.push_back({g_server.sock_listener_fd.load(), POLLIN, 0});
   pfds.push_back({cs->wake_fd, POLLIN, 0});
   pthread_rwlock_rdlock(&cs->lock);
-  for (vant_queue_node *n = queue_first(&cs->list); n; n = queue_next(&cs->list, n)) {
+  for (vant_queue_node *n = first_client(cs); n; n = next_client(cs, n)) {
     auto *c = queue_entry<vant_ipc_client>(n);
     if (vant_ipc_client_closed(c))
       continue;
@@ -482,7 +497,7 @@ vant_ipc_clients *vant_ipc_clients_get(void)
 
 vant_ipc_client *vant_ipc_client_find(vant_ipc_clients *cs, int32_t fd, uint64_t gen)
 {
-  for (vant_queue_node *n = queue_first(&cs->list); n; n = queue_next(&cs->list, n)) {
+  for (vant_queue_node *n = first_client(cs); n; n = next_client(cs, n)) {
     auto *c = queue_entry<vant_ipc_client>(n);
     if (c->fd == fd && c->gen == gen)
       return vant_ipc_client_closed(c) ? nullptr : c;
