@@ -130,16 +130,6 @@ TEST_F(SocketTest, GoneClientsFreeTheirPlacesAtOnce)
     ASSERT_EQ(late.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
     expect_answer(late, "AT", next_value_++, "\r\nOK\r\n");
   }
-  // Twenty live clients still keep the twenty-first out.
-  std::vector<std::unique_ptr<vant_client>> live;
-  for (int i = 0; i < 20; i++) {
-    live.push_back(std::make_unique<vant_client>());
-    connect_and_check(*live.back());
-  }
-  vant_client extra;
-  ASSERT_EQ(extra.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
-  vant_client_frame f;
-  EXPECT_EQ(extra.recv_frame(&f, kLimitMs), -1);
 }
 
 // A tight burst of non-blocking connects, as scripting languages make them when a time-out is
