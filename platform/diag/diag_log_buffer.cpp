@@ -47,7 +47,8 @@ struct channel {
   struct sigaction previous[kFatalCount];
 };
 
-channel *g_ch = nullptr;  // set before any handler or thread can see it
+// Published once the channel is complete; read by callers, exit and fork hooks, signal handlers.
+std::atomic<channel *> g_ch{nullptr};
 
 pid_t this_thread()
 {
@@ -100,7 +101,7 @@ void write_out(channel *ch, uint32_t to)
 // Async-signal-safe: what is in the buffer goes out before the process ends.
 void flush_at_death()
 {
-  channel *ch = g_ch;
+  channel *ch = g_ch.load();
   if (!ch || ch->dying.exchange(true))
     return;
   // A range being written out now is finished by its writer (unless that is this thread).
@@ -121,7 +122,7 @@ void on_fatal_signal(int sig, siginfo_t *info, void *context)
   int i = 0;
   while (i < kFatalCount - 1 && kFatalSignals[i] != sig)
     i++;
-  const struct sigaction &prev = g_ch->previous[i];
+  const struct sigaction &prev = g_ch.load()->previous[i];
   // A handler that was there before (a sanitizer's report) goes on as it would have.
   if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction) {
     prev.sa_sigaction(sig, info, context);
@@ -136,9 +137,9 @@ void on_fatal_signal(int sig, siginfo_t *info, void *context)
   raise(sig);
 }
 
-void *writer_main(void *)
+void *writer_main(void *arg)
 {
-  channel *ch = g_ch;
+  auto *ch = static_cast<channel *>(arg);
   std::unique_lock<std::mutex> lock(ch->mu);
   for (;;) {
     ch->wake.wait_for(lock, std::chrono::milliseconds(DIAG_LOG_FLUSH_MS),
@@ -158,7 +159,7 @@ void *writer_main(void *)
 // At exit the writer ends and callers write their lines themselves, after what was buffered.
 void flush_at_exit()
 {
-  channel *ch = g_ch;
+  channel *ch = g_ch.load();
   bool join = false;
   {
     std::lock_guard<std::mutex> lock(ch->mu);
@@ -178,15 +179,15 @@ void flush_at_exit()
 // A forked child has no writer; the lines buffered before the fork are the parent's to write.
 void before_fork()
 {
-  g_ch->mu.lock();
+  g_ch.load()->mu.lock();
 }
 void after_fork_parent()
 {
-  g_ch->mu.unlock();
+  g_ch.load()->mu.unlock();
 }
 void after_fork_child()
 {
-  channel *ch = g_ch;
+  channel *ch = g_ch.load();
   // Threads that waited on these in the parent do not exist here.
   new (&ch->wake) std::condition_variable;
   new (&ch->room) std::condition_variable;
@@ -205,7 +206,7 @@ void start_writer(channel *ch)
   for (int sig : kFatalSignals)
     sigdelset(&mask, sig);
   pthread_sigmask(SIG_SETMASK, &mask, &old);
-  ch->writer_runs = pthread_create(&ch->writer, nullptr, writer_main, nullptr) == 0;
+  ch->writer_runs = pthread_create(&ch->writer, nullptr, writer_main, ch) == 0;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (ch->writer_runs)
     pthread_setname_np(ch->writer, "vant_diag_log");
@@ -221,10 +222,10 @@ void diag_log_buffer_start(int fd)
   std::call_once(once, [fd] {
     auto *ch = new channel;
     ch->fd = fd;
-    g_ch = ch;
+    start_writer(ch);
+    g_ch.store(ch);
     pthread_atfork(before_fork, after_fork_parent, after_fork_child);
     atexit(flush_at_exit);
-    start_writer(ch);
     struct sigaction sa = {};
     sa.sa_sigaction = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
@@ -236,7 +237,7 @@ void diag_log_buffer_start(int fd)
 
 void diag_log_buffer_put(const char *line, size_t len)
 {
-  channel *ch = g_ch;
+  channel *ch = g_ch.load(std::memory_order_acquire);
   if (!ch || len == 0 || len > kSize)
     return;
   std::unique_lock<std::mutex> lock(ch->mu);
