@@ -395,7 +395,7 @@ TEST_F(SmsIncomingTest, AWaitWithoutAcknowledgementEndsAndTheModemStoresAgain)
   ASSERT_NE(next_urc(), "");
   modem(R"({"cmd":"indicate","service":"m2m","msg":"event_report","wms":{"event":103,"transaction_id":99}})");
   ASSERT_TRUE(wait_until([&] { return cmd("AT+CNMI?") == ok("+CNMI: 0,0,0,0,0"); }));
-  EXPECT_NE(read_file(kDaemonLog).find("transaction_id not consistent=99,12"), std::string::npos);
+  EXPECT_TRUE(log_shows("transaction_id not consistent=99,12"));
   EXPECT_EQ(route_values(), "31111");
   int code = -1;
   cmd("AT+CNMA", &code);

@@ -83,7 +83,7 @@ class UsimAccessE2eTest : public DaemonTest {
     return at == std::string::npos ? "" : reply.substr(at + 7, reply.find('"', at + 7) - at - 7);
   }
   // Everything the daemon logged since it started.
-  std::string logs() const { return kmsg() + read_file(kDaemonOut) + read_file(kDaemonLog); }
+  std::string logs() { return kmsg() + read_file(kDaemonOut) + settled_log(); }
 };
 
 TEST_F(UsimAccessE2eTest, PinAndPukWithUrcsAndCounters)
