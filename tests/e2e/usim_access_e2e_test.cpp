@@ -82,8 +82,9 @@ class UsimAccessE2eTest : public DaemonTest {
     size_t at = reply.find("\"hex\":\"");
     return at == std::string::npos ? "" : reply.substr(at + 7, reply.find('"', at + 7) - at - 7);
   }
-  // Everything the daemon logged since it started.
-  std::string logs() { return kmsg() + read_file(kDaemonOut) + settled_log(); }
+  // Everything the daemon logged since it started: a stopped daemon's log is whole already, a
+  // running one's is settled by a marker line first.
+  std::string logs() { return kmsg() + read_file(kDaemonOut) + (alive() ? settled_log() : read_file(kDaemonLog)); }
 };
 
 TEST_F(UsimAccessE2eTest, PinAndPukWithUrcsAndCounters)
