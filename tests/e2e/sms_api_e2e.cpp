@@ -261,7 +261,9 @@ TEST_F(SmsApiTest, SendSplitsAtCharacterBoundariesAndKeepsACopyOfEachPart)
       {repeat("\xC3\xA9", 65) + "\xF0\x9F\x98\x80" + repeat("\xC3\xA9", 5), {130, 14}, true, true},
       {repeat("\xF0\x9F\x98\x80", 35), {140}, true, true},
   };
-  std::set<int> references;
+  // A 7-bit text's 16-bit reference and a UCS2 text's 8-bit one are different fields: a small
+  // 16-bit value may equal another text's 8-bit one.
+  std::set<std::pair<bool, int>> references;
   int split_sends = 0;
   for (const split_case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -291,7 +293,7 @@ TEST_F(SmsApiTest, SendSplitsAtCharacterBoundariesAndKeepsACopyOfEachPart)
       EXPECT_EQ(ref, reference);
     }
     if (out.size() > 1) {
-      references.insert(reference);
+      references.insert({c.ucs2, reference});
       split_sends++;
     }
     // One STO SENT copy per part, holding what went out.
