@@ -115,7 +115,10 @@ TEST_F(StartupTest, EveryDescriptorIsCloseOnExec)
     std::string key, flags;
     while (info >> key && key != "flags:")
       ;
-    info >> flags;
+    // A descriptor the daemon closed since the walk began (a file it read for a moment) has no
+    // information left: nothing to check.
+    if (!(info >> flags))
+      continue;
     std::string target(256, '\0');
     ssize_t n = readlink(("/proc/" + std::to_string(pid()) + "/fd/" + e->d_name).c_str(), &target[0], target.size());
     target.resize(n > 0 ? static_cast<size_t>(n) : 0);
