@@ -79,13 +79,16 @@ class lwm2m_client_stub {
           break;
         req.insert(req.end(), buf, buf + n);
       }
+      {
+        // Kept before the reply: the daemon's answer may reach the test before this thread runs on.
+        std::lock_guard<std::mutex> lock(mu_);
+        requests_.push_back(req);
+      }
       if (req.size() == kRecord && req[2] == 0 && next_ < replies_.size()) {
         const record &r = replies_[next_++];
         EXPECT_EQ(send(c, r.data(), r.size(), MSG_NOSIGNAL), static_cast<ssize_t>(r.size()));
       }
       close(c);
-      std::lock_guard<std::mutex> lock(mu_);
-      requests_.push_back(req);
     }
   }
 
