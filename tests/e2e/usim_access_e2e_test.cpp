@@ -136,8 +136,10 @@ TEST_F(UsimAccessE2eTest, PinAndPukWithUrcsAndCounters)
   EXPECT_EQ(std::string::npos, seen.find("PIN DISable")) << seen;  // none for the refused switch
 
   // Blocked by wrong PINs after a restart of the application, then unblocked with the PUK.
-  modem_set("sim_app_state", "\"pin\"");
+  // The PIN state first: once +CPIN? tells of the application's new state, the card status that
+  // carried the PIN's has been taken too.
   modem_set("sim_pin1_state", "\"enabled\"");
+  modem_set("sim_app_state", "\"pin\"");
   answers(c, "AT+CPIN?", "\r\n+CPIN: SIM PIN\r\n" + kOk);
   EXPECT_EQ(kError, c.text("AT+CPIN=\"0000\""));
   EXPECT_TRUE(c.urc("Incorrect code: 2 attempts remaining"));
