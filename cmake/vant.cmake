@@ -115,6 +115,8 @@ function(vant_fuzz name source)
     add_test(NAME ${name} COMMAND ${VANT_SANDBOX} --ro ${CMAKE_BINARY_DIR} /bin/sh -c
              "mkdir -p /tmp/corpus && exec \"$0\" /tmp/corpus ${seeds} -max_total_time=${VANT_FUZZ_SECONDS} -rss_limit_mb=1024 -print_final_stats=1"
              $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+    # CTest runs more tests than there are cores, most of them waiting; a fuzz target computes for
+    # all its seconds, so one runs at a time and has a core to itself.
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600 RESOURCE_LOCK vant_fuzz)
   endif()
 endfunction()
