@@ -1,5 +1,6 @@
 # Shared part of the mingw-w64 toolchain files: the posix-thread compilers of the triplet named by
-# the including file, and a fully static link, so each .exe runs alone.
+# the including file. The static link of the mingw runtime, which lets each .exe run alone, is
+# cmake/modflash.cmake's (a link option of every target, whatever a build tree's cache holds).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${MODFLASH_MINGW_TRIPLET})
 set(CMAKE_C_COMPILER ${MODFLASH_MINGW_TRIPLET}-gcc-posix)
@@ -10,6 +11,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # The toolchain file is read again by try_compile; the triplet must reach it.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MODFLASH_MINGW_TRIPLET)

@@ -14,6 +14,12 @@
 # (unpacked by scripts/setup into MODFLASH_TINYXML_SOURCE) compiled for Windows.
 
 if(WIN32)
+  # Every program links the mingw runtime (libgcc, libstdc++, winpthread) statically, so that the
+  # shipped program and the tests start on a Windows without mingw-w64; a link option of every
+  # target rather than the cache's linker flags, which an older build tree may hold without it.
+  # scripts/check-windows-imports checks the import tables.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+
   set(MODFLASH_TINYXML_SOURCE /opt/vant/tinyxml CACHE PATH "TinyXML source unpacked by scripts/setup")
   if(NOT EXISTS ${MODFLASH_TINYXML_SOURCE}/tinyxml.cpp)
     message(FATAL_ERROR "TinyXML source missing in ${MODFLASH_TINYXML_SOURCE}: run scripts/setup")

@@ -1,5 +1,7 @@
 // Stand-in for the module's diag log service: the daemon hands it one formatted message per call.
-// Off the module the messages go to the file named by VANT_DIAG_LOG, or to standard error.
+// Off the module the messages go to the file named by VANT_DIAG_LOG, or to standard error, through
+// a buffer as on the module's channel: a line reaches the file within 100 ms, at exit, or before
+// the process dies of a fatal signal (diag_log_buffer.h).
 #pragma once
 
 #include <cstdint>

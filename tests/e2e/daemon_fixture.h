@@ -80,6 +80,15 @@ bool wait_until(P &&pred, int limit_ms = kLimitMs)
   return true;
 }
 
+// The daemon's log reaches its file through a buffer: a line within 100 ms, all of it at exit. A
+// test waits for a line it expects; it looks for a line's absence only in a log read once a
+// later line has appeared (lines keep their order, see DaemonTest::settled_log) or after the
+// daemon has stopped.
+inline bool log_shows(const std::string &text, int limit_ms = kLimitMs)
+{
+  return wait_until([&] { return read_file(kDaemonLog).find(text) != std::string::npos; }, limit_ms);
+}
+
 inline std::vector<std::string> lines_of(const std::string &text)
 {
   std::vector<std::string> lines;
@@ -200,6 +209,19 @@ class DaemonTest : public ::testing::Test {
     if (code)
       *code = f.code;
     return vant_client_frame_text(f);
+  }
+  // The daemon's log with every line logged before this call: the AT parser logs each command it
+  // gets (at the default level or below), so a marker command's line is the later line to wait for.
+  std::string settled_log()
+  {
+    const std::string marker = "AT+LOGMARK" + std::to_string(next_value_++);
+    vant_client c;
+    vant_client_frame f;
+    EXPECT_EQ(c.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+    EXPECT_EQ(c.send_command(marker, 1), 0);
+    EXPECT_EQ(c.wait_result(1, &f, kLimitMs), 1);
+    EXPECT_TRUE(log_shows("cmd str: " + marker + "\n")) << "no marker line in the log";
+    return read_file(kDaemonLog);
   }
   // Stub command lines since commands_from_ (an offset in kCommandsLog the test sets).
   std::vector<std::string> commands() const

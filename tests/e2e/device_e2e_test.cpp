@@ -134,10 +134,10 @@ TEST_F(DeviceTest, LogSettingsApplyAtOnceAndSurviveARestart)
   // Debug lines appear as soon as the threshold is 0; the log goes to the diag file.
   static const char debug_line[] = "------------vant_device_get_sn-------------";
   EXPECT_EQ(at("AT+CFSN"), ok("+CFSN: \"ZR501GL2501000001\""));
-  EXPECT_EQ(read_file(kDaemonLog).find(debug_line), std::string::npos);
+  EXPECT_EQ(settled_log().find(debug_line), std::string::npos);
   EXPECT_EQ(at("AT+GTLOGLVL=0"), "\r\nOK\r\n");
   EXPECT_EQ(at("AT+CFSN"), ok("+CFSN: \"ZR501GL2501000001\""));
-  EXPECT_TRUE(wait_until([] { return read_file(kDaemonLog).find(debug_line) != std::string::npos; }));
+  EXPECT_TRUE(log_shows(debug_line));
 
   // Output mode 0: standard output instead of the diag service.
   EXPECT_EQ(at("AT+GTLOGTYPE=0"), "\r\nOK\r\n");
@@ -150,13 +150,14 @@ TEST_F(DeviceTest, LogSettingsApplyAtOnceAndSurviveARestart)
   start();
   connect();
   EXPECT_NE(read_file(kDaemonOut).find("FWA version:V1.0.0.0"), std::string::npos);
-  EXPECT_EQ(read_file(kDaemonLog).find("FWA version"), std::string::npos);
   EXPECT_EQ(at("AT+GTLOGLVL?"), ok("+GTLOGLVL: 0"));
   EXPECT_EQ(at("AT+GTLOGTYPE?"), ok("+GTLOGTYPE: 0"));
 
   // Back to the defaults for the tests that follow in this sandbox.
   EXPECT_EQ(at("AT+GTLOGLVL=1"), "\r\nOK\r\n");
   EXPECT_EQ(at("AT+GTLOGTYPE=1"), "\r\nOK\r\n");
+  stop(SIGTERM);
+  EXPECT_EQ(read_file(kDaemonLog).find("FWA version"), std::string::npos);
 }
 
 TEST_F(DeviceTest, DownloadModeReachesOnlyTheRebootStub)

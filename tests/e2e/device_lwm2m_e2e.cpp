@@ -143,6 +143,7 @@ TEST_F(DeviceActsTest, Lwm2mSettingsThroughTheClientsSocket)
   EXPECT_EQ(got[2][4] | got[2][5] << 8, 4464);  // 70000 in 16 bits
   EXPECT_STREQ(reinterpret_cast<const char *>(got[4].data() + 4), "\"coaps://bs.example:5684\"");
   // The bootstrap text may carry credentials: it never reaches the log.
+  stop(SIGTERM);
   for (const std::string &line : lines_of(read_file(kDaemonLog)))
     EXPECT_EQ(line.find("coaps://"), std::string::npos) << line;
 }

@@ -1,6 +1,8 @@
 // The device module's start-up work, its power and reset commands and the factory restore, as a
 // client sees them: files the daemon changes and the command lines that reach the sandbox's stubs
 // (reboot, poweroff, sys_reboot), never this machine.
+#include <algorithm>
+
 #include "device_acts_e2e.h"
 
 namespace e2e {
@@ -50,14 +52,21 @@ TEST_F(DevicePowerTest, SelfInitRunsItsStepsInOrderAndAdvancesTheFactoryFlag)
       "ntp_primary_timer_serve:",       // NTP set-up
       "Start time retsart init.",       // daily restart
   };
-  std::vector<int> at_line = find_in_order(lines_of(read_file(kDaemonLog)), steps);
+  std::string log;
+  std::vector<int> at_line;
+  wait_until([&] {
+    log = read_file(kDaemonLog);
+    at_line = find_in_order(lines_of(log), steps);
+    return std::find(at_line.begin(), at_line.end(), -1) == at_line.end();
+  });
   for (size_t i = 0; i < steps.size(); i++)
     EXPECT_GE(at_line[i], 0) << "missing or out of order: " << steps[i];
 
-  // The first synchronisation follows five seconds after the NTP set-up, not at once.
+  // The first synchronisation follows five seconds after the NTP set-up, not at once: not even
+  // before the daily restart's set-up that comes next.
   const char sync_start[] = "vant_device_ntp_setting_thread, enable_ntp=1";
-  EXPECT_EQ(read_file(kDaemonLog).find(sync_start), std::string::npos);
-  EXPECT_TRUE(wait_until([&] { return read_file(kDaemonLog).find(sync_start) != std::string::npos; }));
+  EXPECT_EQ(log.find(sync_start), std::string::npos);
+  EXPECT_TRUE(log_shows(sync_start));
 
   restart_device();
   EXPECT_EQ(read_file(kFlag), "0\n");

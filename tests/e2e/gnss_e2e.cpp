@@ -412,11 +412,22 @@ class Uploader : public vant_test_client {
   // One certificate in the given chunks; the exit code.
   int32_t upload(const std::string &cmd, const std::vector<std::string> &chunks)
   {
+    begin(cmd);
+    return finish(chunks);
+  }
+  // The command, its prompt and the answer that asks for the bytes.
+  void begin(const std::string &cmd)
+  {
     send_line(cmd);
     vant_client_frame f;
     EXPECT_TRUE(wait_type(VANT_FRAME_DATA_PROMPT, &f));
     EXPECT_EQ(f.payload, u32le(kGnssModule) + u32le(12) + std::string("\r\n> \0", 5));
     send(VANT_FRAME_DATA_ANSWER, 0, u32le(kGnssModule) + u32le(0));
+  }
+  // The bytes; the exit code.
+  int32_t finish(const std::vector<std::string> &chunks)
+  {
+    vant_client_frame f;
     for (const std::string &c : chunks)
       send(VANT_FRAME_DATA, 0, u32le(kGnssModule) + c);
     if (!wait_type(VANT_FRAME_DATA_EXIT, &f))
@@ -450,10 +461,25 @@ TEST_F(GnssE2eTest, CertificatesUploadListAndDelete)
 
   start_gnss();
   EXPECT_EQ(at("AT+GTGPSCERT?"), "\r\n+GTGPSCERT: 2\r\n+GTGPSCERT: 5\r\n\r\nOK\r\n");
+  // While one client's upload waits for its bytes, another client's commands leave it alone: a
+  // second upload is refused, a delete goes on; the bytes go in under the first id and length.
+  {
+    Uploader a;
+    a.begin("AT+GTGPSCERT=1,4,6");
+    EXPECT_EQ(at("AT+GTGPSCERT=1,7,10"), kError);
+    EXPECT_EQ(at("AT+GTGPSCERT=0,5"), kOk);
+    EXPECT_EQ(a.finish({"cert-4"}), 0);
+  }
+  EXPECT_EQ(state("loc_certs"), "[ 4 ]");  // the engine of this run
+  EXPECT_EQ(at("AT+GTGPSCERT?"), "\r\n+GTGPSCERT: 2\r\n+GTGPSCERT: 4\r\n\r\nOK\r\n");
+  {
+    Uploader u;
+    EXPECT_EQ(u.upload("AT+GTGPSCERT=1,5,3", {"abc"}), 0);
+  }
   modem(R"({"cmd":"fail","service":"loc","msg_id":93,"result":1})");
   EXPECT_EQ(at("AT+GTGPSCERT=0,5"), kError);  // the engine's answer counts
   EXPECT_EQ(at("AT+GTGPSCERT=0,5"), kOk);
-  EXPECT_EQ(at("AT+GTGPSCERT?"), "\r\n+GTGPSCERT: 2\r\n\r\nOK\r\n");
+  EXPECT_EQ(at("AT+GTGPSCERT?"), "\r\n+GTGPSCERT: 2\r\n+GTGPSCERT: 4\r\n\r\nOK\r\n");
 }
 
 }  // namespace

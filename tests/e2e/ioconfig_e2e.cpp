@@ -31,9 +31,9 @@ class IoconfigTest : public DaemonTest {
   }
   std::string pin(int n) { return at("AT+GTPINCFG=" + std::to_string(n)); }
   // The "ioconfig data" log lines say what the group mask became.
-  std::string last_mask() const
+  std::string last_mask()
   {
-    std::string log = read_file(kDaemonLog);
+    std::string log = settled_log();
     size_t at = log.rfind("ioconfig data ");
     return at == std::string::npos ? "" : log.substr(at + 14, log.find(' ', at + 14) - at - 14);
   }

@@ -60,10 +60,9 @@ TEST_F(NetworkE2e, PingReachableAndUnreachable)
   for (const auto &c : cases)
     EXPECT_EQ(at(c.cmd), ok(c.answer)) << c.cmd;
   // Three runs each, from an argument vector; the default target comes from the setting.
-  std::string log = read_file(kDaemonLog);
-  EXPECT_NE(log.find("ping cmd:ping -4 -c 2 -W 3 127.0.0.1>>>"), std::string::npos);
-  EXPECT_NE(log.find("ping cmd:ping6 -c 2 -W 3 ::1>>>"), std::string::npos);
-  EXPECT_NE(log.find("ping cmd:ping -4 -c 2 -W 3 8.8.8.8>>>"), std::string::npos);
+  EXPECT_TRUE(log_shows("ping cmd:ping -4 -c 2 -W 3 127.0.0.1>>>"));
+  EXPECT_TRUE(log_shows("ping cmd:ping6 -c 2 -W 3 ::1>>>"));
+  EXPECT_TRUE(log_shows("ping cmd:ping -4 -c 2 -W 3 8.8.8.8>>>"));
 }
 
 TEST_F(NetworkE2e, PingRefusesBadAddressesBeforeRunning)
@@ -81,7 +80,7 @@ TEST_F(NetworkE2e, PingRefusesBadAddressesBeforeRunning)
   for (const char *cmd : cmds)
     EXPECT_EQ(at(cmd), "\r\nERROR\r\n") << cmd;
   EXPECT_FALSE(exists("/tmp/gtping-ran"));
-  EXPECT_EQ(read_file(kDaemonLog).find("ping cmd:"), std::string::npos);
+  EXPECT_EQ(settled_log().find("ping cmd:"), std::string::npos);
 }
 
 TEST_F(NetworkE2e, SignalOfEachTechnology)

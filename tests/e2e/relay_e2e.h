@@ -87,11 +87,11 @@ class RelayTest : public DaemonTest {
   }
 
   // Starts the daemon on the scenario, then the relay on dir_/COM7.
-  void start_with_relay(const std::string &scenario)
+  void start_with_relay(const std::string &scenario, at_relay_port port = at_relay_port::updater)
   {
     write_file(kRelayScenario, scenario);
     start({{"VANT_MODEM_SCENARIO", kRelayScenario}});
-    relay_ = std::make_unique<at_relay>();
+    relay_ = std::make_unique<at_relay>(port);
     ASSERT_EQ(relay_->open(dir_, kCom, kLimitMs), 0);
     relay_thread_ = std::thread([this] { relay_->run(); });
   }

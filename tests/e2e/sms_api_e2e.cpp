@@ -190,6 +190,14 @@ TEST_F(SmsApiTest, CountListAndReadFollowTheIndex)
   EXPECT_EQ(at("AT+TSMSREAD="), "\r\nOK\r\n");  // no element: nothing answered
 }
 
+// The front end reads UTF-8: a GSM 7-bit text keeps its euro sign, Greek capital and accent.
+TEST_F(SmsApiTest, SevenBitTextReadsAsUtf8)
+{
+  start_api();
+  store("sim", "rec_read", kDeliverEuro, 0);
+  EXPECT_EQ(at("AT+TSMSREAD=0"), ok("+TSMSREAD: 0," + std::string(kFrom) + "," + kTime + ",2,\"\xE2\x82\xAC\xCE\x94\xC3\xA9\""));
+}
+
 TEST_F(SmsApiTest, DeleteRemovesEveryPartAndRebuildsTheIndex)
 {
   start_api();
@@ -239,13 +247,23 @@ TEST_F(SmsApiTest, SendSplitsAtCharacterBoundariesAndKeepsACopyOfEachPart)
   } cases[] = {
       {std::string(160, 'a'), {160}, false, true},
       {std::string(161, 'a'), {150, 11}, false, true},
+      // 7-bit parts count septets: an extension character takes two, and its escape pair stays
+      // in one part.
+      {"[" + std::string(159, 'a'), {150, 11}, false, true},
+      {std::string(149, 'a') + "[" + std::string(10, 'a'), {149, 12}, false, true},
+      {repeat("{", 80), {160}, false, true},
+      {repeat("{", 81), {150, 12}, false, true},
       {repeat("\xC3\xA9", 70), {140}, true, true},
       {repeat("\xC3\xA9", 71), {132, 10}, true, true},
-      // 72 characters of 3, 2 and 4 bytes: 66 whole characters, then 6; the four-byte one goes
-      // out as one unit.
-      {mixed, {132, 12}, true, false},
+      // UCS2 parts count UTF-16 units: a character beyond U+FFFF takes two, a surrogate pair
+      // that stays in one part. 73 units: 66, then 7.
+      {mixed, {132, 14}, true, true},
+      {repeat("\xC3\xA9", 65) + "\xF0\x9F\x98\x80" + repeat("\xC3\xA9", 5), {130, 14}, true, true},
+      {repeat("\xF0\x9F\x98\x80", 35), {140}, true, true},
   };
-  std::set<int> references;
+  // A 7-bit text's 16-bit reference and a UCS2 text's 8-bit one are different fields: a small
+  // 16-bit value may equal another text's 8-bit one.
+  std::set<std::pair<bool, int>> references;
   int split_sends = 0;
   for (const split_case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -275,7 +293,7 @@ TEST_F(SmsApiTest, SendSplitsAtCharacterBoundariesAndKeepsACopyOfEachPart)
       EXPECT_EQ(ref, reference);
     }
     if (out.size() > 1) {
-      references.insert(reference);
+      references.insert({c.ucs2, reference});
       split_sends++;
     }
     // One STO SENT copy per part, holding what went out.

@@ -14,6 +14,8 @@ inline constexpr uint32_t kSmsModule = 6;
 // Received "Hello World!" from +31641600986, GSM 7-bit.
 inline constexpr char kDeliver[] =
     "07911326040000F0040B911346610089F60000208062917314080CC8329BFD065DDF72363904";
+// Received "€Δé" from +31641600986, GSM 7-bit: an escape pair, a Greek capital, a Latin-1 letter.
+inline constexpr char kDeliverEuro[] = "07911326040000F0040B911346610089F6000020806291731408049B32A400";
 // Stored outgoing "hellohello" to +46708251358, relative validity 170.
 inline constexpr char kSubmit[] = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
 // Status report of message 1 to 1234, status 0.

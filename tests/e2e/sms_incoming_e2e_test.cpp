@@ -337,6 +337,54 @@ TEST_F(SmsIncomingTest, AcknowledgementEntryAndOtherClients)
   EXPECT_EQ(acks().find("transaction_id"), std::string::npos);  // no other acknowledgement went out
 }
 
+// A deliver report typed while its wait ends, or is followed by the wait for another message,
+// answers nothing: 1314 at Ctrl-Z and nothing goes to the modem.
+TEST_F(SmsIncomingTest, AnAcknowledgementTypedAfterItsWaitIsRefused)
+{
+  start_ready();
+  vant_test_client other(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  ack_mode("AT+CNMI=2,2");
+  int code = -1;
+  route(kDeliver, 29);
+  ASSERT_NE(next_urc(), "");
+  ASSERT_TRUE(prompt(*c_, "AT+CNMA=1,2"));
+  type(*c_, {"\"0000\"\x1a"}, &code);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(u32_at(pdu_ack_sent(), 4), 29u);
+
+  auto end_wait = [&](uint32_t transaction_id) {
+    modem(R"({"cmd":"indicate","service":"m2m","msg":"event_report","wms":{"event":103,"transaction_id":)" +
+          std::to_string(transaction_id) + "}}");
+    return wait_until([&] { return other.text("AT+CNMI?") == ok("+CNMI: 0,0,0,0,0"); });
+  };
+  // The wait ends while the report is typed.
+  route(kDeliver, 30);
+  ASSERT_NE(next_urc(), "");
+  ASSERT_TRUE(prompt(*c_, "AT+CNMA=1,2"));
+  ASSERT_TRUE(end_wait(30));
+  type(*c_, {"\"0000\"\x1a"}, &code);
+  EXPECT_EQ(code, 1314);
+
+  // The wait ends and another message is awaited before Ctrl-Z.
+  EXPECT_EQ(other.text("AT+CNMI=2,2"), kOk);
+  route(kDeliver, 31);
+  ASSERT_NE(next_urc(), "");
+  ASSERT_TRUE(prompt(*c_, "AT+CNMA=1,2"));
+  ASSERT_TRUE(end_wait(31));
+  EXPECT_EQ(other.text("AT+CNMI=2,2"), kOk);
+  route(kDeliver, 32);
+  vant_client_frame urc;
+  ASSERT_TRUE(other.wait_type(VANT_FRAME_URC, &urc));
+  type(*c_, {"\"0000\"\x1a"}, &code);
+  EXPECT_EQ(code, 1314);
+  EXPECT_EQ(u32_at(pdu_ack_sent(), 4), 29u);  // no report went out after the first
+  EXPECT_EQ(acks().find("transaction_id"), std::string::npos);
+
+  // The wait for message 32 goes on and is answered as usual.
+  EXPECT_EQ(cmd("AT+CNMA"), kOk);
+  EXPECT_NE(acks().find("\"transaction_id\":32"), std::string::npos) << acks();
+}
+
 // A wait ended by a WMS event or by the 25 s time-out clears +CNMI and has the modem store and
 // notify again, so the next message is kept and indicated once a mode is set.
 TEST_F(SmsIncomingTest, AWaitWithoutAcknowledgementEndsAndTheModemStoresAgain)
@@ -347,7 +395,7 @@ TEST_F(SmsIncomingTest, AWaitWithoutAcknowledgementEndsAndTheModemStoresAgain)
   ASSERT_NE(next_urc(), "");
   modem(R"({"cmd":"indicate","service":"m2m","msg":"event_report","wms":{"event":103,"transaction_id":99}})");
   ASSERT_TRUE(wait_until([&] { return cmd("AT+CNMI?") == ok("+CNMI: 0,0,0,0,0"); }));
-  EXPECT_NE(read_file(kDaemonLog).find("transaction_id not consistent=99,12"), std::string::npos);
+  EXPECT_TRUE(log_shows("transaction_id not consistent=99,12"));
   EXPECT_EQ(route_values(), "31111");
   int code = -1;
   cmd("AT+CNMA", &code);

@@ -101,6 +101,90 @@ TEST_F(SmsSendTest, PduModeChecksTheEntry)
   EXPECT_EQ(code, 1303);
 }
 
+// PDUs as clients write them: the centre left out, given as length 00, or in full with an even or
+// odd number of digits (an odd count ends in the filler pair "Fx"), international or national.
+TEST_F(SmsSendTest, PduModeServiceCentresAsClientsWriteThem)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":1})");
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("ATE0"), "\r\nOK\r\n");
+  const std::string tpdu = kSubmitTpdu;
+  const std::string modem_centre = "0891683108200005F0";  // +8613800200500, 13 digits
+  struct {
+    const char *name;
+    std::string centre;  // what the client types before the TPDU
+    int code;
+    std::string sent_centre;  // the centre field in front of the TPDU that went out
+  } cases[] = {
+      {"absent", "", 0, modem_centre},
+      {"length 00", "00", 0, modem_centre},
+      {"13 digits, international", "0891683108200505F0", 0, "0891683108200505F0"},
+      {"13 digits, lower-case filler", "0891683108200505f0", 0, "0891683108200505F0"},
+      {"12 digits, international", "0791683108200005", 0, "0791683108200005"},
+      {"10 digits, national", "06A11032547698", 0, "06A11032547698"},
+      {"9 digits, national", "06A110325476F8", 0, "06A110325476F8"},
+      {"1 digit", "0281F1", 0, "0281F1"},
+      {"filler in the low half", "08916831082005050F", 1304, ""},
+      {"filler before the last pair", "089168310820F50500", 1304, ""},
+  };
+  int code = -1;
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    modem(R"({"cmd":"set","key":"sms_sent","value":[]})");
+    ASSERT_TRUE(prompt(c, "AT+CMGS=23"));
+    std::string seen = type(c, {k.centre + tpdu + "\x1a"}, &code);
+    EXPECT_EQ(code, k.code);
+    if (k.code == 0) {
+      EXPECT_NE(seen.find("+CMGS: "), std::string::npos) << seen;
+      EXPECT_NE(sent().find("\"" + k.sent_centre + tpdu + "\""), std::string::npos) << sent();
+    } else {
+      EXPECT_EQ(sent().find(tpdu), std::string::npos) << sent();
+    }
+  }
+  // Written the same way, the message is stored with the centre the client gave.
+  ASSERT_TRUE(prompt(c, "AT+CMGW=23,2"));
+  EXPECT_EQ(type(c, {"0891683108200505F0" + tpdu + "\x1a"}, &code), "\r\n\r\n+CMGW: 1\r\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(modem_get("sms_sim").find("0891683108200505F0" + tpdu), std::string::npos);
+}
+
+// An entry ends with what was in force when it opened: another client's +CMGF, +CSCS, +CSMP and
+// +CPMS change later entries, not the open one.
+TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":4})");
+  vant_test_client owner(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  vant_test_client other(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  int code = -1;
+
+  // A PDU entry stays a PDU entry, and a second client's entry is refused without touching it.
+  ASSERT_TRUE(prompt(owner, "AT+CMGS=23"));
+  EXPECT_EQ(other.text("AT+CMGF=1"), "\r\nOK\r\n");
+  EXPECT_FALSE(prompt(other, "AT+CMGS=\"+111\"", &code));
+  EXPECT_EQ(code, 700);
+  EXPECT_EQ(type(owner, {std::string(kSubmitTpdu) + "\x1a"}, &code), "\r\n\r\n+CMGS: 4\r\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(sent().find("\"0891683108200005F0" + std::string(kSubmitTpdu) + "\""), std::string::npos) << sent();
+
+  // A text write keeps its character set, text parameters and storage.
+  ASSERT_TRUE(prompt(owner, "AT+CMGW=\"+31641600986\""));
+  EXPECT_EQ(other.text("AT+CSCS=\"UCS2\""), "\r\nOK\r\n");
+  EXPECT_EQ(other.text("AT+CSMP=17,167,0,8"), "\r\nOK\r\n");
+  EXPECT_EQ(other.text("AT+CPMS=\"SM\",\"ME\""), ok("+CPMS: 0,50,0,100,0,50"));
+  EXPECT_FALSE(prompt(other, "AT+CMGW", &code));
+  EXPECT_EQ(code, 700);
+  EXPECT_EQ(type(owner, {"hello\x1a"}, &code), "\r\n\r\n+CMGW: 1\r\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(modem_get("sms_sim").find(kPackedHello), std::string::npos);
+  EXPECT_EQ(modem_get("sms_nv").find("\"pdu\""), std::string::npos);
+
+  // The next entry takes the new settings: UCS2 text into the modem's storage.
+  ASSERT_TRUE(prompt(owner, "AT+CMGW"));
+  EXPECT_EQ(type(owner, {"00480069\x1a"}, &code), "\r\n\r\n+CMGW: 1\r\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(modem_get("sms_nv").find("0008A704" "00480069"), std::string::npos) << modem_get("sms_nv");
+}
+
 TEST_F(SmsSendTest, AnOpenEntryBelongsToItsClient)
 {
   start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":9})");
@@ -123,6 +207,24 @@ TEST_F(SmsSendTest, AnOpenEntryBelongsToItsClient)
   EXPECT_TRUE(wait_until([&] { return prompt(other, "AT+CMGS=\"+31641600986\""); }));
   EXPECT_EQ(type(other, {"\x1b"}, &code), "\r\n");
   EXPECT_EQ(code, 0);
+}
+
+// A UCS2 client reads and sends the euro sign and the Greek capitals in the GSM alphabet.
+TEST_F(SmsSendTest, EuroAndGreekThroughUcs2)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":2})");
+  store("sim", "rec_read", kDeliverEuro, 0);
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("AT+CMGF=1"), "\r\nOK\r\n");
+  EXPECT_EQ(c.text("AT+CSCS=\"UCS2\""), "\r\nOK\r\n");
+  std::string read = c.text("AT+CMGR=1");
+  EXPECT_NE(read.find("\r\n20AC039400E9\r\n"), std::string::npos) << read;
+
+  int code = -1;
+  ASSERT_TRUE(prompt(c, "AT+CMGS=\"002B00330031\""));  // "+31"
+  EXPECT_EQ(type(c, {"20AC039400E9\x1a"}, &code), "\r\n\r\n+CMGS: 2\r\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(sent().find("0000A7049B32A400"), std::string::npos) << sent();  // DCS 0, the four septets
 }
 
 // Stored messages sent again: an unsent one sent by index alone is marked sent, a received one

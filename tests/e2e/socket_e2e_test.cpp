@@ -97,14 +97,39 @@ TEST_F(SocketTest, TwentyFirstClientIsClosedAndTheOthersKeepWorking)
   uint32_t v = 1;
   for (auto &c : clients)
     expect_error_answer(*c, "AT+VANTNONE", v++);  // no table has it
-  // A place that frees up can be taken again.
+  // A place that frees up can be taken again at once.
   clients.pop_back();
   vant_client late;
-  ASSERT_TRUE(wait_until([&] {
-    late.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs);
-    late.send_command("AT", 77);
-    return late.wait_result(77, &f, 2000) == 1;
-  }));
+  ASSERT_EQ(late.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+  expect_answer(late, "AT", 77, "\r\nOK\r\n");
+}
+
+// Clients that leave with half a message sent free their places at once: a client that connects
+// right after them is served, every time, without a second try.
+TEST_F(SocketTest, GoneClientsFreeTheirPlacesAtOnce)
+{
+  start();
+  std::string frame = vant_client_frame_encode(VANT_FRAME_COMMAND, 1, std::string("AT\r\0", 4));
+  uint8_t pkg[VANT_IPC_MAX_PACKAGE];
+  int n = vant_ipc_server_build_sock_data(frame.data(), static_cast<uint32_t>(frame.size()), VANT_IPC_MSG_AT_REQ,
+                                          1, 1, 0, pkg, sizeof pkg);
+  ASSERT_GT(n, 2);
+  for (int round = 0; round < 10; round++) {
+    SCOPED_TRACE(round);
+    // Every other round they were served first; otherwise the daemon may take them and the
+    // newcomer in one go.
+    for (int i = 0; i < 20; i++) {
+      vant_client gone;
+      if (round % 2)
+        connect_and_check(gone);
+      else
+        ASSERT_EQ(gone.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+      ASSERT_EQ(send(gone.fd(), pkg, static_cast<size_t>(n / 2), MSG_NOSIGNAL), n / 2);
+    }
+    vant_client late;
+    ASSERT_EQ(late.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+    expect_answer(late, "AT", next_value_++, "\r\nOK\r\n");
+  }
 }
 
 // A tight burst of non-blocking connects, as scripting languages make them when a time-out is

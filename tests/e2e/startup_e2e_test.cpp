@@ -88,15 +88,12 @@ TEST_F(StartupTest, SigpipeDoesNotEndTheDaemon)
     ASSERT_EQ(gone.send_command(std::string(20000, 'A'), 1), 0);
   }
   kill(pid(), SIGPIPE);
-  // The gone clients hold their places until the daemon has read their last bytes; a connection
-  // made before that is closed as the 21st.
+  // The gone clients' places are free at once.
   vant_client c;
   vant_client_frame f;
-  EXPECT_TRUE(wait_until([&] {
-    c.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs);
-    c.send_command("AT", 77);
-    return c.wait_result(77, &f, kLimitMs) == 1;
-  }));
+  ASSERT_EQ(c.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+  ASSERT_EQ(c.send_command("AT", 77), 0);
+  ASSERT_EQ(c.wait_result(77, &f, kLimitMs), 1);
   EXPECT_EQ(vant_client_frame_text(f), "\r\nOK\r\n");
   EXPECT_TRUE(alive());
 }
@@ -118,7 +115,10 @@ TEST_F(StartupTest, EveryDescriptorIsCloseOnExec)
     std::string key, flags;
     while (info >> key && key != "flags:")
       ;
-    info >> flags;
+    // A descriptor the daemon closed since the walk began (a file it read for a moment) has no
+    // information left: nothing to check.
+    if (!(info >> flags))
+      continue;
     std::string target(256, '\0');
     ssize_t n = readlink(("/proc/" + std::to_string(pid()) + "/fd/" + e->d_name).c_str(), &target[0], target.size());
     target.resize(n > 0 ? static_cast<size_t>(n) : 0);

@@ -82,8 +82,9 @@ class UsimAccessE2eTest : public DaemonTest {
     size_t at = reply.find("\"hex\":\"");
     return at == std::string::npos ? "" : reply.substr(at + 7, reply.find('"', at + 7) - at - 7);
   }
-  // Everything the daemon logged since it started.
-  std::string logs() const { return kmsg() + read_file(kDaemonOut) + read_file(kDaemonLog); }
+  // Everything the daemon logged since it started: a stopped daemon's log is whole already, a
+  // running one's is settled by a marker line first.
+  std::string logs() { return kmsg() + read_file(kDaemonOut) + (alive() ? settled_log() : read_file(kDaemonLog)); }
 };
 
 TEST_F(UsimAccessE2eTest, PinAndPukWithUrcsAndCounters)
@@ -163,6 +164,38 @@ TEST_F(UsimAccessE2eTest, PinAndPukWithUrcsAndCounters)
     EXPECT_EQ(std::string::npos, all.find(secret)) << secret << " logged";
 }
 
+// Codes that cannot be PIN1 (4 to 8 digits) or its PUK (8 digits) are refused before the card:
+// the attempt counters stay and no PIN request reaches the modem. Other facilities stay the
+// modem's own.
+TEST_F(UsimAccessE2eTest, MalformedCodesNeverReachTheCard)
+{
+  start_with(std::string(R"({"sim_pin1":")") + kPin + R"(","sim_puk1":")" + kPuk +
+             R"(","sim_pin1_state":"enabled","sim_app_state":"pin"})");
+  Client c;
+  answers(c, "AT+CPIN?", "\r\n+CPIN: SIM PIN\r\n" + kOk);
+  const char *refused[] = {
+      "AT+CPIN=\"\"", "AT+CPIN=\"12AB\"", "AT+CPIN=\"1\"", "AT+CPIN=\"123\"", "AT+CPIN=\"123456789\"",
+      "AT+CPIN=\"1234567\",\"1234\"", "AT+CPIN=\"123456789\",\"1234\"", "AT+CPIN=\"1234567a\",\"1234\"",
+      "AT+CPIN=\"12345678\",\"\"", "AT+CPIN=\"12345678\",\"12x4\"", "AT+CLCK=\"SC\",1,\"\"",
+      "AT+CLCK=\"sc\",0,\"12a4\"", "AT+CPWD=\"SC\",\"\",\"1234\"", "AT+CPWD=\"SC\",\"12a4\",\"1234\"",
+      "AT+CPWD=\"SC\",\"1234\",\"\"", "AT+CPWD=\"SC\",\"1234\",\"123\"",
+  };
+  for (const char *cmd : refused)
+    EXPECT_EQ(kError, c.text(cmd)) << cmd;
+  EXPECT_EQ(302, c.command("AT+CLCK=\"AO\",1,\"\"").code);
+  EXPECT_EQ("3", modem_get("sim_pin1_retries"));
+  EXPECT_EQ("10", modem_get("sim_puk1_retries"));
+  for (const char *msg : {"0x25", "0x26", "0x27", "0x28"})
+    EXPECT_NE(std::string::npos,
+              modem_ctl(std::string(R"({"cmd":"last_request","service":"uim","msg_id":")") + msg + "\"}")
+                  .find("no request recorded"))
+        << msg;
+  // A code of the right form goes to the card, and a wrong one costs its attempt there.
+  EXPECT_EQ(kError, c.text("AT+CPIN=\"00000000\""));
+  EXPECT_TRUE(c.urc("Incorrect code: 2 attempts remaining"));
+  EXPECT_EQ(kOk, c.text(std::string("AT+CPIN=\"") + kPin + "\""));
+}
+
 TEST_F(UsimAccessE2eTest, ChannelsAndApdus)
 {
   start_with(R"({"sim_aids": ["A0000000871002FF49FF0589", "A000000063"],
@@ -190,9 +223,30 @@ TEST_F(UsimAccessE2eTest, ChannelsAndApdus)
   std::string last = modem_ctl(R"({"cmd":"last_request","service":"uim","msg_id":"0x3B"})");
   EXPECT_NE(std::string::npos, last.find("0500000002C0000004")) << last;  // length 5, class 02
 
-  // A response sent in pieces that never completes fails; no text is cut.
+  // A response the modem would send in pieces fails; no text is cut.
   modem_ctl(R"({"cmd":"fail","service":"uim","msg_id":"0x3B","result":1,"error":68})");
   EXPECT_EQ(kError, c.text("AT+CGLA=1,10,\"00A4040C00\""));
+
+  // Text that is not whole bytes of hex, and channels a client may not name, are refused before
+  // anything is sent: never as zero bytes, never cut to 8 bits (257 would be channel 1, 256 the
+  // basic channel).
+  std::string open_before = modem_ctl(R"({"cmd":"last_request","service":"uim","msg_id":"0x42"})");
+  std::string apdu_before = modem_ctl(R"({"cmd":"last_request","service":"uim","msg_id":"0x3B"})");
+  const char *refused[] = {"AT+CCHO=\"ZZZZ\"",
+                           "AT+CCHO=\"A00000006\"",
+                           "AT+CGLA=1,14,\"00A4000C02ZZZZ\"",
+                           "AT+CGLA=1,9,\"00A4040C0\"",
+                           "AT+CGLA=256,10,\"00A4040C00\"",
+                           "AT+CGLA=0,10,\"00A4040C00\"",
+                           "AT+CGLA=20,10,\"00A4040C00\"",
+                           "AT+CCHC=257",
+                           "AT+CCHC=0",
+                           "AT+CCHC=-1"};
+  for (const char *cmd : refused)
+    EXPECT_EQ(kError, c.text(cmd)) << cmd;
+  EXPECT_EQ(open_before, modem_ctl(R"({"cmd":"last_request","service":"uim","msg_id":"0x42"})"));
+  EXPECT_EQ(apdu_before, modem_ctl(R"({"cmd":"last_request","service":"uim","msg_id":"0x3B"})"));
+  EXPECT_EQ("\r\n+CGLA: 4,\"9000\"\r\n" + kOk, c.text("AT+CGLA=1,10,\"00a4040c00\""));  // channel 1 open
 
   EXPECT_EQ(kOk, c.text("AT+CCHC=2"));
   EXPECT_EQ(kError, c.text("AT+CCHC=2"));
@@ -254,6 +308,10 @@ TEST_F(UsimAccessE2eTest, FactoryChallengeSerialNumbersAndNvItems)
   EXPECT_EQ(kOk, other.text("AT+GTSN=1,5,\"SN00000001\""));
   EXPECT_EQ("\"SN00000001\"", modem_get("fsn"));
   EXPECT_EQ(kError, other.text("AT+GTSN=1,7,\"356938110042174\",\"35693\""));
+  // An IMEI is 15 decimal digits.
+  EXPECT_EQ(kError, other.text("AT+GTSN=1,7,\"35123456789012A\""));
+  EXPECT_EQ(kError, other.text("AT+GTSN=1,7,\"356938110042174\",\"35693811004218 \""));
+  EXPECT_EQ("\"356938110042174\"", modem_get("imei"));
   EXPECT_EQ(kOk, other.text("AT+GTSN=1,7,\"490154203237518\""));
   EXPECT_EQ("\"490154203237518\"", modem_get("imei"));
   EXPECT_EQ("\"356938110042182\"", modem_get("imei2"));
@@ -281,7 +339,11 @@ TEST_F(UsimAccessE2eTest, FactoryChallengeSerialNumbersAndNvItems)
   for (const std::string &cmd : efs_refused)
     EXPECT_EQ(kError, c.text(cmd)) << cmd.substr(0, 40);
   EXPECT_EQ(std::string(1000, '1'), nv(R"("path":"/nv/item_files/z")"));
-  EXPECT_EQ(std::string::npos, logs().find(good.substr(0, 40))) << "the answer was logged";
+  // Nothing written is in the logs, which are whole once the daemon has stopped.
+  stop(SIGTERM);
+  std::string all = logs();
+  for (const std::string &secret : {good.substr(0, 40), std::string("490154203237518"), std::string("SN00000001")})
+    EXPECT_EQ(std::string::npos, all.find(secret)) << secret << " logged";
 
   sh("rm -rf " + dir);
 }

@@ -214,7 +214,7 @@ TEST_F(UsimE2eTest, StartUpCheckKeepsTheModeWhenTheCardServiceIsSilent)
   start_with(R"({"services": {"uim": {"present": false}}})");
   ASSERT_TRUE(wait_until([this] { return kmsg().find(kCheckMark) != std::string::npos; }));
   EXPECT_EQ("0", modem_get("operating_mode"));
-  EXPECT_NE(read_file(kDaemonLog).find("operating mode kept"), std::string::npos);
+  EXPECT_TRUE(log_shows("operating mode kept"));
 }
 
 TEST_F(UsimE2eTest, PlantedRecordLinkIsNotFollowed)

@@ -178,7 +178,12 @@ int vant_client::send_command(const std::string &line, uint32_t value)
 
 int vant_client::send_open(uint32_t value)
 {
-  return send_message(vant_client_frame_encode(VANT_FRAME_OPEN, value, ""), VANT_IPC_MSG_AT_REQ, value, value);
+  return send_frame(VANT_FRAME_OPEN, value, "", value);
+}
+
+int vant_client::send_frame(uint16_t type, uint32_t value, const std::string &payload, uint32_t msg_value)
+{
+  return send_message(vant_client_frame_encode(type, value, payload), VANT_IPC_MSG_AT_REQ, msg_value, msg_value);
 }
 
 void vant_client::on_message(void *user, const vant_ipc_msg_package *hdr, const uint8_t *data, uint32_t len)

@@ -97,6 +97,8 @@ class vant_client {
   // the value word given. 0, or -errno.
   int send_command(const std::string &line, uint32_t value);
   int send_open(uint32_t value);
+  // Any frame in one type-0 message whose tx and value words are msg_value. 0, or -errno.
+  int send_frame(uint16_t type, uint32_t value, const std::string &payload, uint32_t msg_value);
 
   // Next frame from the daemon (a message that is no AT answer comes as a frame of type
   // VANT_FRAME_NOT_AT with that message's data as payload). 1 frame, 0 nothing within limit_ms (negative: wait

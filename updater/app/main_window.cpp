@@ -180,6 +180,7 @@ void CDuiFrameWnd::ApplyConfigToUi()
     AddComboItem(m_pNvSections, value);
     ++m_nNvSectionCount;
   }
+  m_pNvSections->SelectItem(0);  // the combo shows the first section, not an empty box
 }
 
 void CDuiFrameWnd::SetOwner(UIHWND owner, UIHWND) { m_hOwner = owner; }

@@ -16,6 +16,19 @@ KRect g_savedOwnerRect;  // the host dialog's rectangle before "maxbtn"; all zer
 
 void Box(const wchar_t *text) { WindowServices().MessageBox(nullptr, text, nullptr, ui::kMbOk); }
 
+// Text of a frame's options that reads on the frame: light on the highlighted near-black, dark on
+// the plain frame (which lets the window's light background through).
+void SetFrameTextColors(CControlUI *control, bool onDark)
+{
+  if (auto *label = dynamic_cast<CLabelUI *>(control)) {
+    label->SetAttribute(L"textcolor", onDark ? L"#FFF4F6F8" : L"#FF1F2933");
+    label->SetAttribute(L"disabledtextcolor", onDark ? L"#FF9AA5B1" : L"#FF8A96A3");
+  }
+  if (auto *box = dynamic_cast<CContainerUI *>(control))
+    for (int i = 0; i < box->GetCount(); ++i)
+      SetFrameTextColors(box->GetItemAt(i), onDark);
+}
+
 }  // namespace
 
 void CDuiFrameWnd::Notify(TNotifyUI &msg)
@@ -88,6 +101,7 @@ void CDuiFrameWnd::SetOptionHighlight(int on, CControlUI *control)
 {
   control->SetAttribute(L"bkcolor", on == 1 ? L"#0FF222222" : L"#00222222");
   control->SetAttribute(L"bordersize", on == 1 ? L"1,1,1,1" : L"0,0,0,0");
+  SetFrameTextColors(control, on == 1);
   m_pm.NeedUpdate();
 }
 
@@ -133,8 +147,13 @@ void CDuiFrameWnd::AddNvSection()
     return;
   }
   AddComboItem(m_pNvSections, text);
-  if (m_nNvSectionCount >= 0 && m_nNvSectionCount < CConfigUpdater::kNvReserveCount)
-    CConfigUpdater::GetInstance().SetNVRESERVE(m_nNvSectionCount + 1, text);
+  // The first empty slot: the settings may leave gaps, and a filled slot keeps its section.
+  CConfigUpdater &settings = CConfigUpdater::GetInstance();
+  for (int k = 1; k <= CConfigUpdater::kNvReserveCount; ++k)
+    if (settings.GetNVRESERVE(k).IsEmpty()) {
+      settings.SetNVRESERVE(k, text);
+      break;
+    }
   ++m_nNvSectionCount;
   m_pNewSection->SetText(L"");
 }

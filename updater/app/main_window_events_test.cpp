@@ -1,5 +1,6 @@
 // The main window's control events: refusals before a start, the starts themselves, the erase-all
 // question, the port choice, the reconnect delay and the caption buttons.
+#include "contrast_test_util.h"
 #include "port_select_window.h"
 #include "window_test_util.h"
 
@@ -179,6 +180,32 @@ TEST_F(EventsTest, UpdateTypeSwitchesEmptyTheFileAndSetTheFlags)
   EXPECT_FALSE(C(L"BackupBTN")->IsEnabled());
 }
 
+// The highlighted frame is near-black, the plain one lets the window's light background through:
+// every option's text must read on the frame it stands in, in either update type; so must the
+// status line in each of its colours.
+TEST_F(EventsTest, OptionTextReadsOnItsFrameInBothUpdateTypes)
+{
+  Open();
+  // The colour behind a control: the nearest opaque background up its parents.
+  auto background = [](CControlUI *c) {
+    for (; c; c = c->GetParent())
+      if ((c->GetBkColor() >> 24) != 0)
+        return c->GetBkColor();
+    return 0xFFFFFFFFu;
+  };
+  for (const wchar_t *radio : {L"radio2", L"radio1"}) {
+    Click(radio);
+    for (const wchar_t *name : {L"radio1", L"Erase_All_CB", L"Enable_Reset_CKB", L"Enable_CheckFW_CKB", L"radio2"}) {
+      auto *option = C<COptionUI>(name);
+      SCOPED_TRACE(std::wstring(radio) + L" " + name);
+      const uint32_t text = option->IsEnabled() ? option->GetTextColor() : option->GetDisabledTextColor();
+      EXPECT_GE(mftest::ContrastRatio(text, background(option)), option->IsEnabled() ? 4.5 : 2.5);
+    }
+  }
+  for (uint32_t status : {0xFFEEEE00u, 0xFF66FF55u, 0xFFEE2200u})  // the status line's three colours
+    EXPECT_GE(mftest::ContrastRatio(status, background(C(L"Tips_LB"))), 4.0);
+}
+
 TEST_F(EventsTest, FileDialogFollowsPlatformAndType)
 {
   struct Case {
@@ -201,7 +228,7 @@ TEST_F(EventsTest, FileDialogFollowsPlatformAndType)
   }
 }
 
-TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheNextSlotUpToTen)
+TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheFirstFreeSlotUpToTen)
 {
   std::string ten = "[NV_INFO]\n";
   for (int i = 1; i <= 10; ++i)
@@ -217,12 +244,18 @@ TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheNextSlotUpToTen)
   EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(10), L"s10");  // no slot left
   EXPECT_EQ(C(L"Add_NewSection_Ed")->GetText(), L"");
 
-  Settings("ATSettings.ini", "[NV_INFO]\nNVRESERVE1=a\n");
+  // Gaps are filled first; a filled slot keeps its section.
+  Settings("ATSettings.ini", "[NV_INFO]\nNVRESERVE1=a\nNVRESERVE3=c\nNVRESERVE5=e\n");
   CDuiFrameWnd &w2 = Open();
-  SetText(L"Add_NewSection_Ed", L"efs2");
-  Click(L"Add_NewSection_BT");
-  EXPECT_EQ(w2.m_nNvSectionCount, 2);
-  EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(2), L"efs2");
+  for (const wchar_t *section : {L"efs2", L"fsg", L"modemst"}) {
+    SetText(L"Add_NewSection_Ed", section);
+    Click(L"Add_NewSection_BT");
+  }
+  EXPECT_EQ(w2.m_nNvSectionCount, 6);
+  std::vector<CStringW> slots;
+  for (int k = 1; k <= 6; ++k)
+    slots.push_back(CConfigUpdater::GetInstance().GetNVRESERVE(k));
+  EXPECT_EQ(slots, (std::vector<CStringW>{L"a", L"efs2", L"c", L"fsg", L"e", L"modemst"}));
 }
 
 TEST_F(EventsTest, ReconnectDelayBelowOneSecondOrEmptyBecomesFiveSeconds)

@@ -54,6 +54,7 @@ TEST_F(MainWindowTest, StartUpSetsTheInputsWarnsOfToolsAndFitsTheHostDialog)
   EXPECT_FALSE(C(L"SaharaBTN")->IsEnabled());
   EXPECT_EQ((std::vector<int>{g_EraseAll, g_BackupNv, g_EnableReset, g_CheckFw}), (std::vector<int>{0, 0, 1, 1}));
   EXPECT_EQ(Items(L"Support_NVSection_CB"), (std::vector<CDuiString>{L"modem_nv", L"fsg"}));
+  EXPECT_EQ(C(L"Support_NVSection_CB")->GetText(), L"modem_nv");
   EXPECT_EQ(w.m_nNvSectionCount, 2);
   EXPECT_EQ(Tips(), L"");
   EXPECT_EQ(C(L"Update_progress")->GetText(), L"0%");
@@ -129,6 +130,7 @@ TEST_F(MainWindowTest, SettingsComboListsTheProgramFoldersSettingsFilesAndLoadsT
     EXPECT_EQ(Items(L"Support_NVSection_CB"),
               old ? std::vector<CDuiString>{L"efs"} : (std::vector<CDuiString>{L"modem_nv", L"fsg"}));
     EXPECT_EQ(w.m_nNvSectionCount, old ? 1 : 2);
+    EXPECT_EQ(C(L"Support_NVSection_CB")->GetText(), old ? L"efs" : L"modem_nv");
     EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(2), old ? L"efs" : L"");
   }
   auto *item = dynamic_cast<CListLabelElementUI *>(combo->GetItemAt(0));

@@ -33,7 +33,13 @@ bool CDuiFrameWndComSelect::ListPorts()
   Log(3, L"[info] SearchCommPort");
   m_arrPorts.clear();
   const CConfigUpdater &settings = CConfigUpdater::GetInstance();
-  for (const mfplat::DeviceRecord &d : mfplat::PresentDevices()) {
+  mfplat::DeviceWalk walk = mfplat::DeviceWalk::kWhole;
+  const std::vector<mfplat::DeviceRecord> devices = mfplat::PresentDevices(true, &walk);
+  if (walk == mfplat::DeviceWalk::kNoDeviceSet) {
+    Log(1, L"[error] SetupDiGetClassDevs failed");
+    return false;
+  }
+  for (const mfplat::DeviceRecord &d : devices) {
     CStringW id = d.instanceId;
     id.MakeUpper();
     if (!settings.IsSupportedDeviceId(id))
@@ -50,6 +56,11 @@ bool CDuiFrameWndComSelect::ListPorts()
       // A modem's name carries no port: its hardware key does.
       m_arrPorts.push_back(name + L"(" + d.portName + L")");
     }
+  }
+  // The devices before the one whose ID could not be read stay listed.
+  if (walk == mfplat::DeviceWalk::kInstanceIdFailed) {
+    Log(1, L"[error] SetupDiGetDeviceInstanceId failed");
+    return false;
   }
   return true;
 }

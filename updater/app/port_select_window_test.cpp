@@ -1,4 +1,5 @@
 // The port picker: the list built from the present devices, confirming, closing and double-clicks.
+#include "foat_log.h"
 #include "port_select_window.h"
 #include "window_test_util.h"
 
@@ -66,6 +67,38 @@ TEST_F(PortSelectTest, ListsSupportedPortsOnceAndModemsWithTheirPortName)
   EXPECT_EQ(rows_, (std::vector<CDuiString>{L"Vantrel USB AT Port (COM7)", L"Vantrel USB Modem(COM9)",
                                             L"Vantrel USB Modem(COM9)", L"Vantrel USB Diagnostics (COM5)",
                                             L"Qualcomm HS-USB QDLoader 9008 (COM3)"}));
+}
+
+// A failed device walk is logged as such; the ports found before the failure stay listed.
+TEST_F(PortSelectTest, DeviceWalkFailuresAreLogged)
+{
+  CFoatLog log;
+  log.Enable(true);
+  CFoatLog *const old = g_pLog;
+  g_pLog = &log;
+  struct Case {
+    std::vector<std::vector<std::string>> devices;
+    bool whole;
+    std::vector<CDuiString> rows;
+    const char *error;
+  } const cases[] = {
+      {{{"!no-device-set"}}, false, {}, "[error] SetupDiGetClassDevs failed"},
+      {{{kAtId, "Vantrel USB AT Port (COM7)"}, {"!instance-id-fails"}, {kDiagId, "Vantrel USB Diagnostics (COM5)"}},
+       false, {L"Vantrel USB AT Port (COM7)"}, "[error] SetupDiGetDeviceInstanceId failed"},
+      {{{kAtId, "Vantrel USB AT Port (COM7)"}}, true, {L"Vantrel USB AT Port (COM7)"}, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.error ? c.error : "whole walk");
+    Devices(c.devices);
+    const std::string before = mftest::ReadText(dir_.path() / "Modflash_Foat.log");
+    CDuiFrameWndComSelect picker;
+    EXPECT_EQ(c.whole, picker.ListPorts());
+    EXPECT_EQ(c.rows, picker.m_arrPorts);
+    const std::string added = mftest::ReadText(dir_.path() / "Modflash_Foat.log").substr(before.size());
+    EXPECT_NE(std::string::npos, added.find("[info] SearchCommPort"));
+    EXPECT_EQ(c.error ? added.find(c.error) : std::string::npos, added.find("[error]")) << added;
+  }
+  g_pLog = old;
 }
 
 TEST_F(PortSelectTest, ConfirmTakesTheSelectedRowAndRefusesWithoutOne)

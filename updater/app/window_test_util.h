@@ -94,12 +94,13 @@ class WindowTest : public ::testing::Test {
     mfplat::SetProgramDirectory(L"");
   }
 
-  // One device a line: instance ID, friendly name, PortName (absent when empty).
+  // One device a line: instance ID, friendly name, PortName (absent when empty); a line of one
+  // field is written as it stands (a SetupAPI failure).
   void Devices(const std::vector<std::vector<std::string>> &devices)
   {
     std::string text;
     for (const auto &d : devices)
-      text += d[0] + "\t" + d[1] + "\t" + (d.size() > 2 ? d[2] : "") + "\n";
+      text += d.size() == 1 ? d[0] + "\n" : d[0] + "\t" + d[1] + "\t" + (d.size() > 2 ? d[2] : "") + "\n";
     mftest::WriteBytes(dir_.path() / "devices.txt", text);
     mftest::SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
   }

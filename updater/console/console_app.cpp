@@ -22,11 +22,14 @@ void RunConsole(int argc, wchar_t **argv)
   CStringW friendlyName;
   if (FindComPortOfDevice(info.m_nPort, friendlyName) != 1) {
     printf("[ERROR] COM%dis not found.\n", info.m_nPort);
+    RecordUpdateFail();  // a calling script reads this run's outcome, not an older one
     return;
   }
   CConfigUpdater::GetInstance().Load(L"ATSettings.ini");
   g_pLog = CFoatLog::GetInstance();
   g_pLog->Enable(true);
+  // The restart wait looks for the kind of port the run starts on, as after a choice in the window.
+  g_PortKind = PortKindOfName(friendlyName);
 
   ComThread_Process::SetThreadProcedures(WholePackageUpdate, nullptr);  // no delta runs from here
   ComThread_Process worker;

@@ -2,6 +2,8 @@
 // code read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit_test_util.h"
 #include "module_sim.h"
 #include "platform_files.h"
@@ -64,6 +66,19 @@ class ConsoleTest : public ::testing::Test {
   }
   ~ConsoleTest() override { std::filesystem::current_path(oldCwd_); }
 
+  // The result record from its Step on, with plain line ends.
+  std::string Recorded()
+  {
+    std::string r = ReadText(dir_.path() / "UpgradeResult.ini");
+    r.erase(std::remove(r.begin(), r.end(), '\r'), r.end());
+    return r.substr(std::min(r.size(), r.find("Step=")));
+  }
+  void RecordSuccess()
+  {
+    WriteBytes(dir_.path() / "UpgradeResult.ini",
+               "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n");
+  }
+
   // Output and exit code of one run with these arguments.
   std::pair<std::string, int> Run(const std::vector<std::wstring> &args)
   {
@@ -112,27 +127,59 @@ TEST_F(ConsoleTest, PortNotFoundForEveryAcceptedForm)
       {L"/-PORT=7", L"/-Mode=1", L"/-file=prog.mbn", L"--other=1", L"-q"},
   };
   for (const auto &args : cases) {
+    RecordSuccess();
     auto r = Run(args);
     EXPECT_EQ(LineEnds("[ERROR] COM7is not found.\n"), r.first);
     EXPECT_EQ(2, r.second);
+    // An older success must not answer for this run.
+    EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n", Recorded());
   }
   UnsetEnv("MODFLASH_DEVICES");
 }
 
 #ifndef _WIN32
-TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndCloses)
+// Every run leaves its own outcome in the record: no known platform fails; a MediaTek run records
+// as the firehose download does, also when its tool hangs and is stopped at its ceiling.
+TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
 {
   SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
   WriteBytes(dir_.path() / "devices.txt", "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel AT Port (COM7)\tCOM7\n");
-  auto r = Run({L"-p=7", L"-m=3", L"-f=prog.mbn"});
+  WriteBytes(dir_.path() / "ATSettings.ini", "[TOOL_INFO]\nTOOLTIMEOUT=1\n");
+  const auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  InstallFakeTool(tool, "done\n");
+  const std::string failed = "Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n";
+  struct Case {
+    const char *name;
+    const wchar_t *mode;
+    const char *toolFile;  // made beside the tool: ".fail" or ".hang"
+    std::string record;
+  } const cases[] = {
+      {"no known platform", L"-m=3", nullptr, "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n"},
+      {"MediaTek", L"-m=2", nullptr, "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n"},
+      {"MediaTek tool fails", L"-m=2", ".fail", failed},
+      {"MediaTek tool hangs", L"-m=2", ".hang", failed},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordSuccess();
+    if (c.toolFile)
+      WriteBytes(tool.string() + c.toolFile, "auto");
+    auto r = Run({L"-p=7", c.mode, L"-f=prog.mbn"});
+    if (c.toolFile)
+      std::filesystem::remove(tool.string() + c.toolFile);
+    ASSERT_GE(r.first.size(), 7u);
+    EXPECT_EQ("Done. \n", r.first.substr(r.first.size() - 7)) << r.first;
+    EXPECT_EQ(2, r.second);
+    EXPECT_EQ(c.record, Recorded());
+  }
   UnsetEnv("MODFLASH_DEVICES");
-  EXPECT_NE(std::string::npos, r.first.find("Done. \n")) << r.first;
-  EXPECT_EQ(2, r.second);
 }
 
 // A whole update on the module's AT port: the flash tools are fakes beside the program, the module
 // a simulation on a pty; its AT port and download port are both listed, so neither the switch nor
-// the restart waits. Pauses are shortened; the AT waits keep their real time-outs.
+// the restart waits. Its diagnostics port, listed last, has nothing behind it: the restart wait must
+// come back to the AT port the run started on. Pauses are shortened; the AT waits keep their real
+// time-outs.
 TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
 {
   InstallFakeTool(dir_.path() / "ProtocolServer.exe", "ok\n");
@@ -146,7 +193,8 @@ TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
              "[NV_TYPE]\nGTSN=AT+GTSN\nCFSN=AT+CFSN\nCGSN=AT+CGSN\n[NV_INFO]\nNVFASTFLASH=1\n");
   WriteBytes(dir_.path() / "devices.txt",
              "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\tCOM7\n"
-             "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n");
+             "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n"
+             "USB\\VID_3C5A&PID_0100&MI_00\\6&1A2B&0&0000\tVantrel USB Diagnostics (COM3)\tCOM3\n");
   SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
   SetEnv("MODFLASH_TIME_SCALE", "1000");
   Scenario s;

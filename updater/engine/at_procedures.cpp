@@ -188,7 +188,8 @@ int ComThread_Process::IsModuleReady(int kind, CSerialPort &port, int limit)
   }
 }
 
-int ComThread_Process::Set_SN_IMEI(int kind, CSerialPort &port, const CStringA &sn, const CStringA &imei)
+int ComThread_Process::Set_SN_IMEI(int kind, CSerialPort &port, const CStringA &sn, const CStringA &imei,
+                                   CStringA *lost)
 {
   LogForKind(kind, kit::Format("Set_SN_IMEI(): target csSN = [%s], target csIMEI = [%s]", sn, imei));
   int result = -1;
@@ -221,9 +222,15 @@ int ComThread_Process::Set_SN_IMEI(int kind, CSerialPort &port, const CStringA &
     result = 0;
   }
 
-  if (snAnswer.MakeUpper().Find("OK") >= 0 && imeiAnswer.MakeUpper().Find("OK") >= 0) {
+  const bool snOk = snAnswer.MakeUpper().Find("OK") >= 0, imeiOk = imeiAnswer.MakeUpper().Find("OK") >= 0;
+  if (snOk && imeiOk) {
     result = 1;
     LogForKind(kind, "Set_SN_IMEI(): SUCCEED!!!");
+  }
+  if (lost) {
+    const bool snLost = !sn.IsEmpty() && currentSn.IsEmpty() && !snOk;
+    const bool imeiLost = !imei.IsEmpty() && currentImei.IsEmpty() && !imeiOk;
+    *lost = snLost && imeiLost ? "SN and IMEI" : snLost ? "SN" : imeiLost ? "IMEI" : "";
   }
   return result;
 }

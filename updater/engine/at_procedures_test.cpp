@@ -132,31 +132,37 @@ TEST_F(ProcedureTest, WritingSerialNumberAndImeiBack)
     std::string sn, imei;
     int result;
     std::vector<std::string> writes;  // lines sent after the two reads
+    const char *lost;                 // what the module still lacks
   } cases[] = {
       {"both present", "ZR501", [] { Scenario s; s.sn = "SN1"; s.imei = "861234567890123"; return s; }(), "SN9",
-       "869999999999999", 0, {}},
+       "869999999999999", 0, {}, ""},
       {"unlocked, list B", "ZG800", [] { Scenario s; s.unlocked = true; return s; }(), "SN0042",
-       "861234567890123", 1, {"AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\""}},
+       "861234567890123", 1, {"AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\""}, ""},
       {"locked", "ZG800", Scenario(), "SN0042", "861234567890123", -1,
-       {"AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\""}},
+       {"AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\""}, "SN and IMEI"},
       {"list C writes an NV item", "ZT210", [] { Scenario s; s.unlocked = true; return s; }(), "SN0042",
-       "861234567890123", 1, {"AT+GTSN=1,5,\"SN0042\"", "AT+NVRW=1,550,\"08330682143658709213\""}},
+       "861234567890123", 1, {"AT+GTSN=1,5,\"SN0042\"", "AT+NVRW=1,550,\"08330682143658709213\""}, ""},
       {"list C and B: GTSN", "ZT200+ZR502", [] { Scenario s; s.unlocked = true; return s; }(), "S",
-       "861234567890123", 1, {"AT+GTSN=1,5,\"S\"", "AT+GTSN=1,7,\"861234567890123\""}},
+       "861234567890123", 1, {"AT+GTSN=1,5,\"S\"", "AT+GTSN=1,7,\"861234567890123\""}, ""},
       {"serial number present", "ZG800", [] { Scenario s; s.unlocked = true; s.sn = "SN1"; return s; }(), "SN2",
-       "861234567890123", 0, {"AT+GTSN=1,7,\"861234567890123\""}},
+       "861234567890123", 0, {"AT+GTSN=1,7,\"861234567890123\""}, ""},
+      // 0 as when both are present, though the IMEI is still missing.
+      {"serial number present, IMEI refused", "ZG800", [] { Scenario s; s.sn = "SN1"; return s; }(), "SN2",
+       "861234567890123", 0, {"AT+GTSN=1,7,\"861234567890123\""}, "IMEI"},
       // Values from earlier answers that could end the command early are not written.
       {"quote in serial number", "ZG800", [] { Scenario s; s.unlocked = true; return s; }(),
-       "A\"\r\nAT+SYSCMD=\"rm", "861234567890123", -1, {"AT+GTSN=1,7,\"861234567890123\""}},
+       "A\"\r\nAT+SYSCMD=\"rm", "861234567890123", -1, {"AT+GTSN=1,7,\"861234567890123\""}, "SN"},
       {"IMEI not digits", "ZT200", [] { Scenario s; s.unlocked = true; return s; }(), "SN0042",
-       "86123\"\rAT+X", -1, {"AT+GTSN=1,5,\"SN0042\""}},
+       "86123\"\rAT+X", -1, {"AT+GTSN=1,5,\"SN0042\""}, "IMEI"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     UseModule(c.module);
     ModuleSim sim(c.scenario);
     SimPort port(sim);
-    EXPECT_EQ(worker_.Set_SN_IMEI(0, port, c.sn.c_str(), c.imei.c_str()), c.result);
+    CStringA lost = "old";
+    EXPECT_EQ(worker_.Set_SN_IMEI(0, port, c.sn.c_str(), c.imei.c_str(), &lost), c.result);
+    EXPECT_EQ(std::string(c.lost), std::string(lost));
     auto lines = sim.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.writes);

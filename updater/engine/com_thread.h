@@ -25,6 +25,8 @@ struct ArrivedPort {
 };
 
 extern int g_PortKind;  // the kind of port the user chose: 1 AT, 2 modem, 3 diagnostics, 4 QDLoader
+// The kind of a port by its name, as g_PortKind takes it; letter case does not count.
+int PortKindOfName(const CStringW &name);
 
 class ComThread_Process {
  public:
@@ -74,7 +76,9 @@ class ComThread_Process {
   int Get_VER(int kind, CSerialPort &port, CStringA &version);
   int Get_VER_WholePk(int kind, CSerialPort &port, CStringW &version);
   int IsModuleReady(int kind, CSerialPort &port, int limit);
-  int Set_SN_IMEI(int kind, CSerialPort &port, const CStringA &sn, const CStringA &imei);
+  // lost, when given, names what the module lacked and did not confirm writing: "SN", "IMEI",
+  // "SN and IMEI", or nothing.
+  int Set_SN_IMEI(int kind, CSerialPort &port, const CStringA &sn, const CStringA &imei, CStringA *lost = nullptr);
   void Set_SYS_Backup(int kind, CSerialPort &port);
 
   CSerialPort m_port;

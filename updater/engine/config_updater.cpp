@@ -36,6 +36,7 @@ void CConfigUpdater::LoadFromFile(const CStringW &path)
     keys.push_back({L"NV_INFO", L"NVRESERVE" + std::to_wstring(i + 1), L"", &NVRESERVE[i]});
   keys.push_back({L"NV_INFO", L"NVREADFILE", L"", &NVREADFILE});
   keys.push_back({L"NV_INFO", L"NVWRITEFILE", L"", &NVWRITEFILE});
+  keys.push_back({L"TOOL_INFO", L"TOOLTIMEOUT", L"1800", &TOOLTIMEOUT});
   for (int i = 0; i < kVpidReserveCount; ++i)
     keys.push_back({L"VPID_INFO", L"VPIDRESERVE" + std::to_wstring(i + 1), L"", &VPIDRESERVE[i]});
 

@@ -31,6 +31,8 @@ class CConfigUpdater : public CConfig {
   CStringW GetNVFASTFLASH() const { return NVFASTFLASH; }
   CStringW GetNVREADFILE() const { return NVREADFILE; }
   CStringW GetNVWRITEFILE() const { return NVWRITEFILE; }
+  // The longest an external flash tool may run, in seconds (TOOL_INFO/TOOLTIMEOUT).
+  CStringW GetTOOLTIMEOUT() const { return TOOLTIMEOUT; }
 
   // Slot i (1 to 10) of NVRESERVE; the setters change memory only, never the file.
   CStringW GetNVRESERVE(int i) const { return NVRESERVE[i - 1]; }
@@ -55,5 +57,6 @@ class CConfigUpdater : public CConfig {
   CStringW NVMETHOD, NVFASTFLASH;
   CStringW NVRESERVE[kNvReserveCount];
   CStringW NVREADFILE, NVWRITEFILE;
+  CStringW TOOLTIMEOUT;
   CStringW VPIDRESERVE[kVpidReserveCount];
 };

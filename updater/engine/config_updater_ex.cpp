@@ -22,6 +22,7 @@ void CConfigUpdaterEx::LoadFromFile(const CStringW &path)
   RtePath = GetProfileString(kSection, L"RtePath", L"");
   RteFile = GetProfileString(kSection, L"RteFile", L"");
   Result = GetProfileString(kSection, L"Result", L"");
+  Identity = GetProfileString(kSection, L"Identity", L"");
 }
 
 void CConfigUpdaterEx::Save() { SaveToFile(GetModuleDirectory() + kRecordFile); }
@@ -36,4 +37,7 @@ void CConfigUpdaterEx::SaveToFile(const CStringW &path)
   WriteProfileString(kSection, L"RtePath", RtePath);
   WriteProfileString(kSection, L"RteFile", RteFile);
   WriteProfileString(kSection, L"Result", Result);
+  // Written when there is something to say, or to blank what an earlier run said.
+  if (!Identity.IsEmpty() || !GetProfileString(kSection, L"Identity", L"").IsEmpty())
+    WriteProfileString(kSection, L"Identity", Identity);
 }

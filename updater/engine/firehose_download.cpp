@@ -9,20 +9,16 @@
 #include "kformat.h"
 #include "platform_files.h"
 #include "platform_text.h"
+#include "project_values.h"
 #include "update_flags.h"
 #include "update_procedure.h"
 #include "window_sink.h"
 
 namespace {
 
-// Module family codes (substrings of MODULE) that change the tools' command lines.
-const wchar_t *const kSaharaVerboseFamilies[] = {L"ZR6", L"ZR8"};
-const wchar_t *const kEmmcFamilies[] = {L"ZE3", L"ZE5"};
-const wchar_t kDlXmlExemptFamily[] = L"R7";
-
-bool HasAny(const CStringW &module, const wchar_t *const (&codes)[2])
+bool HasAny(const CStringW &module, const std::vector<std::wstring> &codes)
 {
-  for (const wchar_t *c : codes)
+  for (const std::wstring &c : codes)
     if (module.Find(c) >= 0)
       return true;
   return false;
@@ -68,6 +64,7 @@ void CUpdateProcedure::RecordDownloadResult(CStringW step, CStringW needRte, CSt
   record.SetRtePath(m_strRtePath);
   record.SetRteFile(m_strRteFile);
   record.SetResult(m_strResult);
+  record.SetIdentity(L"");  // a new download: nothing said yet about the identity
   record.Save();
 }
 
@@ -152,7 +149,8 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   while (psep > 0 && !mfplat::IsPathSeparator(path[psep - 1]))
     --psep;
   const CStringW programmerFolder = path.substr(0, psep);
-  const bool exempt = m_strModule.Find(kDlXmlExemptFamily) == 1;
+  const ProjectValues &families = GetProjectValues();
+  const bool exempt = m_strModule.Find(families.dlXmlExemptFamily) == 1;
   CStringW step1Xml, patchXml;
   FindFilesInFolder(programmerFolder, step1Xml, L".xml", L"rawprogram");
   if (!exempt)
@@ -186,7 +184,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     }
   }
 
-  const std::wstring memory = HasAny(m_strModule, kEmmcFamilies) ? L"--memoryname=emmc" : L"--memoryname=nand";
+  const std::wstring memory = HasAny(m_strModule, families.emmcFamilies) ? L"--memoryname=emmc" : L"--memoryname=nand";
   auto loaderRun = [&](std::vector<std::wstring> middle, int stepNo) {
     std::vector<std::wstring> argv = {loader, L"--port=" + portText};
     argv.insert(argv.end(), middle.begin(), middle.end());
@@ -203,7 +201,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
 
   // Sahara.
   std::vector<std::wstring> sahara =
-      HasAny(m_strModule, kSaharaVerboseFamilies)
+      HasAny(m_strModule, families.saharaVerboseFamilies)
           ? std::vector<std::wstring>{server, L"-v", L"1", L"-u", std::to_wstring(port), L"-s", L"13:" + path, L"-c", L"1", L"-x"}
           : std::vector<std::wstring>{server, L"-k", L"-u", std::to_wstring(port), L"-s", L"13:" + path};
   if (!RunToolWithPipe(window, sahara, 1))

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform_text.h"
+#include "project_values.h"
 #include "serial_test_util.h"
 #include "tool_test_util.h"
 #include "update_flags.h"
@@ -131,27 +132,28 @@ TEST_F(DownloadTest, PartitionFileChoiceAndEraseCommand)
 {
   for (const char *f : {"erase_dl.xml", "upgrade_dl.xml", "FHLoaderErase.xml"})
     WriteBytes(pkg_ / f, "<data/>");
+  const std::wstring exempt = GetProjectValues().dlXmlExemptFamily;
   struct Case {
-    const char *module;
+    std::wstring module;
     int eraseAll;
     const char *step1;
   } const cases[] = {
-      {"ZR500", 1, "erase_dl.xml"},
-      {"ZR500", 0, "upgrade_dl.xml"},
-      {"XR7ab", 1, "rawprogram0.xml"},  // the exempt code at the second character
-      {"R7abc", 0, "upgrade_dl.xml"},   // at the first it does not count
+      {L"ZR500", 1, "erase_dl.xml"},
+      {L"ZR500", 0, "upgrade_dl.xml"},
+      {L"X" + exempt + L"ab", 1, "rawprogram0.xml"},  // the exempt code at the second character
+      {exempt + L"abc", 0, "upgrade_dl.xml"},         // at the first it does not count
   };
   for (const Case &c : cases) {
     std::filesystem::remove(dir_.path() / "BinLoader.exe.args");
-    proc_.m_strModule = CStringW(mfplat::AnsiToWide(c.module));
+    proc_.m_strModule = CStringW(c.module);
     g_EraseAll = c.eraseAll;
-    ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L"")) << c.module;
+    ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L"")) << mfplat::WideToAnsi(c.module);
     auto runs = Loader();
     ASSERT_EQ(c.eraseAll ? 5u : 4u, runs.size());
     if (c.eraseAll) {
       EXPECT_EQ("--sendxml=" + Pkg() + "\\FHLoaderErase.xml", runs[0][1]);
     }
-    EXPECT_EQ(std::string("--sendxml=") + c.step1, runs[c.eraseAll ? 1 : 0][1]) << c.module;
+    EXPECT_EQ(std::string("--sendxml=") + c.step1, runs[c.eraseAll ? 1 : 0][1]) << mfplat::WideToAnsi(c.module);
   }
 
   // Neither an erase file nor a PT pool: the bare name in the working directory.
@@ -163,17 +165,54 @@ TEST_F(DownloadTest, PartitionFileChoiceAndEraseCommand)
   EXPECT_EQ("--search_path=.\\", Loader()[0][2]);
 }
 
+// The family codes of the project values steer the Sahara command line and the memory name.
+TEST_F(DownloadTest, FamilyCodesOfTheProjectValues)
+{
+  const ProjectValues &families = GetProjectValues();
+  struct Case {
+    std::wstring module;
+    bool verbose, emmc;
+  } const cases[] = {
+      {L"Z" + families.saharaVerboseFamilies[1] + L"-A", true, false},
+      {families.emmcFamilies[0], false, true},
+      {L"ZR500", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(mfplat::WideToAnsi(c.module));
+    std::filesystem::remove(dir_.path() / "ProtocolServer.exe.args");
+    std::filesystem::remove(dir_.path() / "BinLoader.exe.args");
+    proc_.m_strModule = CStringW(c.module);
+    ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+    auto sahara = FakeToolRuns(dir_.path() / "ProtocolServer.exe");
+    ASSERT_EQ(1u, sahara.size());
+    const std::string programmer = "13:" + Pkg() + mftest::Sep() + "prog_firehose.mbn";
+    const std::vector<std::string> verbose = {"-v", "1", "-u", "3", "-s", programmer, "-c", "1", "-x"};
+    const std::vector<std::string> plain = {"-k", "-u", "3", "-s", programmer};
+    EXPECT_EQ(c.verbose ? verbose : plain, sahara[0]);
+    for (const auto &run : Loader())
+      EXPECT_EQ(c.emmc ? "--memoryname=emmc" : "--memoryname=nand", run.back());
+  }
+}
+
+// The MediaTek tool's outcomes are recorded as the firehose download records its own.
 TEST_F(DownloadTest, MediaTekToolAndItsResults)
 {
   auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
   InstallFakeTool(tool, "done\n");
+  auto recorded = [&] {
+    std::string r = Record();
+    return r.substr(std::min(r.size(), r.find("Step=")));
+  };
   const CStringW fw = L"C:\\fw dir\\flash.xml";
   EXPECT_EQ(0, proc_.DownloadMtk(kWholeWindow, fw, 0));
+  EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n", recorded());
   g_EraseAll = 1;
   FailOn("MTK_Flash_Tool/ThinModemFlashTool.exe", "format");
   EXPECT_EQ(10, proc_.DownloadMtk(kWholeWindow, fw, 0));
+  EXPECT_EQ("Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n", recorded());
   sink_.Clear();
   EXPECT_EQ(-1, proc_.DownloadMtk(kWholeWindow, L"", 0));
+  EXPECT_EQ("Step=1\nNeedRte=File_Mis-match\nRtePath=\nRteFile=\nResult=FAIL\n", recorded());
   EXPECT_TRUE(sink_.posted().empty());
   auto runs = FakeToolRuns(tool);
   ASSERT_EQ(2u, runs.size());

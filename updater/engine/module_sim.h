@@ -398,9 +398,11 @@ class PtyModule : public PtyPeer {
   std::vector<size_t> split_;
 };
 
-// The module's diagnostics port on a pty: keeps NV items, fails the chosen reads and writes with
-// status 5, and notes the request that restarts the module on its download port (it answers
-// nothing to that one).
+// The module's diagnostics port on a pty, speaking the diagnostic protocol (diag_packet.h): it
+// answers the version request, keeps NV items of up to 128 bytes (an item never set reads as
+// zeros), fails the chosen reads with status 5 (item not active), refuses what it does not know,
+// and notes the request that restarts the module on its download port (it answers nothing to
+// that one).
 class DiagSim : public PtyPeer {
  public:
   DiagSim(const std::filesystem::path &dir, int n) : PtyPeer(dir, n) { Start(); }
@@ -411,7 +413,7 @@ class DiagSim : public PtyPeer {
     std::lock_guard<std::mutex> hold(mutex_);
     items_ = std::move(items);
   }
-  std::map<int, std::string> Items()
+  std::map<int, std::string> Items()  // an item written over the port holds its 128 bytes
   {
     std::lock_guard<std::mutex> hold(mutex_);
     return items_;
@@ -420,6 +422,11 @@ class DiagSim : public PtyPeer {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     failRead_ = std::move(ids);
+  }
+  void FailWrites(std::set<int> ids)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    failWrite_ = std::move(ids);
   }
   std::vector<int> Writes()  // items written, in order
   {
@@ -433,13 +440,20 @@ class DiagSim : public PtyPeer {
   }
   bool Idle() { return PtyIdle(); }
 
+  // What a version request gets: the version packet of a module (build dates and times, its
+  // software folder, then revision bytes).
+  static std::string VersionAnswer()
+  {
+    return std::string(1, '\0') + "Jan 05 202609:30:00Jan 05 202609:30:00vantrel " + std::string(8, '\0');
+  }
+
  private:
   void Received(const std::string &bytes) override
   {
     buffer_ += bytes;
-    std::string payload;
-    while (diag::Unframe(buffer_, payload)) {
-      std::string answer = payload.empty() ? "" : Answer(payload);
+    std::string packet;
+    while (diag::Unframe(buffer_, packet)) {
+      std::string answer = packet.empty() ? "" : Answer(packet);
       if (!answer.empty())
         pty().Send(diag::Frame(answer));
     }
@@ -447,32 +461,34 @@ class DiagSim : public PtyPeer {
   std::string Answer(const std::string &req)
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (req[0] == 0)
-      return std::string(1, '\0') + "diag";
+    if (req == std::string(1, static_cast<char>(diag::kVersion)))
+      return VersionAnswer();
     if (req == std::string("\x4B\x65\x01\x00", 4)) {
       switched_ = true;
       return "";
     }
-    if (req.size() < 3 || (req[0] != 0x26 && req[0] != 0x27))
-      return "";
-    int id = static_cast<unsigned char>(req[1]) | static_cast<unsigned char>(req[2]) << 8;
-    std::string head = req.substr(0, 3);
-    if (req[0] == 0x26) {
-      if (failRead_.count(id))
-        return head + std::string("\x05\0", 2);
-      std::string data = items_[id];
-      data.resize(8192, '\0');
-      return head + std::string(2, '\0') + data;
+    diag::NvPacket p;
+    if (!diag::ParseNvPacket(req, p))
+      return "\x13" + req;  // a command it does not take
+    if (p.command == diag::kNvRead) {
+      auto item = items_.find(p.item);
+      p.status = failRead_.count(p.item) ? 5 : 0;
+      p.data = p.status || item == items_.end() ? std::string() : item->second;
+      return diag::BuildNvPacket(p);
     }
-    writes_.push_back(id);
-    items_[id] = req.substr(3);
-    return head + std::string(2, '\0');
+    if (failWrite_.count(p.item)) {
+      p.status = 5;
+      return diag::BuildNvPacket(p);
+    }
+    writes_.push_back(p.item);
+    items_[p.item] = p.data;
+    return diag::BuildNvPacket(p);
   }
 
   std::string buffer_;  // bytes of a frame not yet ended
   std::mutex mutex_;
   std::map<int, std::string> items_;
-  std::set<int> failRead_;
+  std::set<int> failRead_, failWrite_;
   std::vector<int> writes_;
   bool switched_ = false;
 };

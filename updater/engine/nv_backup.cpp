@@ -1,5 +1,7 @@
 // NV items kept across a whole-package download: the list beside the firmware, the items read
 // over the diagnostics port into the item table and a backup file, and written back afterwards.
+// The backup file holds bare records; its index beside it ("<backup>.idx") maps each listed item
+// to its record, so that the items can be found again when the run could not restore them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,14 @@ int ItemNumber(const std::string &line)
   if (blank == std::string::npos || blank == 0)
     return 0;
   return static_cast<int>(std::strtol(line.substr(0, blank).c_str(), nullptr, 10));
+}
+
+// The item's name without the blank the list puts in front of it.
+std::string IndexName(const NvItem &item)
+{
+  std::string name(item.name, strnlen(item.name, sizeof item.name));
+  size_t start = name.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : name.substr(start);
 }
 
 struct Session {
@@ -84,7 +94,10 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
   const int ticks = static_cast<int>(mfplat::TickCount());
   const CStringW path = folder + CStringW(kit::Format(L"\\Time_%d_nvbak.bin", ticks));
   FILE *file = mfplat::OpenFile(path, "wb");
-  if (!file)
+  m_strNvBackupFile.Empty();
+  if (file)
+    m_strNvBackupFile = path;
+  else
     Log("[QCN]BackupNVData cannot create the backup file, the items are kept in memory only.");
 
   auto closeFile = [&] {
@@ -105,10 +118,13 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
     return 0;
   }
   Log("[QCN]BackupNVData check phone connect success.");
+  std::string index;  // one line per listed item: number, name, read result, record offset
+  long long offset = 0;
   for (int i = 0; i < count && i < kNvItems; ++i) {
     NvItem &item = m_nvItems[i];
     item.readOk = false;
     unsigned short status = 0xFFFF;
+    bool stored = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
       Log(kit::Format("[QCN]BackupNVData Try %d to read NV Info", attempt));
       Log(kit::Format("[QCN]BackupNVData Try %d to read NV Info, the index[%d], the No.%d", attempt, i, item.id));
@@ -117,16 +133,28 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
                               static_cast<int>(NvItem::kDataSize), &status) == 1 &&
           status == 0) {
         Log(kit::Format("[QCN]BackupNVData Try %d to read NV Info success!", attempt));
-        if (file && std::fwrite(item.data, 1, NvItem::kDataSize, file) != NvItem::kDataSize)
-          Log("[QCN]BackupNVData the backup file could not be written whole.");
+        if (file) {
+          stored = std::fwrite(item.data, 1, NvItem::kDataSize, file) == NvItem::kDataSize;
+          if (!stored) {
+            // A short write leaves the rest of the file unusable: no record goes after it.
+            Log("[QCN]BackupNVData the backup file could not be written whole.");
+            closeFile();
+          }
+        }
         item.readOk = true;
         break;
       }
     }
+    index += kit::Format("%d\t%s\t%s\t%s\r\n", item.id, IndexName(item).c_str(), item.readOk ? "OK" : "FAIL",
+                         stored ? std::to_string(offset).c_str() : "none");
+    if (stored)
+      offset += static_cast<long long>(NvItem::kDataSize);
   }
   Log("[QCN]BackupNVData disconnect diag port.");
   QLIB_DisconnectServer(s.handle);
   closeFile();
+  if (!m_strNvBackupFile.IsEmpty() && !mfplat::ReplaceFile(m_strNvBackupFile + L".idx", index))
+    Log("[QCN]BackupNVData the index of the backup file could not be written.");
   return 1;
 }
 
@@ -141,6 +169,7 @@ int CUpdateProcedure::RestoreNVData(int count, int comNumber)
     return 0;
   }
   Log("[QCN]RestoreNVData Check diag port connect success.");
+  int failed = 0;  // items read in the backup that could not be written back
   for (int i = 0; i < count && i < kNvItems; ++i) {
     NvItem &item = m_nvItems[i];
     if (!item.readOk) {
@@ -149,17 +178,22 @@ int CUpdateProcedure::RestoreNVData(int count, int comNumber)
       continue;
     }
     unsigned short status = 0xFFFF;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    bool written = false;
+    for (int attempt = 0; attempt < 2 && !written; ++attempt) {
       Log(kit::Format("[QCN]RestoreNVData Try %d to restore NV info,\t  index:%d,\t No.%d\n", attempt, i, item.id));
-      if (QLIB_DIAG_NV_WRITE_F(s.handle, static_cast<unsigned short>(item.id), item.data,
-                               static_cast<int>(NvItem::kDataSize), &status) == 1 &&
-          status == 0) {
+      written = QLIB_DIAG_NV_WRITE_F(s.handle, static_cast<unsigned short>(item.id), item.data,
+                                     static_cast<int>(NvItem::kDataSize), &status) == 1 &&
+                status == 0;
+      if (written)
         Log(kit::Format("[QCN]RestoreNVData Try %d to restore NV info success!", attempt));
-        break;
-      }
     }
+    failed += written ? 0 : 1;
   }
   Log("[QCN]RestoreNVData disconnect diag port.");
   QLIB_DisconnectServer(s.handle);
+  if (failed > 0) {
+    Log(kit::Format("[QCN]RestoreNVData %d item(s) could not be written back.", failed));
+    return 0;
+  }
   return 1;
 }

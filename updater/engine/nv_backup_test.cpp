@@ -12,11 +12,13 @@ class NvBackupTest : public mftest::SerialTest {
     mftest::WriteBytes(dir_.path() / "NVbackup_modem.txt", text);
     return dir_.file("NVbackup_modem.txt");
   }
+  // The backup files, without their indexes.
   std::vector<std::filesystem::path> BackupFiles()
   {
     std::vector<std::filesystem::path> v;
     for (const auto &e : std::filesystem::directory_iterator(dir_.path() / "NVBAK"))
-      v.push_back(e.path());
+      if (e.path().extension() != ".idx")
+        v.push_back(e.path());
     return v;
   }
   static size_t Count(const std::string &log, const std::string &what)
@@ -77,12 +79,15 @@ TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string(), "Time_" + std::to_string(static_cast<int>(clock_.TickCount())) + "_nvbak.bin");
   EXPECT_EQ(files[0].filename().string().rfind("Time_-", 0), 0u);
+  EXPECT_EQ(std::wstring(proc_.m_strNvBackupFile), dir_.dir() + L"NVBAK\\" + files[0].filename().wstring());
   std::string bytes = mftest::ReadText(files[0]);
   ASSERT_EQ(bytes.size(), 16384u);
   std::string first = "first", third = "third";
   first.resize(8192, '\0');
   third.resize(8192, '\0');
   EXPECT_TRUE(bytes == first + third);
+  // The index beside it: every listed item, with the offset of its record when it has one.
+  EXPECT_EQ(mftest::ReadText(files[0].string() + ".idx"), "10\ta\tOK\t0\r\n20\tb\tFAIL\tnone\r\n30\tc\tOK\t8192\r\n");
   std::string log = WholeLog();
   EXPECT_EQ(Count(log, "the index[1], the No.20"), 2u);
   EXPECT_EQ(Count(log, "to read NV Info\n"), 4u);  // 0, 1 and 1 again for item 20, then 2
@@ -92,8 +97,19 @@ TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
   ASSERT_EQ(proc_.RestoreNVData(count, 3), 1);
   EXPECT_EQ(sim.Writes(), (std::vector<int>{10, 30}));
   EXPECT_EQ(sim.Items()[10].substr(0, 6), std::string("first\0", 6));
-  EXPECT_EQ(sim.Items()[10].size(), 8192u);
+  EXPECT_EQ(sim.Items()[10].size(), 128u);
   EXPECT_NE(WholeLog().find("skip index:1, No.20"), std::string::npos);
+
+  // An item that was read and cannot be written back fails the restore; the others still go back.
+  sim.SetItems({});
+  sim.FailWrites({10});
+  const std::string log0 = WholeLog();
+  EXPECT_EQ(proc_.RestoreNVData(count, 3), 0);
+  EXPECT_EQ(sim.Writes(), (std::vector<int>{10, 30, 30}));
+  log = WholeLog().substr(log0.size());
+  EXPECT_EQ(Count(log, "index:0,\t No.10"), 2u);
+  EXPECT_EQ(Count(log, "to restore NV info success!"), 1u);
+  EXPECT_NE(log.find("[QCN]RestoreNVData 1 item(s) could not be written back."), std::string::npos);
 }
 
 TEST_F(NvBackupTest, EmptyListStillConnectsAndNoPortFails)

@@ -135,6 +135,21 @@ int ComThread_Process::EnumModulePorts(int &comNumber)
   return result;
 }
 
+int PortKindOfName(const CStringW &name)
+{
+  CStringW upper = name;
+  upper.MakeUpper();
+  if (Has(upper, L"AT"))
+    return 1;
+  if (Has(upper, L"MODEM"))  // "USB MODEM" holds it too
+    return 2;
+  if (Has(upper, L"DIAG"))  // "DIAGNOSTICS" holds it too
+    return 3;
+  if (Has(upper, L"QDLOADER"))
+    return 4;
+  return 0;
+}
+
 int CUpdateProcedure::ClassifyPort(const CStringW &text)
 {
   if (Has(text, L"AT") || Has(text, L"Modem"))

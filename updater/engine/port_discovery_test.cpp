@@ -51,21 +51,24 @@ TEST_F(PortDiscoveryTest, TextHelpers)
   struct Case {
     std::wstring text;
     int com, kind;
+    int portKind;  // as g_PortKind takes it
   } cases[] = {
-      {L"Vantrel USB AT Port (COM17)", 17, 1},
-      {L"Vantrel USB AT Port (COM)", 0, 1},
-      {L"Vantrel USB AT Port (COM12", 0, 1},
-      {L"", 0, 0},
-      {L"Vantrel USB Modem", 0, 1},
-      {L"Vantrel USB Diagnostics (COM5)", 5, 9},
-      {L"Vantrel Diagnostics (COM5)", 5, 0},  // only "USB Diagnostics" counts here
-      {L"Qualcomm HS-USB QDLoader 9008 (COM3)", 3, 2},
-      {L"vantrel at port (COM4)", 4, 0},  // case-sensitive
-      {L"(COM4x)", 4, 0},
+      {L"Vantrel USB AT Port (COM17)", 17, 1, 1},
+      {L"Vantrel USB AT Port (COM)", 0, 1, 1},
+      {L"Vantrel USB AT Port (COM12", 0, 1, 1},
+      {L"", 0, 0, 0},
+      {L"Vantrel USB Modem", 0, 1, 2},
+      {L"Vantrel USB Diagnostics (COM5)", 5, 9, 3},
+      {L"Vantrel Diagnostics (COM5)", 5, 0, 3},  // only "USB Diagnostics" counts for the kind of run
+      {L"Qualcomm HS-USB QDLoader 9008 (COM3)", 3, 2, 4},
+      {L"vantrel at port (COM4)", 4, 0, 1},  // case-sensitive, but not for the port kind
+      {L"(COM4x)", 4, 0, 0},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(ComThread_Process::ParseComNumber(c.text), c.com) << std::string(c.text.begin(), c.text.end());
-    EXPECT_EQ(CUpdateProcedure::ClassifyPort(c.text), c.kind) << std::string(c.text.begin(), c.text.end());
+    const std::string text(c.text.begin(), c.text.end());
+    EXPECT_EQ(ComThread_Process::ParseComNumber(c.text), c.com) << text;
+    EXPECT_EQ(CUpdateProcedure::ClassifyPort(c.text), c.kind) << text;
+    EXPECT_EQ(PortKindOfName(c.text), c.portKind) << text;
   }
 }
 

@@ -15,9 +15,9 @@ const ProjectValues &GetProjectValues()
       {L"ZT200", L"ZT210"},
       {L"ZG800", L"ZG810", L"ZX900"},
       L"ZL350",
-      {L"ZT200", L"ZR501"},
-      {L"ZG800", L"ZX900"},
-      L"R502",
+      {L"ZR6", L"ZR8"},
+      {L"ZE3", L"ZE5"},
+      L"R7",
   };
   return values;
 }

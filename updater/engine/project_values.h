@@ -18,9 +18,10 @@ struct ProjectValues {
   std::vector<std::wstring> familyNvrwImei;      // IMEI written as an NV item with +NVRW (2)
   std::vector<std::wstring> familyQuotedEdl;     // download-mode switch quotes its argument (3)
   std::wstring familyDeltaPacketPause;           // delta packets followed by a 200 ms pause
-  std::vector<std::wstring> saharaVerboseFamilies;  // 2
-  std::vector<std::wstring> emmcFamilies;           // 2
-  std::wstring dlXmlExemptFamily;
+  // Case-sensitive substrings of MODULE that change the firehose download's command lines
+  std::vector<std::wstring> saharaVerboseFamilies;  // the verbose Sahara command line (2)
+  std::vector<std::wstring> emmcFamilies;           // the memory name "emmc" (2)
+  std::wstring dlXmlExemptFamily;  // from MODULE's second character: the rawprogram file unchanged
 };
 
 const ProjectValues &GetProjectValues();

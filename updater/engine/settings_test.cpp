@@ -18,14 +18,16 @@ class SettingsTest : public mftest::EngineTest {
       v.push_back(c.GetNVRESERVE(i));
     for (int i = 1; i <= 20; ++i)
       v.push_back(c.GetVPIDRESERVE(i));
+    v.push_back(c.GetTOOLTIMEOUT());
     return v;
   }
   static std::vector<std::wstring> Defaults()
   {
-    std::vector<std::wstring> v(45);
+    std::vector<std::wstring> v(46);
     v[0] = L"Common";
     v[11] = L"3";
     v[12] = L"0";
+    v[45] = L"1800";
     return v;
   }
 };
@@ -38,12 +40,13 @@ const char kFull[] =
     "[NV_TYPE]\ngtsn=AT+GTSN\nCFSN=AT+CFSN\nCGSN=AT+CGSN\n"
     "[nv_info]\nNVMETHOD=\nNVFASTFLASH=1\nNVRESERVE1=modemst1\nNVRESERVE10=fsg\n"
     "NVREADFILE=MyRead\nNVWRITEFILE=MyWrite\n"
-    "[VPID_INFO]\nVPIDRESERVE1=VID_1111&PID_2222\nVPIDRESERVE20=VID_3333&PID_4444\n";
+    "[VPID_INFO]\nVPIDRESERVE1=VID_1111&PID_2222\nVPIDRESERVE20=VID_3333&PID_4444\n"
+    "[TOOL_INFO]\nTOOLTIMEOUT=600\n";
 
 TEST_F(SettingsTest, EmptyUntilLoadedThenDefaultsForAMissingFile)
 {
   CConfigUpdater c;
-  EXPECT_EQ(Values(c), std::vector<std::wstring>(45));
+  EXPECT_EQ(Values(c), std::vector<std::wstring>(46));
   c.Load(L"no-such-settings.ini");
   EXPECT_EQ(Values(c), Defaults());
 }
@@ -57,11 +60,12 @@ TEST_F(SettingsTest, LoadReadsEveryKeyAndASecondLoadReplacesAll)
   std::vector<std::wstring> want = {L"ZR501-A", L"AT+CGMM", L"AT+CGMR", L"AT+GTUD", L"AT+GTUDSET",
                                     L"AT+GTUDCHECK", L"AT+DELTA", L"AT+SYSCMD", L"AT+GTSN", L"AT+CFSN",
                                     L"AT+CGSN", L"", L"1", L"MyRead", L"MyWrite"};
-  want.resize(45);
+  want.resize(46);
   want[15] = L"modemst1";
   want[24] = L"fsg";
   want[25] = L"VID_1111&PID_2222";
   want[44] = L"VID_3333&PID_4444";
+  want[45] = L"600";
   EXPECT_EQ(Values(c), want);  // NVMETHOD present but empty stays empty
 
   c.Load(L"Other.ini");

@@ -1,10 +1,15 @@
 // The external tool runner of the whole-package update: one tool run, its output forwarded to the
-// window (or the console) chunk by chunk, progress for the program run, and the verdict.
+// window (or the console) chunk by chunk, progress for the program run, and the verdict. A tool
+// that reported a failure, or is still running when its time is up, is ended with what it started,
+// so that it holds no port and no worker waits for it for ever.
 #include <cstdio>
 #include <cstring>
 
+#include "com_thread.h"
+#include "config_updater.h"
 #include "foat_log.h"
 #include "kformat.h"
+#include "platform_clock.h"
 #include "platform_process.h"
 #include "platform_text.h"
 #include "tool_output.h"
@@ -14,6 +19,34 @@
 namespace {
 
 void Log(const char *text) { WriteWholePkLog(text); }
+
+constexpr int kDefaultCeilingSeconds = 1800;
+constexpr int kLongestCeilingSeconds = 24 * 3600;
+
+// The setting's leading whole seconds (at most a day); the default when it holds none.
+int CeilingSeconds()
+{
+  int seconds = 0;
+  for (wchar_t c : std::wstring(CConfigUpdater::GetInstance().GetTOOLTIMEOUT())) {
+    if (c < L'0' || c > L'9')
+      break;
+    seconds = seconds * 10 + (c - L'0');
+    if (seconds >= kLongestCeilingSeconds)
+      return kLongestCeilingSeconds;
+  }
+  return seconds > 0 ? seconds : kDefaultCeilingSeconds;
+}
+
+// Waits until the tool has output (or has ended); false once more than ceilingMs have passed since
+// start on the engine's clock. A test clock is not moved here: its test moves it.
+bool WaitForOutput(mfplat::ToolProcess &tool, uint32_t ceilingMs, uint32_t &start)
+{
+  const unsigned sliceMs = mfplat::SystemClockInUse() ? 1000 : 20;
+  while (!tool.WaitOutput(sliceMs))
+    if (IsTimeout(ceilingMs, start))
+      return false;
+  return true;
+}
 
 // Ends the run: the read end and thread handle first, the window told while the process handle
 // still names the tool, then the process handle.
@@ -66,7 +99,18 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
 
   ToolOutputScan scan;
   char buffer[2048];
+  const int ceilingSeconds = CeilingSeconds();
+  uint32_t start = mfplat::TickCount();
   for (;;) {
+    if (!WaitForOutput(tool, static_cast<uint32_t>(ceilingSeconds) * 1000, start)) {
+      std::string text = kit::Format("[error] The tool did not finish within %d s, it is stopped!\n", ceilingSeconds);
+      Log(text.c_str());
+      if (window)
+        PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(text), 0);
+      tool.End();
+      EndRun(tool, window, "[CALL]---->: Download fail, the tool is out of time!!! \n");
+      return 0;
+    }
     memset(buffer, 0, sizeof buffer);
     if (tool.Read(buffer, 0x7FF) <= 0) {
       Log("[info] stop pipe read file!\n");
@@ -81,6 +125,7 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
 
     if (scan.Failed(buffer)) {
       Log("[error] find [Fail] from info\n");
+      tool.End();
       EndRun(tool, window, "[CALL]---->: Download fail, it find fail info!!! \n");
       return 0;
     }

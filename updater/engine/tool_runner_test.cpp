@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "config_updater.h"
 #include "platform_process.h"
 #include "serial_test_util.h"
 #include "tool_output.h"
 #include "tool_test_util.h"
 #include "update_procedure.h"
+#ifdef _WIN32
+#include "win32_api.h"
+#endif
 
 namespace mftest {
 namespace {
@@ -70,9 +76,26 @@ TEST(ToolCommandLine, WindowsQuotingKeepsEachArgumentWhole)
   EXPECT_TRUE(mfplat::IsSafeArgument(L"a b\t\"c\""));
 }
 
+// True when the process has ended (a zombie counts as ended).
+bool ProcessEnded(unsigned long pid)
+{
+#ifdef _WIN32
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!h)
+    return true;
+  bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+#else
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return stat == "<missing>" || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0);
+#endif
+}
+
 class ToolRunnerTest : public SerialTest {
  protected:
-  // A tool left running after "FAIL" keeps its file busy: each case takes its own name.
+  // Each case takes its own tool name: under Windows a tool that is still ending keeps its file busy.
   std::filesystem::path Tool(const char *output, const std::string &name = "ProtocolServer.exe")
   {
     std::filesystem::path tool = dir_.path() / "My Tools" / name;
@@ -143,6 +166,56 @@ TEST_F(ToolRunnerTest, VerdictByOutputAndStep)
     EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
   }
   EXPECT_NE(std::string::npos, WholeLog().find("[error] find [Fail] from info"));
+}
+
+// A tool that hangs, silent or after a "FAIL", is ended together with the child it started: at once
+// on "FAIL", or once the engine's clock has passed the ceiling of the settings (the test moves it
+// when the tool is up). Either way the run fails.
+TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
+{
+  WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
+  CConfigUpdater::GetInstance().LoadFromFile(dir_.file("ceiling.ini"));
+  struct Case {
+    const char *output;
+    const char *fail;  // the argument text that makes it print FAIL
+    bool timedOut;
+  } const cases[] = {
+      {"Progress 50%\n", nullptr, true},
+      {nullptr, nullptr, true},
+      {"Progress 50%\n", "13:", false},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(n);
+    sink_.Clear();
+    proc_.m_nProgress = 0;
+    auto tool = Tool(c.output, "hang" + std::to_string(n++) + ".exe");
+    WriteBytes(tool.string() + ".hang", "");
+    if (c.fail)
+      WriteBytes(tool.string() + ".fail", c.fail);
+    const std::string log0 = WholeLog();
+    const uint32_t start = clock_.TickCount();
+    std::thread time([&] {
+      if (!c.timedOut)
+        return;
+      WaitUntil([&] { return FakeToolPids(tool).size() == 2; });  // checked below
+      clock_.Advance(45001);
+    });
+    EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool), L"13:prog.mbn"}, 2));
+    time.join();
+    EXPECT_EQ(c.timedOut ? 45001u : 0u, clock_.TickCount() - start);
+
+    auto pids = FakeToolPids(tool);
+    ASSERT_EQ(2u, pids.size());
+    for (unsigned long pid : pids)
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); })) << pid;
+    auto m = Messages();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_EQ(c.timedOut, log.find("[error] The tool did not finish within 45 s, it is stopped!\n") != std::string::npos);
+    EXPECT_EQ(!c.timedOut, log.find("[error] find [Fail] from info") != std::string::npos);
+  }
 }
 
 TEST_F(ToolRunnerTest, StartFailuresSendNothing)

@@ -82,4 +82,17 @@ inline std::vector<std::vector<std::string>> FakeToolRuns(const std::filesystem:
   return runs;
 }
 
+// The process ids a hanging fake tool at path noted: its own and its child's.
+inline std::vector<unsigned long> FakeToolPids(const std::filesystem::path &path)
+{
+  std::vector<unsigned long> pids;
+  std::string text = ReadText(path.string() + ".pids");
+  size_t pos = 0, nl;
+  while ((nl = text.find('\n', pos)) != std::string::npos) {
+    pids.push_back(std::stoul(text.substr(pos, nl - pos)));
+    pos = nl + 1;
+  }
+  return pids;
+}
+
 }  // namespace mftest

@@ -56,6 +56,8 @@ class CUpdateProcedure {
   int SwitchToEdl(const CStringW &portText, char *&buffer, int &length) const;
 
   // NV items kept across a download through the diagnostics port.
+  // The backup also writes an index beside its file; the restore fails when an item that was read
+  // cannot be written back.
   int GetBackupNvInfos(const CStringW &listPath, int &count);
   int BackupNVData(const CStringW &programDir, int count, int comNumber);
   int RestoreNVData(int count, int comNumber);
@@ -97,6 +99,7 @@ class CUpdateProcedure {
   CStringW m_strNvWriteFile;
   CStringW m_arrNvReserve[kSlots];
   NvItem m_nvItems[kNvItems];
+  CStringW m_strNvBackupFile;  // the file of this run's NV backup; empty before one was made
   PartitionEntry m_exactEntries[kSlots];
   PartitionEntry m_likeEntries[kSlots];
   CStringArray m_arrBackupFiles;

@@ -1,7 +1,8 @@
 // The whole-package update on the worker's type-1 thread: prepare the module on the port the
 // user chose (its identity on the AT port, its NV items on the diagnostics port), wait for its
 // download port, run the platform's download, then wait for the module to come back and write
-// back what was kept. One end message per run.
+// back what was kept. One end message per run, and every run leaves its outcome in the result
+// record: a failure after the download turns the download's success record into a failure.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -67,11 +68,31 @@ class WholeRun {
  private:
   void Status(const CStringA &t) { ComThread_Process::PostText(window_, t); }
   void StatusLog(const CStringA &t) { Status(t); Log(t); }
-  void RecordUpdateFail()
+  // What the user must not miss: shown, kept in the window's log view (or printed in the console)
+  // and logged.
+  void Warn(const CStringA &t)
   {
+    StatusLog(t);
+    if (window_)
+      PostWindowText(window_, WM_UPD_TOOL_TEXT, NewWindowText(t), 0);
+    else
+      printf("[WARNING]---->: %s\n", t.c_str());
+  }
+  // A failure that leaves the NV items of a diagnostics-port run unrestored names their backup.
+  void WarnNvNotRestored()
+  {
+    if (!proc_->m_strNvBackupFile.IsEmpty())
+      Warn(kit::Format("[Restore NV] : NV items not restored! Their backup: %s",
+                       mfplat::WideToAnsi(proc_->m_strNvBackupFile).c_str()));
+  }
+  // The download's record keeps its result and notes what was not written back, such as
+  // "SN_IMEI_NOT_RESTORED".
+  void RecordIdentityNotRestored()
+  {
+    CStringA note = identityLost_ == "SN and IMEI" ? CStringA("SN_IMEI") : identityLost_;
     CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
     record.Load();
-    record.SetResult(L"FAIL");
+    record.SetIdentity(CStringAToW(note + "_NOT_RESTORED"));
     record.Save();
   }
   // A failure before the download: its texts, a message box and pause when given, the open port
@@ -101,7 +122,8 @@ class WholeRun {
   int result_ = -1, failCode_ = -1, portKind_ = 0;
   int nvMethod_ = 0, nvCount_ = 0;
   bool portOpen_ = false;
-  bool silentEnd_ = false;  // the module never answered after its restart: no end line
+  bool flashed_ = false;   // the download procedure ran
+  CStringA identityLost_;  // what of the identity could not be written back after the restart
   CStringW fwVersion_;
 };
 
@@ -263,7 +285,10 @@ bool WholeRun::Download()
     mfplat::Sleep(1000);
   }
   Status("Start to update firmware, please wait...");
+  flashed_ = true;
   result_ = proc_->DownloadFirmware(window_, w_.m_strFwFile, qdl, fwVersion_);
+  if (result_ != 0 && proc_->m_strResult.IsEmpty())
+    RecordUpdateFail();  // a failure the download leaves unrecorded must not keep an older record
   return result_ == 0;
 }
 
@@ -279,6 +304,7 @@ void WholeRun::RestartWait()
     if (elapsed > 360000) {
       Status("Waiting device reboot timeout, the timeout is 6 minutes. Error(1)");
       Log("Module do not start-up!(1)");
+      RecordUpdateFail();
       result_ = failCode_ = 556;
       return;
     }
@@ -300,21 +326,26 @@ void WholeRun::RestartWait()
   }
   if (!OpenPort(com)) {
     StatusLog("Connect module AT Port Failed!");
+    RecordUpdateFail();
     result_ = -1;
     return;
   }
   Status("Waiting module ready...");
   mfplat::Sleep(1000);
   if (w_.IsModuleReady(0, w_.m_port, 90) == -1) {
+    // The one end message of this failure carries code 0.
     StatusLog("Module AT over time!");
     ClosePort();
-    silentEnd_ = true;
+    RecordUpdateFail();
+    result_ = -1;
+    failCode_ = 0;
     return;
   }
   if (!proc_->m_csSN.IsEmpty() && !proc_->m_csIMEI.IsEmpty()) {
     mfplat::Sleep(1000);
-    int r = w_.Set_SN_IMEI(0, w_.m_port, proc_->m_csSN, proc_->m_csIMEI);
-    if (r == 0) {
+    int r = w_.Set_SN_IMEI(0, w_.m_port, proc_->m_csSN, proc_->m_csIMEI, &identityLost_);
+    // 0 also comes when one value was there and the other could not be written: that one is lost.
+    if (r == 0 && identityLost_.IsEmpty()) {
       StatusLog("[INFO]: The SN and IMEI is exist!");
     } else if (r == 1) {
       mfplat::Sleep(500);
@@ -322,6 +353,8 @@ void WholeRun::RestartWait()
     } else {
       StatusLog("[INFO]: The SN and IMEI maybe lost!!!");
     }
+    if (!identityLost_.IsEmpty())
+      RecordIdentityNotRestored();
   }
   for (int n = 3; n >= 1; --n) {
     StatusLog(kit::Format("[INFO]: Prepare to disconnect the port, waiting (%d) s...!!!", n));
@@ -345,6 +378,7 @@ void WholeRun::RestoreNv()
   }
   if (!found) {
     StatusLog("[Restore NV] : No Diagnostics port, NV not restored!");
+    WarnNvNotRestored();
     RecordUpdateFail();
     result_ = -1;
     return;
@@ -356,6 +390,7 @@ void WholeRun::RestoreNv()
   Status("Prepare to Restore NV, please wait...");
   if (proc_->RestoreNVData(nvCount_, diag) == 0) {
     Log("Restore NV Failed!");
+    WarnNvNotRestored();
     RecordUpdateFail();
     result_ = -1;
   }
@@ -363,9 +398,9 @@ void WholeRun::RestoreNv()
 
 void WholeRun::End()
 {
-  if (silentEnd_) {
-    CurrentWindowSink().Post(window_, WM_UPD_REBOOT_FAILED, 0, 0);
-  } else if (result_ == 0) {
+  if (result_ == 0) {
+    if (!identityLost_.IsEmpty())
+      Warn(kit::Format("[WARNING]: %s not written back after the update!", identityLost_.c_str()));
     Log("************  WholePackageUpdate SUCCEED  ************");
     CurrentWindowSink().Post(window_, WM_UPD_PROGRESS, 100, 0);
     CurrentWindowSink().Post(window_, WM_UPD_REBOOT_SUCCEED, portKind_ == 1 && g_EnableReset != 0 ? 1 : 2, 0);
@@ -408,12 +443,24 @@ void WholeRun::Run()
         RestartWait();
       else if (portKind_ == 9 && g_EraseAll == 1 && nvMethod_ != 1)
         RestoreNv();
+    } else if (flashed_) {
+      WarnNvNotRestored();  // the download failed: the items may be gone with it
     }
+  } else {
+    RecordUpdateFail();  // no platform to run: the run fails, and says so in the record
   }
   End();
 }
 
 }  // namespace
+
+void RecordUpdateFail()
+{
+  CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
+  record.Load();
+  record.SetResult(L"FAIL");
+  record.Save();
+}
 
 int MatchPackageWithModule(const CStringW &fwFile, CStringA &line)
 {

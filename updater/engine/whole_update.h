@@ -7,3 +7,5 @@
 unsigned WholePackageUpdate(void *worker);
 // The line of "modem_ver.txt" beside the firmware file: 1 and the line, or 0 and empty.
 int MatchPackageWithModule(const CStringW &fwFile, CStringA &line);
+// The failure record: "UpgradeResult.ini" as it stands (or its defaults), with Result "FAIL".
+void RecordUpdateFail();

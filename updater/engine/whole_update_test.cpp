@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "config_updater_ex.h"
@@ -154,6 +156,13 @@ class WholeUpdateTest : public SerialTest {
     return std::find(have.begin(), have.end(), text) != have.end();
   }
   std::string Record() { return ReadText(dir_.path() / "UpgradeResult.ini"); }
+  // The record from its Step on, with plain line ends.
+  std::string Recorded()
+  {
+    std::string r = Record();
+    r.erase(std::remove(r.begin(), r.end(), '\r'), r.end());
+    return r.substr(std::min(r.size(), r.find("Step=")));
+  }
   size_t Count(const std::string &text, const std::string &what)
   {
     size_t n = 0;
@@ -174,16 +183,25 @@ class WholeUpdateTest : public SerialTest {
 // and after setting the active partition, then 95 after the reset run (or 100 without a reset).
 const std::string kDownloaded = "8528(90) 8528(91) 8528(91) 8528(95)";
 const std::string kDownloadedNoReset = "8528(90) 8528(91) 8528(91) 8528(100)";
+// The download's success record, and the same once a later step failed.
+const std::string kSucceeded = "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n";
+const std::string kFailedAfter = "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n";
 
+// Every run leaves its own outcome in the record, also one of no known platform.
 TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
 {
+  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
   EXPECT_EQ("8531(-1)", Run(kQdlPort, 3));
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
-  EXPECT_EQ("<missing>", Record());
+  EXPECT_EQ(kFailedAfter, Recorded());
 
-  // MediaTek ends with 2 even with the reset on.
+  // MediaTek ends with 2 even with the reset on, and records as the firehose download does.
   EXPECT_EQ("8528(100) 8530(2)", Run(L"anything", 2));
   EXPECT_EQ(1u, FakeToolRuns(dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe").size());
+  EXPECT_EQ(kSucceeded, Recorded());
+  WriteBytes(dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe.fail", "download");
+  EXPECT_EQ("8531(-1)", Run(L"anything", 2));
+  EXPECT_EQ("Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n", Recorded());
 
   // No download port within the search: the failure record, a failed end.
   WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
@@ -219,6 +237,13 @@ TEST_F(WholeUpdateTest, DownloadPortChosenDirectly)
   EXPECT_EQ("8528(90) 8531(-1)", Run(kQdlPort));
   EXPECT_NE(std::string::npos, Record().find("NeedRte=UpgradeStep2_Fail"));
   EXPECT_EQ(1u, Count(WholeLog(), "************  WholePackageUpdate FAILED  ************"));
+
+  // Setting the active partition fails, which the download does not record: the run's failure
+  // record replaces the older success.
+  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
+  WriteBytes(dir_.path() / "BinLoader.exe.fail", "setactivepartition");
+  EXPECT_EQ("8528(90) 8528(91) 8531(-1)", Run(kQdlPort));
+  EXPECT_EQ(kFailedAfter, Recorded());
 }
 
 // The AT port of a simulated module: how the run prepares the module, waits for its restart and
@@ -237,7 +262,10 @@ TEST_F(WholeUpdateTest, AtPortRuns)
     std::vector<std::string> lines;   // the module's command lines, in this order
     std::vector<std::string> texts;   // status texts, in this order
     std::vector<std::string> absent;  // lines and texts that never occur
-    const char *endLine;              // SUCCEED, FAILED or none
+    const char *endLine;              // SUCCEED or FAILED
+    std::string record;               // the record's lines after the download's RteFile
+    bool locked = false;              // the module refuses to have its identity written
+    std::string after = kAtDev;       // the ports once the module restarted
   };
   const std::string gtsn = "AT+GTSN=0,5";
   const std::string edl = "at+syscmd=sys_reboot edl";
@@ -260,25 +288,27 @@ TEST_F(WholeUpdateTest, AtPortRuns)
              "[After Reset]: Waiting 5 (s) to Connect AT Port...", "[After Reset]: Connecting AT Port...",
              "Waiting module ready...", "[INFO]: The SN and IMEI is exist!"},
             closing),
-       {"AT+GTSN=1,5,\"SN0042\"", "[After Reset]: Waiting 1 (s)..., Prepare to open COM port!"}, "SUCCEED"},
+       {"AT+GTSN=1,5,\"SN0042\"", "[After Reset]: Waiting 1 (s)..., Prepare to open COM port!"}, "SUCCEED",
+       "Result=SUCCESS\n"},
       {"identity written back", 1, true, 1, 10000, false, 2000, kDownloaded + " 8528(100) 8530(1)",
        {edl, gtsn, "AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\"", "at+syscmd=\"odm_upgrader backup\"",
         "at+gtflashop=backup", "at+backuprfnv"},
        with({"[After Reset]: Connecting AT Port...", "[After Reset]: Waiting 2 (s)..., Prepare to open COM port!",
              "[After Reset]: Waiting 1 (s)..., Prepare to open COM port!", "Waiting module ready..."},
             closing),
-       {"[INFO]: The SN and IMEI is exist!", "[INFO]: The SN and IMEI maybe lost!!!"}, "SUCCEED"},
+       {"[INFO]: The SN and IMEI is exist!", "[INFO]: The SN and IMEI maybe lost!!!"}, "SUCCEED",
+       "Result=SUCCESS\n"},
       {"no fast flash", 0, true, 1, 10000, false, 0, kDownloaded + " 8528(100) 8530(1)",
        {"ATI8", edl, "ATI8", "AT+CGMR?"},
        with({"Waiting, connect AT port success...", "Current Read Module FW=ZR501GLV01A02T01",
              "Waiting device reboot and set SN=\"\", IMEI=\"\". Now is 0 s", "Waiting module ready..."},
             closing),
        {"AT+CGMM?", gtsn, "AT+GTSN=1,5,\"SN0042\"", "Waiting, prepare get module FW version informations..."},
-       "SUCCEED"},
+       "SUCCEED", "Result=SUCCESS\n"},
       {"no reset", 1, false, 0, 10000, false, 0, kDownloadedNoReset + " 8528(100) 8530(2)",
        {gtsn, edl},
        {"Switch success! Prepare to update firmware..."},
-       {"Waiting, prepare check port in device manager...", closing[0]}, "SUCCEED"},
+       {"Waiting, prepare check port in device manager...", closing[0]}, "SUCCEED", "Result=SUCCESS\n"},
       {"no restart within 6 minutes", 1, false, 1, -1, false, 0, kDownloaded + " 8531(556)",
        {edl},
        {"Waiting, prepare check port in device manager...", snWait,
@@ -286,12 +316,23 @@ TEST_F(WholeUpdateTest, AtPortRuns)
         "Waiting device reboot timeout, the timeout is 6 minutes. Error(1)"},
        {"Waiting device reboot and set SN=\"SN0042\", IMEI=\"861234567890123\". Now is 361 s",
         "Waiting module ready..."},
-       "FAILED"},
-      // The one failure that ends without an end line: one message, code 0.
+       "FAILED", "Result=FAIL\n"},
+      {"AT port does not reopen", 1, false, 1, 10000, false, 0, kDownloaded + " 8531(-1)",
+       {edl},
+       {"[After Reset]: Connecting AT Port...", "Connect module AT Port Failed!"},
+       {"Waiting module ready..."}, "FAILED", "Result=FAIL\n", false,
+       "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM9)\tCOM9\n"},
+      // Its one end message carries code 0.
       {"silent after its restart", 1, false, 1, 10000, true, 0, kDownloaded + " 8531(0)",
        {edl},
        {"Waiting module ready...", "Module AT over time!"},
-       {closing[0]}, "none"},
+       {closing[0]}, "FAILED", "Result=FAIL\n"},
+      // The run keeps its success; the record and the end say what is missing.
+      {"identity not written back", 1, true, 1, 10000, false, 0, kDownloaded + " 8528(100) 8530(1)",
+       {edl, gtsn, "AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\""},
+       with({"Waiting module ready...", "[INFO]: The SN and IMEI maybe lost!!!"}, closing),
+       {"[INFO]: The SN and IMEI is exist!", "at+gtflashop=backup"}, "SUCCEED",
+       "Result=SUCCESS\nIdentity=SN_IMEI_NOT_RESTORED\n", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,11 +342,11 @@ TEST_F(WholeUpdateTest, AtPortRuns)
     Scenario s;
     s.sn = "SN0042";
     s.imei = "861234567890123";
-    s.unlocked = true;
+    s.unlocked = !c.locked;
     auto module = std::make_unique<PtyModule>(dir_.path(), 7, s);
     clock_.settled = [&] { return module->Idle(); };
     world_.before = kAtDev;
-    world_.after = kAtDev;
+    world_.after = c.after;
     world_.backAfterMs = c.backAfterMs;
     world_.switchText = "Switch normal port to flash port success!";
     world_.switched = [&] {
@@ -332,7 +373,19 @@ TEST_F(WholeUpdateTest, AtPortRuns)
     const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
     EXPECT_EQ(std::string(c.endLine) == "SUCCEED", Count(log, "WholePackageUpdate SUCCEED") == 1);
     EXPECT_EQ(std::string(c.endLine) == "FAILED", Count(log, "WholePackageUpdate FAILED") == 1);
-    if (c.loseIdentity && c.fastFlash) {
+    EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\n" + c.record, Recorded());
+    // What could not be written back is the last text before the end, and stays in the log view.
+    const std::string warning = "[WARNING]: SN and IMEI not written back after the update!";
+    const size_t warned = log.find(warning);
+    EXPECT_EQ(c.locked, warned != std::string::npos);
+    if (warned != std::string::npos) {
+      EXPECT_EQ(log.find('\n', warned) + 1, log.rfind('\n', log.find("WholePackageUpdate SUCCEED")) + 1);
+    }
+    const auto posted = sink_.posted();
+    EXPECT_EQ(c.locked, std::any_of(posted.begin(), posted.end(), [&](const RecordingSink::Posted &p) {
+                return p.message == WM_UPD_TOOL_TEXT && p.text == warning;
+              }));
+    if (c.loseIdentity && c.fastFlash && !c.locked) {
       EXPECT_EQ("SN0042", module->sim().State().sn);
       EXPECT_EQ("861234567890123", module->sim().State().imei);
     }
@@ -343,6 +396,8 @@ TEST_F(WholeUpdateTest, AtPortRuns)
 }
 
 // The diagnostics port: the NV items kept across an erase-all download, or not, as NVMETHOD says.
+// Whatever fails after the backup leaves the record failed and names the backup, whose index maps
+// every record to its item.
 TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
 {
   struct Case {
@@ -357,6 +412,10 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     std::vector<std::string> texts, absent;
     const char *logLine;
     const char *endLine;
+    std::string record;
+    bool warned = false;        // the backup is named: the items were not restored
+    const char *failOn = "";    // the download fails at this tool run
+    std::set<int> failWrites = {};
   };
   const std::string restoreTry1 = "[Restore NV] : try 1 (times) to check Diagnostics port, please wait...";
   const std::string restored = "Prepare to Restore NV, please wait...";
@@ -370,29 +429,40 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
         "[Restore NV] : 5 (s) to restore NV, please wait...", "[Restore NV] : 1 (s) to restore NV, please wait...",
         restored},
        {"[Restore NV] : try 5 (times) to check Diagnostics port, please wait..."},
-       "[QCN]RestoreNVData disconnect diag port.", "SUCCEED"},
+       "[QCN]RestoreNVData disconnect diag port.", "SUCCEED", kSucceeded},
       {"NVMETHOD 1 keeps nothing", 1, 1, kDiagDev, 10000, kDownloaded + " 8528(100) 8530(2)", {}, false,
        {"Retrieving port...", "Prepare to switch to QDLoader port..."}, {listRead, restoreTry1},
-       "[QCN]Switch port to 9008!", "SUCCEED"},
+       "[QCN]Switch port to 9008!", "SUCCEED", kSucceeded},
       {"no erase, no restore", 3, 0, kDiagDev, 10000, kDownloaded + " 8528(100) 8530(2)", {}, true,
        {listRead, "Prepare to switch to QDLoader port..."}, {restoreTry1},
-       "[QCN]BackupNVData disconnect diag port.", "SUCCEED"},
+       "[QCN]BackupNVData disconnect diag port.", "SUCCEED", kSucceeded},
       {"no diagnostics port after the download", 3, 1, kDiagDev, -1, kDownloaded + " 8531(-1)", {}, true,
        {restoreTry1, "[Restore NV] : try 120 (times) to check Diagnostics port, please wait..."},
        {"[Restore NV] : try 121 (times) to check Diagnostics port, please wait...", restored},
-       "[Restore NV] : No Diagnostics port, NV not restored!", "FAILED"},
+       "[Restore NV] : No Diagnostics port, NV not restored!", "FAILED", kFailedAfter, true},
       {"restore fails", 3, 1, "USB\\VID_3C5A&PID_0100&MI_00\\7&1&0&0\tVantrel USB Diagnostics (COM4)\tCOM4\n", 0,
-       kDownloaded + " 8531(-1)", {}, true, {restoreTry1, restored}, {}, "Restore NV Failed!", "FAILED"},
+       kDownloaded + " 8531(-1)", {}, true, {restoreTry1, restored}, {}, "Restore NV Failed!", "FAILED", kFailedAfter,
+       true},
+      {"one item not written back", 3, 1, kDiagDev, 0, kDownloaded + " 8531(-1)", {10}, true, {restored}, {},
+       "Restore NV Failed!", "FAILED", kFailedAfter, true, "", {20}},
+      {"download fails after erase-all", 3, 1, kDiagDev, 0, "8528(90) 8531(-1)", {}, true,
+       {"Finish erase operation: EraseAll success..."}, {restoreTry1}, "[error] Update fail! Please Restart the Module!",
+       "FAILED", "Step=7\nNeedRte=UpgradeStep2_Fail\nRtePath=\nRteFile=\nResult=FAIL\n", true, "patch"},
   };
   WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
+  const std::map<int, std::string> items = {{10, "imei-data"}, {20, "cal-data"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Settings("NVMETHOD=" + std::to_string(c.nvMethod) + "\n");
     g_EraseAll = c.eraseAll;
     std::filesystem::remove_all(dir_.path() / "NVBAK");
+    std::filesystem::remove(dir_.path() / "BinLoader.exe.fail");
+    if (*c.failOn)
+      WriteBytes(dir_.path() / "BinLoader.exe.fail", c.failOn);
     auto module = std::make_unique<PtyModule>(dir_.path(), 7);
     auto diag = std::make_unique<DiagSim>(dir_.path(), 3);
-    diag->SetItems({{10, "imei-data"}, {20, "cal-data"}});
+    diag->SetItems(items);
+    diag->FailWrites(c.failWrites);
     clock_.settled = [&] { return module->Idle() && diag->Idle(); };
     world_.before = kDiagDev + kAtDev;
     world_.after = c.after;
@@ -406,13 +476,33 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     EXPECT_EQ(c.written, diag->Writes());
     if (!c.written.empty()) {
       EXPECT_EQ(std::string("imei-data\0", 10), diag->Items()[10].substr(0, 10));
-      EXPECT_EQ(8192u, diag->Items()[20].size());
+    }
+    if (c.written.size() == 2) {
+      EXPECT_EQ(128u, diag->Items()[20].size());
     }
     std::error_code ec;
     EXPECT_EQ(c.backup, std::filesystem::exists(dir_.path() / "NVBAK", ec));
+    std::string backupName;
     if (c.backup) {
-      auto file = std::filesystem::directory_iterator(dir_.path() / "NVBAK")->path();
-      EXPECT_EQ(16384u, std::filesystem::file_size(file));
+      // The index names every listed item and where its record lies in the backup.
+      std::filesystem::path file;
+      for (const auto &e : std::filesystem::directory_iterator(dir_.path() / "NVBAK"))
+        if (e.path().extension() == ".bin")
+          file = e.path();
+      backupName = file.filename().string();
+      const std::string bytes = ReadText(file);
+      EXPECT_EQ(16384u, bytes.size());
+      std::istringstream index(ReadText(file.string() + ".idx"));
+      std::string number, name, read, offset;
+      std::vector<std::string> names;
+      while (index >> number >> name >> read >> offset) {
+        names.push_back(number + " " + name);
+        EXPECT_EQ("OK", read);
+        std::string want = items.at(std::stoi(number));
+        want.resize(8192, '\0');
+        EXPECT_TRUE(bytes.compare(std::stoul(offset), 8192, want) == 0) << number;
+      }
+      EXPECT_EQ((std::vector<std::string>{"10 IMEI", "20 CAL"}), names);
     }
     EXPECT_EQ("", FirstMissing(Statuses(), c.texts));
     for (const std::string &a : c.absent)
@@ -420,9 +510,16 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
     EXPECT_NE(std::string::npos, log.find(c.logLine)) << c.logLine;
     EXPECT_EQ(1u, Count(log, std::string("WholePackageUpdate ") + c.endLine));
-    // A lost restore undoes the download's success record.
-    const bool failed = std::string(c.endLine) == "FAILED";
-    EXPECT_NE(std::string::npos, Record().find(failed ? "Result=FAIL" : "Result=SUCCESS")) << Record();
+    EXPECT_EQ(c.record, Recorded());
+    // The items that are not back: the backup is named where the technician looks, and logged.
+    const std::string named = "[Restore NV] : NV items not restored! Their backup: ";
+    auto statuses = Statuses();
+    auto warning = std::find_if(statuses.begin(), statuses.end(), [&](const std::string &t) { return t.rfind(named, 0) == 0; });
+    EXPECT_EQ(c.warned, warning != statuses.end());
+    if (warning != statuses.end()) {
+      EXPECT_EQ(backupName, warning->substr(warning->size() - backupName.size()));
+      EXPECT_EQ(1u, Count(log, *warning));
+    }
     world_ = World();
   }
 }

@@ -1,88 +1,44 @@
 #include "qmsl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "serial_port.h"
 #include "thread_msg.h"
 
-namespace diag {
-
-uint16_t Crc16X25(const std::string &bytes)
-{
-  uint16_t crc = 0xFFFF;
-  for (unsigned char b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k)
-      crc = crc & 1 ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
-  }
-  return static_cast<uint16_t>(~crc);
-}
-
-std::string Frame(const std::string &payload)
-{
-  uint16_t crc = Crc16X25(payload);
-  std::string raw = payload;
-  raw += static_cast<char>(crc & 0xFF);
-  raw += static_cast<char>(crc >> 8);
-  std::string out;
-  for (char c : raw) {
-    if (c == 0x7E || c == 0x7D) {
-      out += static_cast<char>(0x7D);
-      out += static_cast<char>(c ^ 0x20);
-    } else {
-      out += c;
-    }
-  }
-  out += static_cast<char>(0x7E);
-  return out;
-}
-
-bool Unframe(std::string &buffer, std::string &payload)
-{
-  size_t end = buffer.find(static_cast<char>(0x7E));
-  if (end == std::string::npos)
-    return false;
-  std::string raw;
-  for (size_t i = 0; i < end; ++i)
-    raw += buffer[i] == 0x7D && i + 1 < end ? static_cast<char>(buffer[++i] ^ 0x20) : buffer[i];
-  buffer.erase(0, end + 1);
-  payload.clear();
-  if (raw.size() < 2)
-    return true;
-  std::string body = raw.substr(0, raw.size() - 2);
-  uint16_t crc = static_cast<uint16_t>(static_cast<unsigned char>(raw[raw.size() - 2]) |
-                                       static_cast<unsigned char>(raw[raw.size() - 1]) << 8);
-  if (Crc16X25(body) == crc)
-    payload = body;
-  return true;
-}
-
-}  // namespace diag
-
 namespace {
 
+// How long one request waits for its answer: the module answers diagnostic requests at once.
 constexpr auto kAnswerCeiling = std::chrono::seconds(5);
 
 struct Connection {
   CSerialPort port;
-  std::string received;
+  std::string received;  // bytes of frames not yet taken
 };
 
-// Sends one request and takes the answer that begins with the same command byte.
-bool Exchange(Connection &c, const std::string &request, std::string &answer)
+// Sends one request and waits for the packet that answers it; packets of no interest (logs and
+// events the module sends on its own, the answer to an earlier request) are passed over. False
+// when the port failed, the module refused the request or nothing answered in time.
+bool Exchange(Connection &c, const std::string &request, const std::function<bool(const std::string &)> &answers,
+              std::string &answer)
 {
+  const auto command = static_cast<unsigned char>(request[0]);
   std::string frame = diag::Frame(request);
   c.port.WriteToPort(frame.data(), static_cast<int>(frame.size()));
   auto until = std::chrono::steady_clock::now() + kAnswerCeiling;
   for (;;) {
-    std::string payload;
-    while (diag::Unframe(c.received, payload))
-      if (!payload.empty() && payload[0] == request[0]) {
-        answer = payload;
+    std::string packet;
+    while (diag::Unframe(c.received, packet)) {
+      if (diag::IsRefusal(packet, command))
+        return false;
+      if (!packet.empty() && answers(packet)) {
+        answer = packet;
         return true;
       }
+    }
     kit::ThreadMsg m;
     if (kit::PeekThreadMsg(WM_COMM_ERR_DETECTED, WM_COMM_TEXT_RECEIVED, m)) {
       if (m.message == WM_COMM_ERR_DETECTED)
@@ -102,16 +58,20 @@ bool Exchange(Connection &c, const std::string &request, std::string &answer)
   }
 }
 
-std::string Id(unsigned short item)
+// One NV request for item; the answer must echo its command and item number.
+bool NvExchange(QLIB_HANDLE handle, const diag::NvPacket &request, diag::NvPacket &answer)
 {
-  return std::string{static_cast<char>(item & 0xFF), static_cast<char>(item >> 8)};
+  if (!handle)
+    return false;
+  std::string packet;
+  auto echoes = [&](const std::string &p) {
+    return diag::ParseNvPacket(p, answer) && answer.command == request.command && answer.item == request.item;
+  };
+  // The packet that ended the wait is the one last parsed into answer.
+  return Exchange(*static_cast<Connection *>(handle), diag::BuildNvPacket(request), echoes, packet);
 }
 
-unsigned short Status(const std::string &answer)
-{
-  return static_cast<unsigned short>(static_cast<unsigned char>(answer[3]) |
-                                     static_cast<unsigned char>(answer[4]) << 8);
-}
+size_t ItemBytes(int length) { return std::min(diag::kNvItemBytes, static_cast<size_t>(std::max(length, 0))); }
 
 }  // namespace
 
@@ -133,29 +93,36 @@ QLIB_HANDLE QLIB_ConnectServer(unsigned int comPort)
 unsigned char QLIB_IsPhoneConnected(QLIB_HANDLE handle)
 {
   std::string answer;
-  return handle && Exchange(*static_cast<Connection *>(handle), std::string(1, '\0'), answer) ? 1 : 0;
+  auto isVersion = [](const std::string &p) { return static_cast<unsigned char>(p[0]) == diag::kVersion; };
+  return handle && Exchange(*static_cast<Connection *>(handle), std::string(1, static_cast<char>(diag::kVersion)),
+                            isVersion, answer)
+             ? 1
+             : 0;
 }
 
 unsigned char QLIB_DIAG_NV_READ_F(QLIB_HANDLE handle, unsigned short item, unsigned char *data, int length,
                                   unsigned short *status)
 {
-  std::string answer;
-  if (!handle || !Exchange(*static_cast<Connection *>(handle), "\x26" + Id(item), answer) || answer.size() < 5)
+  diag::NvPacket request, answer;
+  request.command = diag::kNvRead;
+  request.item = item;
+  if (!NvExchange(handle, request, answer))
     return 0;
-  *status = Status(answer);
-  size_t n = std::min(answer.size() - 5, static_cast<size_t>(length > 0 ? length : 0));
-  std::memcpy(data, answer.data() + 5, n);
+  *status = answer.status;
+  std::memcpy(data, answer.data.data(), ItemBytes(length));
   return 1;
 }
 
 unsigned char QLIB_DIAG_NV_WRITE_F(QLIB_HANDLE handle, unsigned short item, unsigned char *data, int length,
                                    unsigned short *status)
 {
-  std::string answer;
-  std::string request = "\x27" + Id(item) + std::string(reinterpret_cast<char *>(data), static_cast<size_t>(length));
-  if (!handle || !Exchange(*static_cast<Connection *>(handle), request, answer) || answer.size() < 5)
+  diag::NvPacket request, answer;
+  request.command = diag::kNvWrite;
+  request.item = item;
+  request.data.assign(reinterpret_cast<const char *>(data), ItemBytes(length));
+  if (!NvExchange(handle, request, answer))
     return 0;
-  *status = Status(answer);
+  *status = answer.status;
   return 1;
 }
 

@@ -1,6 +1,8 @@
 // Starting an external tool with its standard output and error on one pipe that we read. The tool
 // gets an argument vector, never a shell: on Windows the vector is joined by the standard quoting
-// rules and the tool's full path is the application name; on POSIX it goes to posix_spawn.
+// rules and the tool's full path is the application name; on POSIX it goes to posix_spawn. The
+// tool and whatever it starts form one group (a job object on Windows, a process group on POSIX),
+// so that a tool that failed or hangs can be ended with its children.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +32,17 @@ class ToolProcess {
   StartResult Start(const std::vector<std::wstring> &argv);
   // Up to max bytes of the output; 0 or less once the output has ended (or the read failed).
   int Read(char *buffer, int max);
+  // Waits up to waitMs of real time for output or its end: true when Read will not block.
+  bool WaitOutput(unsigned waitMs);
   // The process handle on Windows, the process id elsewhere; 0 before a start.
   uintptr_t Handle() const;
   // Waits for the tool to end and gives its exit code (-1 when it cannot be had).
   int WaitExit();
   void CloseOutput();   // the read end and the thread handle
   void CloseProcess();  // the process handle; the tool is neither ended nor waited for
+  // Ends the tool and every process it started that is still in its group, and waits (briefly)
+  // for the tool itself to be gone.
+  void End();
 
  private:
   struct Impl;

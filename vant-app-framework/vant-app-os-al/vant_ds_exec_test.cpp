@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -144,29 +145,44 @@ TEST(DsExecTest, ProgramThatCannotRun)
   EXPECT_STREQ(out, "");
 }
 
-// Children of this process that have ended but were not reaped.
-int zombie_children()
+struct child_process {
+  pid_t pid;
+  std::string comm;
+  char state;
+};
+
+// The children of this process, from /proc.
+std::vector<child_process> children()
 {
-  int zombies = 0;
+  std::vector<child_process> found;
   DIR *proc = opendir("/proc");
-  if (!proc)
-    return -1;
-  while (struct dirent *e = readdir(proc)) {
+  while (dirent *e = proc ? readdir(proc) : nullptr) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9')
       continue;
     std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
     std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t paren = all.rfind(')');
-    if (paren == std::string::npos)
+    size_t open = all.find('(');
+    size_t close = all.rfind(')');
+    if (open == std::string::npos || close == std::string::npos)
       continue;
-    std::istringstream rest(all.substr(paren + 1));
+    std::istringstream rest(all.substr(close + 1));
     char state = 0;
     int ppid = 0;
     rest >> state >> ppid;
-    if (state == 'Z' && ppid == getpid())
-      zombies++;
+    if (ppid == getpid())
+      found.push_back({static_cast<pid_t>(atoi(e->d_name)), all.substr(open + 1, close - open - 1), state});
   }
-  closedir(proc);
+  if (proc)
+    closedir(proc);
+  return found;
+}
+
+// Children of this process that have ended but were not reaped.
+int zombie_children()
+{
+  int zombies = 0;
+  for (const child_process &c : children())
+    zombies += c.state == 'Z';
   return zombies;
 }
 
@@ -181,59 +197,77 @@ TEST(DsExecTest, SilentChildIsKilledAndReaped)
   EXPECT_EQ(zombie_children(), 0);
 }
 
-// Pipes above the standard descriptors in a listing of /proc/self/fd by ls -l.
-int pipes_above_stderr(const std::string &listing)
+// The pipes ("pipe:[inode]") named in a listing of /proc/self/fd by ls -l.
+std::set<std::string> pipes_in_listing(const std::string &listing)
 {
-  int pipes = 0;
+  std::set<std::string> pipes;
   std::istringstream lines(listing);
   for (std::string line; std::getline(lines, line);) {
-    size_t arrow = line.find(" -> ");
-    if (arrow == std::string::npos)
-      continue;
-    size_t num_start = line.rfind(' ', arrow - 1) + 1;
-    int fd = std::stoi(line.substr(num_start, arrow - num_start));
-    if (fd > 2 && line.find("pipe:", arrow) != std::string::npos)
-      pipes++;
+    size_t at = line.find(" -> pipe:[");
+    if (at != std::string::npos)
+      pipes.insert(line.substr(at + 4));
   }
   return pipes;
 }
 
-// Pipes open in this process.
-int pipes_open_here()
+// The pipes open in process pid above its standard input.
+std::set<std::string> pipes_of(pid_t pid)
 {
-  int pipes = 0;
-  DIR *dir = opendir("/proc/self/fd");
+  std::set<std::string> pipes;
+  std::string dir_path = "/proc/" + std::to_string(pid) + "/fd";
+  DIR *dir = opendir(dir_path.c_str());
   while (dirent *e = dir ? readdir(dir) : nullptr) {
+    if (e->d_name[0] == '.' || strcmp(e->d_name, "0") == 0)
+      continue;
     char target[64] = "";
-    std::string link = std::string("/proc/self/fd/") + e->d_name;
+    std::string link = dir_path + "/" + e->d_name;
     if (readlink(link.c_str(), target, sizeof target - 1) > 0 && strncmp(target, "pipe:", 5) == 0)
-      pipes++;
+      pipes.insert(target);
   }
   if (dir)
     closedir(dir);
   return pipes;
 }
 
+// A child of this process running the program named comm, or 0.
+pid_t child_running(const std::string &comm)
+{
+  for (const child_process &c : children())
+    if (c.comm == comm && c.state != 'Z')
+      return c.pid;
+  return 0;
+}
+
 // The pipes of a call in progress on another thread must not reach this call's child: an
 // inherited write end would keep the other call waiting for a process that is not its own.
+// The other call's pipes are known exactly by their ends in its child (its output and its end
+// pipe); other pipes of this process (inherited ones, a sanitizer's passing probe) do not count.
 TEST(DsExecTest, ChildInheritsNoPipesOfOtherCalls)
 {
-  char alone[4096];
-  ASSERT_EQ(vant_ds_system_call3("ls -l /proc/self/fd", 0, alone, sizeof alone, false), 0);
-
-  // Once the other call's pipes are open in this process, a child started now would inherit them
-  // unless they are close-on-exec.
-  const int before = pipes_open_here();
+  // What this process inherited itself reaches every child it starts.
+  const std::set<std::string> inherited = pipes_of(getpid());
   std::thread other([] { vant_ds_system_call3("sleep 1", 0, nullptr, 0, false); });
+  std::set<std::string> others;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (pipes_open_here() <= before && std::chrono::steady_clock::now() < end)
-    usleep(1000);
+  while (others.size() < 2 && std::chrono::steady_clock::now() < end) {
+    others.clear();
+    if (pid_t sleeper = child_running("sleep"))
+      for (const std::string &p : pipes_of(sleeper))
+        if (!inherited.count(p))
+          others.insert(p);
+    if (others.size() < 2)
+      usleep(1000);
+  }
   char beside[4096];
   EXPECT_EQ(vant_ds_system_call3("ls -l /proc/self/fd", 0, beside, sizeof beside, false), 0);
   other.join();
 
-  // The same pipes as alone: this call's end pipe and what the test process itself inherited.
-  EXPECT_EQ(pipes_above_stderr(beside), pipes_above_stderr(alone)) << alone << "\n" << beside;
+  ASSERT_EQ(others.size(), 2u) << "the other call's child was not seen";
+  const std::set<std::string> own = pipes_in_listing(beside);
+  // This call's own pipes reach its child: its output and its end pipe.
+  EXPECT_GE(own.size(), 2u) << beside;
+  for (const std::string &p : others)
+    EXPECT_EQ(own.count(p), 0u) << p << " of the other call reached this child:\n" << beside;
 }
 
 }  // namespace

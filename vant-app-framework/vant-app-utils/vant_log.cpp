@@ -1,10 +1,12 @@
 #include "vant_log.h"
 
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 std::atomic<int> vant_log_threshold{1};
 
@@ -12,6 +14,26 @@ namespace {
 
 std::atomic<int> g_diag_mode{1};
 std::atomic<int> g_diag_inited{0};
+std::atomic<int> g_pid{0};
+
+void forget_pid()
+{
+  g_pid.store(0, std::memory_order_relaxed);
+}
+
+// The process id goes with every line: asked of the kernel once per process (a forked child asks
+// again), not once per line.
+int log_pid()
+{
+  int pid = g_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, forget_pid); });
+    pid = static_cast<int>(getpid());
+    g_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
 
 // A failed initialisation is tried again by the next call.
 void diag_init_once()
@@ -63,7 +85,7 @@ int vant_log_voutput(int level, char *buf, const char *func, int line, const cha
   format_now(now, sizeof now);
   // One printf per line keeps lines of different threads apart; flushed so that a pipe reader
   // sees each line as it happens.
-  printf("%s : %s | [%d] | %s %d | %s", now, level_name(level), static_cast<int>(getpid()),
+  printf("%s : %s | [%d] | %s %d | %s", now, level_name(level), log_pid(),
          func ? func : "", line, buf);
   fflush(stdout);
   return 0;
@@ -86,7 +108,7 @@ void vant_log_emit(const vant_log_desc *desc, int level, const char *func, int l
   int rc = vant_log_voutput(level, buf, func, line, fmt, ap);
   va_end(ap);
   if (rc == 1)
-    msg_sprintf(desc, static_cast<int>(getpid()), func, buf);
+    msg_sprintf(desc, log_pid(), func, buf);
 }
 
 void vant_log_set_level(unsigned level)

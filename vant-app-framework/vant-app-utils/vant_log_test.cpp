@@ -1,6 +1,7 @@
 #include "vant_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -124,6 +125,22 @@ TEST_F(LogTest, DiagModeSendsCallSiteDescriptor)
   log_at(VANT_LOG_ALWAYS);
   EXPECT_EQ(g_seen.count, 2);
   EXPECT_EQ(g_seen.text, "VANT-WA[" + std::to_string(getpid()) + "] log_at(): x\n");
+}
+
+// The process id is not asked of the kernel for every line: a forked child still logs its own.
+TEST_F(LogTest, ForkedChildLogsUnderItsOwnId)
+{
+  VANT_LOG(VANT_LOG_ERR, "parent\n");
+  ASSERT_EQ(g_seen.text, "VANT-WA[" + std::to_string(getpid()) + "] TestBody(): parent\n");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    VANT_LOG(VANT_LOG_ERR, "child\n");
+    _exit(g_seen.text == "VANT-WA[" + std::to_string(getpid()) + "] TestBody(): child\n" ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(LogTest, EchoHelpersAppendTimeStampedLines)

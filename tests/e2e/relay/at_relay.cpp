@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -13,6 +15,7 @@ namespace {
 constexpr size_t kDataChunk = 65536;  // port bytes per data frame at most
 constexpr char kOk[] = "\r\nOK\r\n";
 constexpr char kError[] = "\r\nERROR\r\n";  // the error result with CMEE 0
+constexpr int16_t kPassOn = 302;  // answer code: the line is the modem's to serve
 
 bool write_all(int fd, const char *p, size_t n)
 {
@@ -40,7 +43,7 @@ int poll_fds(pollfd *fds, nfds_t n)
 
 }  // namespace
 
-at_relay::at_relay() = default;
+at_relay::at_relay(at_relay_port port) : port_(port) {}
 
 at_relay::~at_relay()
 {
@@ -83,6 +86,11 @@ void at_relay::stop()
     (void)!write(stop_fd_[1], "x", 1);
 }
 
+int at_relay::release_port()
+{
+  return ioctl(slave_, TIOCNXCL) == 0 ? 0 : -errno;
+}
+
 std::vector<at_relay_exchange> at_relay::transcript() const
 {
   std::lock_guard<std::mutex> hold(mutex_);
@@ -99,6 +107,8 @@ int at_relay::run()
       std::lock_guard<std::mutex> hold(mutex_);
       transcript_.push_back({line, ""});
     }
+    if (port_ == at_relay_port::module && !to_port(line + "\r"))
+      return -1;
     uint32_t value = next_value_++;
     if (client_.send_command(line, value) != 0)
       return -1;
@@ -119,7 +129,8 @@ int at_relay::run()
 }
 
 // Reads the port one byte at a time, so that bytes after the line end stay in the pty until the
-// answer is back. Frames that come meanwhile are dropped.
+// answer is back. Frames that come meanwhile are dropped. A module's port also ends a line at CR
+// and drops lines that do not begin with AT.
 bool at_relay::read_line(std::string &line)
 {
   for (;;) {
@@ -143,6 +154,15 @@ bool at_relay::read_line(std::string &line)
       continue;
     if (n <= 0)
       return false;
+    if (port_ == at_relay_port::module && (c == '\r' || c == '\n')) {
+      // A module takes only lines that begin with AT; anything else (an ESC a client sends to
+      // leave a text entry that is not open, an empty line) is dropped.
+      if (line.size() >= 2 && toupper(static_cast<unsigned char>(line[0])) == 'A' &&
+          toupper(static_cast<unsigned char>(line[1])) == 'T')
+        return true;
+      line.clear();
+      continue;
+    }
     if (c != '\n') {
       line += c;
       continue;
@@ -162,8 +182,10 @@ at_relay::wait_end at_relay::await_answer(uint32_t value, uint32_t *module)
     vant_client_frame f;
     int rc;
     while ((rc = client_.recv_frame(&f, 0)) == 1) {
-      if (f.type == VANT_FRAME_RESULT && f.value == value)
-        return to_port(vant_client_frame_text(f)) ? wait_end::answered : wait_end::broken;
+      if (f.type == VANT_FRAME_RESULT && f.value == value) {
+        bool pass_on = port_ == at_relay_port::module && f.code == kPassOn;
+        return to_port(pass_on ? kOk : vant_client_frame_text(f)) ? wait_end::answered : wait_end::broken;
+      }
       if (f.type == VANT_FRAME_DATA_PROMPT && f.value == value && f.payload.size() >= 8) {
         *module = u32_at(f.payload, 0);
         std::string accept = vant_client_frame_encode(VANT_FRAME_DATA_ANSWER, 0, u32le(*module) + u32le(0));

@@ -4,6 +4,11 @@
 // prompt is accepted and the port's bytes go to the daemon as data frames until the data mode ends.
 // URCs and status frames stay off the port: the updater takes the first long line of an answer as
 // the module's version, and an unsolicited line would take its place.
+//
+// As the port of a module (at_relay_port::module), the relay also serves clients written for a
+// modem: a CR alone ends a command line, a line that does not begin with AT is dropped, each line
+// is echoed with its CR before the answer, and a line the daemon leaves to the modem (answer code
+// 302) is answered OK, as the modem behind it would.
 #pragma once
 
 #include <atomic>
@@ -20,9 +25,14 @@ struct at_relay_exchange {
   std::string answer;
 };
 
+enum class at_relay_port {
+  updater,  // lines end at LF, no echo, answers unchanged
+  module,   // as a module's AT port: lines end at CR or LF, only AT lines, echo, pass-on answered OK
+};
+
 class at_relay {
  public:
-  at_relay();
+  explicit at_relay(at_relay_port port = at_relay_port::updater);
   ~at_relay();
   at_relay(const at_relay &) = delete;
   at_relay &operator=(const at_relay &) = delete;
@@ -34,6 +44,10 @@ class at_relay {
   int run();
   // Ends run() from any thread.
   void stop();
+  // What the last close of a real port does after its client has gone: exclusive use (TIOCEXCL)
+  // ends. The relay keeps the slave open, so a client that took the port exclusively would
+  // otherwise keep the next one out. 0, or -errno.
+  int release_port();
 
   std::vector<at_relay_exchange> transcript() const;
 
@@ -45,6 +59,7 @@ class at_relay {
   bool relay_data(uint32_t module);
   bool to_port(const std::string &bytes);
 
+  const at_relay_port port_;
   int master_ = -1;
   int slave_ = -1;  // kept open so the master never sees a hang-up while the updater's port is closed
   int stop_fd_[2] = {-1, -1};

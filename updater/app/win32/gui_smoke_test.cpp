@@ -3,21 +3,27 @@
 // program's single instance around a running window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "com_thread.h"
+#include "contrast_test_util.h"
 #include "platform_files.h"
 #include "platform_process.h"
+#include "platform_text.h"
 #include "platform_test_util.h"
 #include "tool_test_util.h"
 #include "window_mode.h"
 #include "window_sink.h"
+#include "ui_gdi_paint.h"
 #include "ui_win32.h"
+#include "ui_window.h"
 
 #include <dbt.h>
 
@@ -111,9 +117,102 @@ HWND CreateMarkWindow()
   return CreateWindowExW(0, L"ModflashTestMark", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 }
 
+// How an option looks on screen: the contrast of its text with the colour behind it, and whether
+// its mark shows it chosen.
+struct OptionLook {
+  std::wstring name;
+  double contrast = 0;
+  bool marked = false;
+};
+
+// The main window's client area as 0xRRGGBB pixels, read back from the screen.
+class Screenshot {
+ public:
+  explicit Screenshot(HWND hwnd)
+  {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    width_ = client.right;
+    height_ = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(hwnd);
+    HDC mem = CreateCompatibleDC(screen);
+    void *bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, width_, height_, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    pixels_.assign(static_cast<const uint32_t *>(bits), static_cast<const uint32_t *>(bits) + width_ * height_);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(hwnd, screen);
+  }
+  uint32_t At(int x, int y) const
+  {
+    return x < 0 || y < 0 || x >= width_ || y >= height_ ? 0 : pixels_[static_cast<size_t>(y * width_ + x)] & 0xFFFFFF;
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+// The options of the two update frames as the screen shows them: behind the text the most
+// frequent colour of the text area, the text's colour the one that stands out most from it.
+std::vector<OptionLook> LookAtOptions(HWND main)
+{
+  std::vector<OptionLook> looks;
+  auto *window = dynamic_cast<WindowImplBase *>(reinterpret_cast<CWindowWnd *>(GetWindowLongPtrW(main, GWLP_USERDATA)));
+  if (!window)
+    return looks;
+  RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Screenshot shot(main);
+  for (const wchar_t *name : {L"radio1", L"Erase_All_CB", L"Enable_Reset_CKB", L"Enable_CheckFW_CKB", L"radio2"}) {
+    CControlUI *option = window->GetManager().FindControl(name);
+    if (!option)
+      continue;
+    const KRect rc = option->GetPos();
+    std::map<uint32_t, int> counts;
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left + ui::kOptionTextLeft; x < rc.right; ++x)
+        ++counts[shot.At(x, y)];
+    uint32_t back = 0;
+    for (const auto &c : counts)
+      if (c.second > counts[back])
+        back = c.first;
+    OptionLook look{name};
+    for (const auto &c : counts)
+      look.contrast = std::max(look.contrast, ContrastRatio(c.first, back));
+    // Well inside the mark's outline (a box or a circle): the tick or the dot of a chosen option.
+    const int left = rc.left + ui::kOptionMarkLeft, top = (rc.top + rc.bottom - ui::kOptionMarkSize) / 2;
+    for (int y = top + 4; y < top + ui::kOptionMarkSize - 4; ++y)
+      for (int x = left + 4; x < left + ui::kOptionMarkSize - 4; ++x)
+        look.marked = look.marked || shot.At(x, y) != back;
+    looks.push_back(look);
+  }
+  return looks;
+}
+
+// At start the whole-package frame is highlighted near-black and the delta frame is plain: every
+// option's text reads on what is behind it, and the chosen type and the two checks set at start
+// show their mark.
+bool LooksRight(const OptionLook &look)
+{
+  const bool chosen = look.name == L"radio1" || look.name == L"Enable_Reset_CKB" || look.name == L"Enable_CheckFW_CKB";
+  return look.contrast >= 4.5 && look.marked == chosen;
+}
+
 // What the driver thread saw; checked on the test's thread once the window mode has ended.
 struct Seen {
   bool dialog = false, mainWindow = false;
+  std::vector<OptionLook> options;
   std::vector<std::wstring> arrivals;
   std::vector<int> arrivalTags;
   bool openAfterEscape = false, openAfterEnter = false;
@@ -130,6 +229,14 @@ void Drive(HWND mark, Seen &seen)
     return;
   HWND main = MainWindowIn(dialog);
   seen.mainWindow = main && IsWindowVisible(main);
+  // Looked at until the window has painted them right (a ceiling only bounds a failure).
+  if (seen.mainWindow)
+    WaitFor(
+        [&] {
+          seen.options = LookAtOptions(main);
+          return seen.options.size() == 5 && std::all_of(seen.options.begin(), seen.options.end(), LooksRight);
+        },
+        kAppear);
 
   // Two ports arrive, one leaves, a drive arrives: only the two arrivals reach the worker.
   ComThread_Process &worker = ComThread_Process::GetInstance();
@@ -198,6 +305,10 @@ TEST(WindowModeTest, DialogCarriesMainWindowTakesPortsIgnoresEscapeAndShowsTheRe
 
   ASSERT_TRUE(seen.dialog);
   EXPECT_TRUE(seen.mainWindow);
+  ASSERT_EQ(5u, seen.options.size());
+  for (const OptionLook &look : seen.options)
+    EXPECT_TRUE(LooksRight(look)) << mfplat::WideToAnsi(look.name) << ": contrast " << look.contrast << ", marked "
+                                  << look.marked;
   EXPECT_EQ((std::vector<std::wstring>{L"COM12", L"COM13"}), seen.arrivals);
   EXPECT_EQ((std::vector<int>{0, 0}), seen.arrivalTags);
   EXPECT_TRUE(seen.openAfterEscape);

@@ -1,7 +1,9 @@
 /* A stand-in for the external flash tools in tests. Copied under a tool's name, it appends its
    arguments to "<own path>.args" (one per line, "--" after each run) and prints the bytes of
    "<own path>.out" when that file exists; when "<own path>.fail" holds a text that one of the
-   arguments contains, it prints "FAIL" instead. */
+   arguments contains, it prints "FAIL" instead. When "<own path>.hang" exists it then hangs, and
+   so does a child it starts, which shares its output; their process ids go to "<own path>.pids",
+   one a line. */
 #include <stdio.h>
 #include <string.h>
 #ifdef _WIN32
@@ -12,8 +14,65 @@
 #include <unistd.h>
 #endif
 
+static const char kChildArg[] = "--hanging-child";
+
+static void HangForEver(void)
+{
+  for (;;) {
+#ifdef _WIN32
+    Sleep(INFINITE);
+#else
+    pause();
+#endif
+  }
+}
+
+/* Starts the hanging child and notes both ids, before anything is printed: a reader may end the
+   tool as soon as it sees its output. */
+static void StartHangingChild(const char *self)
+{
+  char path[1100];
+  unsigned long child = 0;
+#ifdef _WIN32
+  char line[1200];
+  STARTUPINFOA si;
+  PROCESS_INFORMATION pi;
+  memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  snprintf(line, sizeof line, "\"%s\" %s", self, kChildArg);
+  if (CreateProcessA(self, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
+    child = pi.dwProcessId;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  unsigned long own = GetCurrentProcessId();
+#else
+  pid_t pid = fork();
+  if (pid == 0)
+    HangForEver();
+  child = pid > 0 ? (unsigned long)pid : 0;
+  unsigned long own = (unsigned long)getpid();
+#endif
+  snprintf(path, sizeof path, "%s.pids", self);
+  FILE *f = fopen(path, "wb");
+  if (f) {
+    fprintf(f, "%lu\n%lu\n", own, child);
+    fclose(f);
+  }
+}
+
+static int Finish(int hang)
+{
+  fflush(stdout);
+  if (hang)
+    HangForEver();
+  return 0;
+}
+
 int main(int argc, char **argv)
 {
+  if (argc == 2 && strcmp(argv[1], kChildArg) == 0)
+    HangForEver();
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  /* the bytes of the .out file, unchanged */
 #endif
@@ -33,6 +92,13 @@ int main(int argc, char **argv)
     fprintf(f, "--\n");
     fclose(f);
   }
+  snprintf(path, sizeof path, "%s.hang", self);
+  f = fopen(path, "rb");
+  int hang = f != NULL;
+  if (f) {
+    fclose(f);
+    StartHangingChild(self);
+  }
   snprintf(path, sizeof path, "%s.fail", self);
   f = fopen(path, "rb");
   if (f) {
@@ -42,7 +108,7 @@ int main(int argc, char **argv)
     for (int i = 1; n > 0 && i < argc; ++i)
       if (strstr(argv[i], text)) {
         printf("FAIL\n");
-        return 0;
+        return Finish(hang);
       }
   }
   snprintf(path, sizeof path, "%s.out", self);
@@ -54,5 +120,5 @@ int main(int argc, char **argv)
       fwrite(buf, 1, n, stdout);
     fclose(f);
   }
-  return 0;
+  return Finish(hang);
 }

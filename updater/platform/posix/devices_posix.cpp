@@ -6,7 +6,9 @@
 
 namespace mfplat {
 
-std::vector<DeviceRecord> PresentDevices(bool wantNames)
+namespace {
+
+std::vector<DeviceRecord> ReadDevices(bool wantNames, DeviceWalk &ended)
 {
   std::vector<DeviceRecord> devices;
   const char *path = std::getenv("MODFLASH_DEVICES");
@@ -19,6 +21,14 @@ std::vector<DeviceRecord> PresentDevices(bool wantNames)
       line.pop_back();
     if (line.empty() || line[0] == '#')
       continue;
+    if (line == "!no-device-set") {
+      ended = DeviceWalk::kNoDeviceSet;
+      return {};
+    }
+    if (line == "!instance-id-fails") {
+      ended = DeviceWalk::kInstanceIdFailed;
+      return devices;
+    }
     std::string fields[3];
     size_t start = 0;
     for (int i = 0; i < 3 && start <= line.size(); ++i) {
@@ -36,6 +46,17 @@ std::vector<DeviceRecord> PresentDevices(bool wantNames)
     }
     devices.push_back(d);
   }
+  return devices;
+}
+
+}  // namespace
+
+std::vector<DeviceRecord> PresentDevices(bool wantNames, DeviceWalk *walk)
+{
+  DeviceWalk ended = DeviceWalk::kWhole;
+  std::vector<DeviceRecord> devices = ReadDevices(wantNames, ended);
+  if (walk)
+    *walk = ended;
   return devices;
 }
 

@@ -41,18 +41,24 @@ bool PortName(HDEVINFO set, SP_DEVINFO_DATA &dev, std::wstring &out)
 
 }  // namespace
 
-std::vector<DeviceRecord> PresentDevices(bool wantNames)
+std::vector<DeviceRecord> PresentDevices(bool wantNames, DeviceWalk *walk)
 {
+  DeviceWalk ended = DeviceWalk::kWhole;
   std::vector<DeviceRecord> devices;
   HDEVINFO set = SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
-  if (set == INVALID_HANDLE_VALUE)
+  if (set == INVALID_HANDLE_VALUE) {
+    if (walk)
+      *walk = DeviceWalk::kNoDeviceSet;
     return devices;
+  }
   SP_DEVINFO_DATA dev{};
   dev.cbSize = sizeof dev;
   for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &dev); ++i) {
     wchar_t id[kChars] = {};
-    if (!SetupDiGetDeviceInstanceIdW(set, &dev, id, kChars, nullptr))
+    if (!SetupDiGetDeviceInstanceIdW(set, &dev, id, kChars, nullptr)) {
+      ended = DeviceWalk::kInstanceIdFailed;
       break;
+    }
     DeviceRecord d;
     d.instanceId = id;
     if (wantNames) {
@@ -62,6 +68,8 @@ std::vector<DeviceRecord> PresentDevices(bool wantNames)
     devices.push_back(d);
   }
   SetupDiDestroyDeviceInfoList(set);
+  if (walk)
+    *walk = ended;
   return devices;
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform_process.h"
 #include "win32_api.h"
 
@@ -7,6 +9,7 @@ struct ToolProcess::Impl {
   HANDLE read = nullptr;
   HANDLE process = nullptr;
   HANDLE thread = nullptr;
+  HANDLE job = nullptr;  // holds the tool and what it starts; nullptr when it could not be made
 };
 
 ToolProcess::ToolProcess() : impl_(new Impl) {}
@@ -35,12 +38,21 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   si.hStdError = write;
   PROCESS_INFORMATION pi = {};
   std::wstring line = JoinCommandLine(argv);
-  BOOL ok = CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  // Started suspended, so that it is in its job before it can start anything itself.
+  BOOL ok = CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                           &si, &pi);
   CloseHandle(write);
   if (!ok) {
     CloseHandle(read);
     return kStartFailed;
   }
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
+    CloseHandle(job);
+    job = nullptr;  // ending it then reaches the tool alone
+  }
+  ResumeThread(pi.hThread);
+  impl_->job = job;
   impl_->read = read;
   impl_->process = pi.hProcess;
   impl_->thread = pi.hThread;
@@ -53,6 +65,21 @@ int ToolProcess::Read(char *buffer, int max)
   if (!impl_->read || !ReadFile(impl_->read, buffer, static_cast<DWORD>(max), &n, nullptr))
     return -1;
   return static_cast<int>(n);
+}
+
+bool ToolProcess::WaitOutput(unsigned waitMs)
+{
+  // An anonymous pipe cannot be waited on: look into it until something or its end is there.
+  const DWORD start = GetTickCount();
+  for (;;) {
+    DWORD available = 0;
+    if (!impl_->read || !PeekNamedPipe(impl_->read, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+      return true;
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= waitMs)
+      return false;
+    ::Sleep(std::min<DWORD>(10, waitMs - spent));
+  }
 }
 
 uintptr_t ToolProcess::Handle() const { return reinterpret_cast<uintptr_t>(impl_->process); }
@@ -77,9 +104,21 @@ void ToolProcess::CloseOutput()
 
 void ToolProcess::CloseProcess()
 {
-  if (impl_->process)
-    CloseHandle(impl_->process);
-  impl_->process = nullptr;
+  // Closing the job leaves what runs in it running.
+  for (HANDLE *h : {&impl_->process, &impl_->job}) {
+    if (*h)
+      CloseHandle(*h);
+    *h = nullptr;
+  }
+}
+
+void ToolProcess::End()
+{
+  if (!impl_->process)
+    return;
+  if (!impl_->job || !TerminateJobObject(impl_->job, 1))
+    TerminateProcess(impl_->process, 1);
+  WaitForSingleObject(impl_->process, 5000);
 }
 
 }  // namespace mfplat

@@ -75,12 +75,15 @@ int vant_cmn_sem_timedwait(vant_cmn_sem *sem, const struct timeval *timeout)
   int rc = VANT_CMN_SEM_OK;
   if (sem->count <= 0) {
     if (timeout && (timeout->tv_sec != 0 || timeout->tv_usec != 0)) {
+      // A wake-up without a count (spurious, or another waiter was first) waits on to the same
+      // deadline: only a count or the deadline ends the wait.
       struct timespec at = deadline_after(*timeout);
-      if (pthread_cond_timedwait(&sem->cond, &sem->mutex, &at) == ETIMEDOUT) {
-        VANT_LOG(VANT_LOG_INFO, "Timed out waiting!\n");
-        rc = VANT_CMN_SEM_TIMEOUT;
-      } else if (sem->count <= 0) {
-        rc = VANT_CMN_SEM_ERROR;
+      while (sem->count <= 0) {
+        if (pthread_cond_timedwait(&sem->cond, &sem->mutex, &at) == ETIMEDOUT && sem->count <= 0) {
+          VANT_LOG(VANT_LOG_INFO, "Timed out waiting!\n");
+          rc = VANT_CMN_SEM_TIMEOUT;
+          break;
+        }
       }
     } else {
       while (sem->count <= 0)

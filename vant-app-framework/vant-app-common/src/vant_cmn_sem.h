@@ -15,7 +15,7 @@ struct vant_cmn_sem {
 
 enum {
   VANT_CMN_SEM_OK = 0,
-  VANT_CMN_SEM_ERROR = 1,  // no semaphore, or woken without a count
+  VANT_CMN_SEM_ERROR = 1,  // no semaphore
   VANT_CMN_SEM_TIMEOUT = 2,
 };
 
@@ -25,8 +25,9 @@ int vant_cmn_sem_init(vant_cmn_sem *sem);
 int vant_cmn_sem_destroy(vant_cmn_sem *sem);
 // Count + 1 and one waiter woken. 0, or 1 without a semaphore.
 int vant_cmn_sem_post(vant_cmn_sem *sem);
-// Takes one count. A time-out that is given and not {0, 0} bounds one wait: 0 taken, 2 timed
-// out, 1 woken without a count. Without a time-out, or {0, 0}, waits until a count is there.
+// Takes one count. A time-out that is given and not {0, 0} bounds the wait: 0 taken, 2 when the
+// deadline passed without a count (wake-ups before it wait on). Without a time-out, or {0, 0},
+// waits until a count is there. 1 without a semaphore.
 int vant_cmn_sem_timedwait(vant_cmn_sem *sem, const struct timeval *timeout);
 // Count 0. 0, or 1 without a semaphore.
 int vant_cmn_sem_reset(vant_cmn_sem *sem);

@@ -67,6 +67,40 @@ TEST(CmnSem, TimeOutWaitsItsTime)
   vant_cmn_sem_destroy(&sem);
 }
 
+// Wake-ups without a count (forced here by a broadcast that posts nothing) never end a timed
+// wait early: it ends with the deadline, or with the count a later post brings.
+TEST(CmnSem, WakeUpsWithoutACountWaitOn)
+{
+  for (bool post : {false, true}) {
+    SCOPED_TRACE(post ? "posted" : "deadline");
+    vant_cmn_sem sem;
+    ASSERT_EQ(vant_cmn_sem_init(&sem), 0);
+    struct timeval limit = post ? tv(30, 0) : tv(0, 300000);
+    std::atomic<int> rc{-1};
+    auto start = clock_type::now();
+    std::thread waiter([&] { rc = vant_cmn_sem_timedwait(&sem, &limit); });
+    // Wake-ups until the waiter ends, so many of them land while it waits.
+    int wakes = 0;
+    while (rc == -1) {
+      pthread_mutex_lock(&sem.mutex);
+      pthread_cond_broadcast(&sem.cond);
+      pthread_mutex_unlock(&sem.mutex);
+      if (post && ++wakes == 1000)
+        vant_cmn_sem_post(&sem);
+      std::this_thread::yield();
+    }
+    waiter.join();
+    if (post) {
+      EXPECT_EQ(rc, 0);
+    } else {
+      EXPECT_EQ(rc, 2);
+      EXPECT_GE(clock_type::now() - start, 300ms);
+    }
+    EXPECT_EQ(sem.count, 0);
+    vant_cmn_sem_destroy(&sem);
+  }
+}
+
 TEST(CmnSem, PostWakesAWaiter)
 {
   struct Case {

@@ -43,6 +43,21 @@ static_assert(std::is_trivially_destructible<server_state>::value, "server state
 
 server_state g_server;
 
+// The client list changes only under the write lock of the clients' rwlock, so under either lock
+// its links are read as they stand: the queue's own mutex, taken for every step, would be taken
+// by three threads for every command.
+vant_queue_node *first_client(vant_ipc_clients *cs)
+{
+  vant_queue_node *n = cs->list.head.next;
+  return n == &cs->list.head ? nullptr : n;
+}
+
+vant_queue_node *next_client(vant_ipc_clients *cs, vant_queue_node *n)
+{
+  n = n->next;
+  return n == &cs->list.head ? nullptr : n;
+}
+
 // One notice per connection event; the record is copied into the node.
 int client_connection_state_notify(const vant_client_change_info *info, uint64_t gen)
 {
@@ -149,9 +164,9 @@ void close_client(vant_ipc_client *c)
 }
 
 // One receive from a ready client, and more while a message it has begun is still arriving, so
-// that a long message does not wait a poll cycle for each package. Returns true when the client
-// was closed.
-bool serve_client(vant_ipc_client *c)
+// that a long message does not wait a poll cycle for each package; with drain, more until the
+// end of its stream. Returns true when the client was closed.
+bool serve_client(vant_ipc_client *c, bool drain = false)
 {
   uint8_t buf[VANT_IPC_MAX_PACKAGE];
   for (;;) {
@@ -171,7 +186,7 @@ bool serve_client(vant_ipc_client *c)
     }
     // A refused stream is logged by the joiner; the client stays connected and starts afresh.
     vant_ipc_joiner_feed(&c->joiner, buf, static_cast<size_t>(n), &k_join_ops, c);
-    if (!vant_ipc_joiner_pending(&c->joiner) || over_limit(c))
+    if ((!drain && !vant_ipc_joiner_pending(&c->joiner)) || over_limit(c))
       return false;
   }
 }
@@ -192,8 +207,8 @@ void remove_closed_clients()
   vant_ipc_clients *cs = &g_server.clients;
   std::vector<vant_ipc_client *> gone;
   pthread_rwlock_wrlock(&cs->lock);
-  for (vant_queue_node *n = queue_first(&cs->list); n;) {
-    vant_queue_node *next = queue_next(&cs->list, n);
+  for (vant_queue_node *n = first_client(cs); n;) {
+    vant_queue_node *next = next_client(cs, n);
     auto *c = queue_entry<vant_ipc_client>(n);
     if (vant_ipc_client_closed(c)) {
       queue_remove(&cs->list, n);
@@ -204,6 +219,37 @@ void remove_closed_clients()
   pthread_rwlock_unlock(&cs->lock);
   for (vant_ipc_client *c : gone)
     free_client(c);
+}
+
+// Clients whose peer has already hung up, found without waiting: the messages they completed are
+// handed on as in any cycle, an unfinished one is dropped, and their places are free at once.
+void reap_hung_up_clients()
+{
+  vant_ipc_clients *cs = &g_server.clients;
+  std::vector<pollfd> pfds;
+  std::vector<vant_ipc_client *> who;
+  bool closed = false;
+  pthread_rwlock_rdlock(&cs->lock);
+  for (vant_queue_node *n = first_client(cs); n; n = next_client(cs, n)) {
+    auto *c = queue_entry<vant_ipc_client>(n);
+    if (!vant_ipc_client_closed(c)) {
+      pfds.push_back({c->fd, 0, 0});  // a hang-up is reported whatever is asked for
+      who.push_back(c);
+    }
+  }
+  if (!pfds.empty() && poll(pfds.data(), pfds.size(), 0) > 0) {
+    for (size_t i = 0; i < who.size(); i++) {
+      if (!(pfds[i].revents & (POLLHUP | POLLERR)))
+        continue;
+      // Held back with requests in flight: the rest is not read, as for any client gone then.
+      if (over_limit(who[i]) || !serve_client(who[i], true))
+        close_client(who[i]);
+      closed = true;
+    }
+  }
+  pthread_rwlock_unlock(&cs->lock);
+  if (closed)
+    remove_closed_clients();
 }
 
 void open_listener_until_done()
@@ -302,6 +348,13 @@ bool sock_server_accept_one()
   pthread_rwlock_wrlock(&cs->lock);
   int32_t count = queue_count(&cs->list);
   if (count >= VANT_IPC_MAX_CLIENTS) {
+    // Places of clients that have gone but were not read to their end yet count as free.
+    pthread_rwlock_unlock(&cs->lock);
+    reap_hung_up_clients();
+    pthread_rwlock_wrlock(&cs->lock);
+    count = queue_count(&cs->list);
+  }
+  if (count >= VANT_IPC_MAX_CLIENTS) {
     pthread_rwlock_unlock(&cs->lock);
     VANT_LOG(VANT_LOG_ERR, "init_new_client: client FD out of range = %d\n", count);
     close(fd);
@@ -347,7 +400,7 @@ void server_recv_msg(std::vector<pollfd> &pfds, std::vector<vant_ipc_client *> &
   pfds.push_back({g_server.sock_listener_fd.load(), POLLIN, 0});
   pfds.push_back({cs->wake_fd, POLLIN, 0});
   pthread_rwlock_rdlock(&cs->lock);
-  for (vant_queue_node *n = queue_first(&cs->list); n; n = queue_next(&cs->list, n)) {
+  for (vant_queue_node *n = first_client(cs); n; n = next_client(cs, n)) {
     auto *c = queue_entry<vant_ipc_client>(n);
     if (vant_ipc_client_closed(c))
       continue;
@@ -444,7 +497,7 @@ vant_ipc_clients *vant_ipc_clients_get(void)
 
 vant_ipc_client *vant_ipc_client_find(vant_ipc_clients *cs, int32_t fd, uint64_t gen)
 {
-  for (vant_queue_node *n = queue_first(&cs->list); n; n = queue_next(&cs->list, n)) {
+  for (vant_queue_node *n = first_client(cs); n; n = next_client(cs, n)) {
     auto *c = queue_entry<vant_ipc_client>(n);
     if (c->fd == fd && c->gen == gen)
       return vant_ipc_client_closed(c) ? nullptr : c;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "vant_act.h"
 #include "vant_gnss_internal.h"
@@ -19,9 +20,14 @@ namespace {
 constexpr int32_t kCertTimeoutSeconds = 12;
 
 uint32_t g_cert_mask = 0;  // bit i: certificate i injected
-int32_t g_cert_ctrl = 0;
-int32_t g_cert_id = 0;
-int32_t g_cert_len = 0;
+
+// What +GTGPSCERT announced for an upload, kept with its data-mode session (the session's user
+// value) so that no other client's command can change it; the session's end releases it.
+struct supl_cert_upload {
+  int32_t ctrl;
+  int32_t id;
+  int32_t len;
+};
 
 // "%s:%d" of host and port into text (65 bytes); false when it would be longer than 64.
 bool server_text(const char *host, int port, char (&text)[VANT_GNSS_SERVER_TEXT_MAX + 1])
@@ -179,25 +185,27 @@ int vant_gnss_app_GetAgpsServerAndPort(vant_act_ctx *ctx)
   return vant_add_act_data_ele_int32(rsp, 0, E_GNSS_AGPS_PORT, port);
 }
 
-int32_t vant_supl_cert_process(void *, int32_t status, uint8_t *data, int32_t len)
+int32_t vant_supl_cert_process(void *user, int32_t status, uint8_t *data, int32_t len)
 {
+  // Called once, when the session ends.
+  std::unique_ptr<supl_cert_upload> upload(static_cast<supl_cert_upload *>(user));
   if (!vant_module_get(VANT_GNSS_MODULE_ID)) {
     VANT_LOG(VANT_LOG_ERR, "can not find GNSS module\n");
     return -1;
   }
   if (status == VANT_DATA_MODE_TIMED_OUT)
     return VANT_DATA_MODE_TIMED_OUT;
-  if (status != 0)
+  if (status != 0 || !upload)
     return -1;
-  if (len != g_cert_len) {
+  if (len != upload->len) {
     VANT_LOG(VANT_LOG_ERR, "input len not matched. data_buf_len: %d, supl_cert_len: %d\n", len,
-             g_cert_len);
+             upload->len);
     return -1;
   }
-  VANT_LOG(VANT_LOG_INFO, "inject certificate %d, %d bytes\n", g_cert_id, len);
-  if (vant_gnss_pal_InjectSuplCertificate(uint8_t(g_cert_id), uint32_t(len), data) != 0)
+  VANT_LOG(VANT_LOG_INFO, "inject certificate %d, %d bytes\n", upload->id, len);
+  if (vant_gnss_pal_InjectSuplCertificate(uint8_t(upload->id), uint32_t(len), data) != 0)
     return -1;
-  vant_update_suplcert_info(g_cert_ctrl, g_cert_id);
+  vant_update_suplcert_info(upload->ctrl, upload->id);
   // The framework leaves the data mode with this result.
   return 0;
 }
@@ -211,19 +219,16 @@ int vant_gnss_act_set_suplcert(vant_act_ctx *ctx)
     return -1;
   if (uint32_t(ctrl) > 1)
     return 3;
-  g_cert_ctrl = ctrl;
   if (vant_gnss_req_int(ctx, E_GNSS_CERT_ID, &id) != 0)
     return -1;
   if (id < 1 || id > 9)
     return 3;
-  g_cert_id = id;
   if (ctrl == 1) {
     if (vant_gnss_req_int(ctx, E_GNSS_CERT_LEN, &len) != 0)
       return -1;
     if (len < 1 || len > 2000)
       return 3;
   }
-  g_cert_len = len;
   if (ctrl == 0) {
     if (vant_gnss_pal_DeleteSuplCertificate(uint8_t(id)) != 0)
       return -1;
@@ -231,10 +236,16 @@ int vant_gnss_act_set_suplcert(vant_act_ctx *ctx)
     return vant_update_suplcert_info(0, id);
   }
   vant_load_suplcert_info();
-  return vant_module_enter_at_data_mode(ctx, len, kCertTimeoutSeconds, vant_supl_cert_process,
-                                        nullptr) == 0
-             ? 0
-             : -1;
+  // One upload at a time: while one waits for its bytes, the session refuses another (700).
+  auto *upload = new supl_cert_upload{ctrl, id, len};
+  int rc = vant_module_enter_at_data_mode(ctx, len, kCertTimeoutSeconds, vant_supl_cert_process, upload);
+  if (rc != 0) {
+    delete upload;
+    if (rc == VANT_DATA_MODE_ALREADY)
+      VANT_LOG(VANT_LOG_ERR, "a certificate upload is pending\n");
+    return -1;
+  }
+  return 0;
 }
 
 int vant_gnss_act_get_suplcert(vant_act_ctx *ctx)

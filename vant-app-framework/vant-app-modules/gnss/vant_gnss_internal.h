@@ -108,6 +108,8 @@ int vant_update_suplcert_info(int32_t ctrl, int32_t id);
 void vant_load_suplcert_info(void);
 int vant_gnss_check_addr_type(const char *text, int len);
 int vant_gnss_is_ipv4_addr(const char *text);
+// The data-mode callback of a certificate upload; user is the upload the act announced, released
+// here (the session calls it once, at its end).
 int32_t vant_supl_cert_process(void *user, int32_t status, uint8_t *data, int32_t len);
 
 // Acts.

@@ -181,12 +181,18 @@ int vant_network_set_network_settings(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "lock config param invalid  faild!");
     return 3;
   }
-  if (vant_network_pal_set_network_setting(vant_network_pal_get_active_sub(), &s) != 0) {
+  int rc = vant_network_pal_set_network_setting(vant_network_pal_get_active_sub(), &s);
+  if (rc != 0 && rc != VANT_NETWORK_PAL_LOCKS_FAILED) {
     VANT_LOG(VANT_LOG_ERR, "set nw setting faild!");
     return 3;
   }
+  // The modem took the preference even when a lock item then failed: what it took is stored.
   if (s.rat_valid && vant_dm_write(&g_network.dm, NETWORK_DATA_RAT_PREF_ID, &rat, sizeof rat) != 0) {
     VANT_LOG(VANT_LOG_ERR, "dm write faild!");
+    return 3;
+  }
+  if (rc != 0) {
+    VANT_LOG(VANT_LOG_ERR, "set nw setting faild!");
     return 3;
   }
   return 0;

@@ -206,7 +206,7 @@ int vant_app_pm_set_s24_config(vant_act_ctx *ctx)
   if (static_cast<uint32_t>(n) > 255)
     return invalid();
   if (n == 0) {
-    if (vant_timer_is_already_start(&g_pm_s24_timer))
+    if (vant_timer_is_already_start(&g_pm_s24_timer.t))
       vant_app_pm_stop_timer(&g_pm_s24_timer);
     int rc = vant_app_pm_wake_lock("ATS24");
     if (rc != 0)

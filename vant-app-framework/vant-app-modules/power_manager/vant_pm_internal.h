@@ -1,6 +1,7 @@
 // Shared inside the pm module: its state, the operations behind the acts and the acts.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -19,6 +20,16 @@ struct vant_pm_wrim_row {
   int32_t type;
   int32_t duration;
 };
+// One of the module's one-shot timers. Each arming has its generation and its end. The timer
+// service hands a handler only the record, so an expiry belongs to the current arming only when
+// the kernel's timer has run out: one that comes while the timer still has time to run is of an
+// earlier arming (re-armed, or stopped and started again, after it fired) and ends nothing.
+struct vant_pm_timer {
+  vant_timer t;
+  uint32_t gen;                               // armings so far
+  std::chrono::steady_clock::time_point due;  // end of the current arming
+};
+
 struct vant_pm_ap_ready_cfg {
   char name[64];
   int32_t enable;
@@ -36,14 +47,19 @@ extern int32_t g_pm_wake_host_mode;
 extern int32_t g_pm_wake_host_level;
 extern int32_t g_pm_s24_value;
 extern vant_pm_ap_ready_cfg g_pm_ap_ready_cfg;
-extern vant_timer g_pm_delay_out_timer, g_pm_sleep_timer, g_pm_s24_timer, g_pm_ap_ready_timer,
+extern vant_pm_timer g_pm_delay_out_timer, g_pm_sleep_timer, g_pm_s24_timer, g_pm_ap_ready_timer,
     g_pm_wrim_timer;
 
 // Stored int32 item, or fallback when it cannot be read.
 int32_t vant_pm_read_item(int32_t id, int32_t fallback);
 
-int vant_app_pm_start_timer(vant_timer *t, int32_t ms, void (*handler)(void *), void *arg);
-int vant_app_pm_stop_timer(vant_timer *t);
+// A new arming of an idle timer. 0; -1 not created; 8 not started.
+int vant_app_pm_start_timer(vant_pm_timer *t, int32_t ms, void (*handler)(void *), void *arg);
+// A new arming of a running timer, ms from now. 0, or the timer service's failure.
+int vant_app_pm_rearm_timer(vant_pm_timer *t, int32_t ms);
+int vant_app_pm_stop_timer(vant_pm_timer *t);
+// For a handler, under g_pm_lock: true when the expiry it handles ends the current arming.
+bool vant_app_pm_timer_due(vant_pm_timer *t);
 int vant_app_pm_wake_lock(const char *name);
 int vant_app_pm_wake_unlock(const char *name);
 // The lock a sleep mode controls; none for a mode outside the table.

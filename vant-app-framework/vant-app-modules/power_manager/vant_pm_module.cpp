@@ -18,7 +18,7 @@ int32_t g_pm_wake_host_mode;
 int32_t g_pm_wake_host_level;
 int32_t g_pm_s24_value;
 vant_pm_ap_ready_cfg g_pm_ap_ready_cfg = {"APREADY", 0, 0, 1000};
-vant_timer g_pm_delay_out_timer, g_pm_sleep_timer, g_pm_s24_timer, g_pm_ap_ready_timer, g_pm_wrim_timer;
+vant_pm_timer g_pm_delay_out_timer, g_pm_sleep_timer, g_pm_s24_timer, g_pm_ap_ready_timer, g_pm_wrim_timer;
 
 namespace {
 

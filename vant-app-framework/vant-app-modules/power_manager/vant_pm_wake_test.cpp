@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "modem_ctl.h"
 #include "vant_act.h"
+#include "vant_act_call_test_util.h"
 #include "vant_ind.h"
 #include "vant_pm.h"
 #include "vant_pm_internal.h"
@@ -61,6 +64,22 @@ std::string unlocked()
   return g_unlocked;
 }
 
+bool ends_with(const std::string &text, const std::string &end)
+{
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Puts a mark into the stream of releases; once it has been collected, so has every release
+// written before it.
+void unlocks_caught_up(const std::string &mark)
+{
+  int fd = open(kWakeUnlock, O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+  close(fd);
+  ASSERT_TRUE(wait_until([&] { return ends_with(unlocked(), mark); }));
+}
+
 std::string drives()
 {
   return e2e::modem_get_list("pm_wake_host_drives");
@@ -74,6 +93,54 @@ void new_sms()
   int32_t payload[2] = {1, 0};
   ind_data ind = {6, 3, payload, sizeof payload};
   ASSERT_EQ(vant_oem_ind(&ind), 0);
+}
+
+// Under g_pm_lock: whether the timer's current arming has expired in the kernel (its handler
+// may not have run yet), or still has time to run.
+bool expired(const vant_pm_timer &t)
+{
+  vant_timer copy = t.t;
+  return vant_timer_gettime(&copy) == 0 && copy.it_value.tv_sec == 0 && copy.it_value.tv_nsec == 0;
+}
+bool time_left(const vant_pm_timer &t)
+{
+  vant_timer copy = t.t;
+  return vant_timer_gettime(&copy) == 0 && (copy.it_value.tv_sec != 0 || copy.it_value.tv_nsec != 0);
+}
+
+// Returns once every expiry the timer thread had taken before the call has been handled: the
+// thread runs handlers one after another, in the order the expiries came.
+std::mutex g_probe_mutex;
+std::condition_variable g_probe_cv;
+bool g_probe_ran;
+vant_timer g_probe;
+
+void probe_handler(void *)
+{
+  std::lock_guard<std::mutex> hold(g_probe_mutex);
+  g_probe_ran = true;
+  g_probe_cv.notify_all();
+}
+
+void timer_thread_caught_up()
+{
+  g_probe_ran = false;
+  g_probe = {};
+  g_probe.it_value = {0, 1000000};
+  g_probe.cb = {probe_handler, nullptr};
+  ASSERT_EQ(vant_timer_create(&g_probe), 0);
+  ASSERT_EQ(vant_timer_start(&g_probe), 0);
+  std::unique_lock<std::mutex> hold(g_probe_mutex);
+  EXPECT_TRUE(g_probe_cv.wait_for(hold, std::chrono::seconds(30), [] { return g_probe_ran; }));
+  hold.unlock();
+  vant_timer_delete(&g_probe);
+}
+
+// ATS24=n as the module runs it (the caller holds g_pm_lock).
+int s24(int32_t n)
+{
+  act_test::act_call set(vant_app_pm_set_s24_config, {act_test::num(E_PM_PARAM_S24, n)});
+  return set.result;
 }
 
 class PmWake : public ::testing::Test {
@@ -138,7 +205,9 @@ TEST_F(PmWake, PulseThenDelayOutAndSleepWindows)
   new_sms();
   ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
   EXPECT_EQ(new_drives(), "2,1,2,0");
-  EXPECT_EQ(new_unlocks(), "wake_hostpm_delay_out_lockpm_sleeptime_lock");
+  // The window's mark comes before its release.
+  EXPECT_TRUE(wait_until([this] { return new_unlocks() == "wake_hostpm_delay_out_lockpm_sleeptime_lock"; }))
+      << new_unlocks();
   std::string marks = kmsg();
   size_t a = marks.find("vant:PM:start delay_out_timer"), b = marks.find("vant:PM:start sleep_time"),
          c = marks.find("vant:PM:stop delay_out_timer"), d = marks.find("vant:PM:stop sleep_time");
@@ -153,7 +222,9 @@ TEST_F(PmWake, PulseThenDelayOutAndSleepWindows)
   new_sms();
   ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
   EXPECT_EQ(new_drives(), "");
-  EXPECT_EQ(new_unlocks(), "wake_hostpm_delay_out_lockpm_sleeptime_lock");
+  // The window's mark comes before its release.
+  EXPECT_TRUE(wait_until([this] { return new_unlocks() == "wake_hostpm_delay_out_lockpm_sleeptime_lock"; }))
+      << new_unlocks();
   std::lock_guard<std::mutex> hold(g_pm_lock);
   vant_pm_wrim_table[1].duration = 150;
 }
@@ -176,6 +247,58 @@ TEST_F(PmWake, SecondWakeUpDuringThePulseFailsAtThePulse)
   EXPECT_EQ(new_drives(), "2,0,2,0,2,1");  // driven again, then one end of the pulse
   EXPECT_EQ(count_of(kmsg(), "vant:PM:start delay_out_timer"), 1u);
   EXPECT_EQ(count_of(kmsg(), "vant:PM:start sleep_time"), 1u);
+}
+
+// A wake-up after the pulse but inside the delay-out window renews the windows: the expiry of the
+// first delay-out arming, waiting for the module lock while the renewal happens, releases nothing.
+TEST_F(PmWake, RenewedWindowKeepsItsLockUntilTheLaterEnd)
+{
+  set_wake_host(2, 0);
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    g_pm_time_cfg = {300, 200, 1000};
+    vant_pm_wrim_table[1].duration = 0;  // no pulse: the windows alone
+    ASSERT_EQ(vant_app_pm_start_wake_host(3), 0);
+    ASSERT_TRUE(wait_until([] { return expired(g_pm_delay_out_timer); }));
+    ASSERT_EQ(vant_app_pm_start_wake_host(3), 0);
+  }
+  timer_thread_caught_up();
+  unlocks_caught_up("|");
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    EXPECT_EQ(new_unlocks(), "wake_hostwake_host|");
+    EXPECT_TRUE(time_left(g_pm_delay_out_timer));
+  }
+  ASSERT_TRUE(wait_until([] { return ends_with(unlocked(), "pm_sleeptime_lock"); })) << new_unlocks();
+  EXPECT_EQ(new_unlocks(), "wake_hostwake_host|pm_delay_out_lockpm_sleeptime_lock");
+  EXPECT_EQ(count_of(kmsg(), "vant:PM:start delay_out_timer"), 2u);
+  EXPECT_EQ(count_of(kmsg(), "vant:PM:stop delay_out_timer"), 1u);
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  vant_pm_wrim_table[1].duration = 150;
+}
+
+// ATS24 re-armed while the expiry of its first arming waits for the module lock: that expiry
+// ends neither the timer nor the "ATS24" lock; the renewed arming does, at its own end.
+TEST_F(PmWake, StaleS24ExpiryEndsNothing)
+{
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    ASSERT_EQ(s24(1), 0);
+    ASSERT_TRUE(wait_until([] { return expired(g_pm_s24_timer); }));
+    ASSERT_EQ(s24(5), 0);
+  }
+  timer_thread_caught_up();
+  unlocks_caught_up("|");
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    EXPECT_EQ(new_unlocks(), "|");
+    EXPECT_TRUE(time_left(g_pm_s24_timer));
+    // Cut the renewed arming short; it ends the lock once.
+    ASSERT_EQ(s24(1), 0);
+  }
+  ASSERT_TRUE(wait_until([this] { return new_unlocks() == "|ATS24"; })) << new_unlocks();
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  EXPECT_FALSE(vant_timer_is_already_start(&g_pm_s24_timer.t));
 }
 
 TEST_F(PmWake, ApReadySkipsTheWindows)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sms_gsm7_table.h"
 #include "vant_log.h"
 #include "vant_sms_codec.h"
 #include "vant_sms_front.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int32_t kMaxNumbers = 20;
 constexpr int32_t kErrNoneSent = 1308;
+// Septets (7-bit) and UTF-16 units (UCS2) of one message, and of one part beside the header.
 constexpr size_t kSevenBitSingle = 160, kSevenBitPart = 150;
 constexpr size_t kUcs2Single = 70, kUcs2Part = 66;
 constexpr int32_t kPduCapacity = 256;
@@ -52,31 +54,45 @@ bool is_plain(const std::string &text)
   return true;
 }
 
-// The parts of a text: plain text by bytes, UTF-8 by whole characters. Empty when the text is
-// not valid UTF-8.
+// Septets of a plain text byte: an extension character ("[" "]" "{" "}" "\\" "^" "~" "|", form
+// feed) takes an escape septet as well.
+size_t septets_of(unsigned char c)
+{
+  return (ira_to_gsm7_pack_table[c] & 0x80) ? 2 : 1;
+}
+
+// Bytes of the UTF-8 character that starts with lead.
+size_t utf8_bytes(unsigned char lead)
+{
+  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The parts of a text: plain text counted in septets, UTF-8 in UTF-16 units. One part when the
+// whole fits a single message, else parts that each fit one with the concatenation header; a
+// character (an escape pair, a surrogate pair) is never cut. Empty when the text is not valid UTF-8.
 std::vector<std::string> split_text(const std::string &text, bool plain)
 {
-  if (plain) {
-    if (text.size() <= kSevenBitSingle)
-      return {text};
-    std::vector<std::string> parts;
-    for (size_t at = 0; at < text.size(); at += kSevenBitPart)
-      parts.push_back(text.substr(at, kSevenBitPart));
-    return parts;
-  }
-  int32_t n = vant_utf8_char_count(text.c_str());
-  if (n < 0)
+  if (!plain && vant_utf8_utf16_units(text.c_str()) < 0)
     return {};
-  if (size_t(n) <= kUcs2Single)
-    return {text};
-  std::vector<std::string> parts;
-  size_t chars = 0;
-  for (unsigned char c : text) {
-    bool lead = (c & 0xC0) != 0x80;
-    if (lead && chars++ % kUcs2Part == 0)
+  const size_t single = plain ? kSevenBitSingle : kUcs2Single;
+  const size_t per_part = plain ? kSevenBitPart : kUcs2Part;
+  std::vector<std::string> parts(1);
+  size_t total = 0, in_part = 0;
+  for (size_t at = 0; at < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    size_t bytes = plain ? 1 : utf8_bytes(c);
+    size_t weight = plain ? septets_of(c) : bytes == 4 ? 2 : 1;
+    if (in_part + weight > per_part) {
       parts.emplace_back();
-    parts.back() += char(c);
+      in_part = 0;
+    }
+    parts.back().append(text, at, bytes);
+    in_part += weight;
+    total += weight;
+    at += bytes;
   }
+  if (total <= single)
+    return {text};
   return parts;
 }
 

@@ -47,6 +47,8 @@ struct vant_sms_ack_wait {
   int32_t wait_for_ack;
   vant_timer timer;
   std::chrono::steady_clock::time_point started;
+  uint32_t serial;        // counts the waits started, so that each one is told from the next
+  uint32_t entry_serial;  // the wait that the acknowledgement being typed answers
 };
 
 std::deque<vant_sms_mt_node> g_sms_mt_queue;
@@ -136,6 +138,7 @@ bool start_wait_ack_timer(uint32_t transaction_id)
   stop_wait_ack_timer();  // a wait still running gives way to the new one
   w.transaction_id = transaction_id;
   w.wait_for_ack = 1;
+  w.serial++;
   w.started = std::chrono::steady_clock::now();
   w.timer.it_value = {kAckWaitSec, 0};
   w.timer.it_interval = {0, 0};
@@ -528,6 +531,14 @@ void vant_sms_incoming_ind_handle(const ind_data *ind)
 
 int32_t vant_sms_send_pdu_ack(const char *text, int32_t len)
 {
+  // The wait may have ended (time-out, WMS event) or given way to another one while the report
+  // was typed: it answers nothing then, and nothing goes to the modem.
+  const vant_sms_ack_wait &w = g_sms_ack_wait;
+  if (w.wait_for_ack != 1 || w.serial != w.entry_serial) {
+    VANT_LOG(VANT_LOG_ERR, "not waiting for an ack\r\n");
+    flush_mt_msg();
+    return ERR_NO_WAIT;
+  }
   vant_m2m_sms_pdu_ack ack{};
   if (!text || len < 0 || !parse_pdu_ack(std::string(text, size_t(len)), ack)) {
     flush_mt_msg();
@@ -622,6 +633,7 @@ int vant_sms_act_ack_sms_msg(vant_act_ctx *ctx)
     return send_ack(0);
   g_sms_ack_wait.ack_type = n;
   g_sms_ack_wait.pdu_length = length;
+  g_sms_ack_wait.entry_serial = g_sms_ack_wait.serial;
   return vant_sms_enter_data_entry(ctx, VANT_SMS_ENTRY_ACK);
 }
 

@@ -98,7 +98,8 @@ int32_t vant_sms_text_form(const struct vant_sms_decoded_msg &m, std::string &ou
 struct ind_data;
 // Indications 0 and 2 to 5 of the module's own source.
 void vant_sms_incoming_ind_handle(const ind_data *ind);
-// The deliver report entered after +CNMA=n,length: 0, 1304 or the m2m adapter's result.
+// The deliver report entered after +CNMA=n,length: 0, 1304, 1314 when the wait it answers has
+// ended, or the m2m adapter's result.
 int32_t vant_sms_send_pdu_ack(const char *text, int32_t len);
 int vant_sms_act_set_cnmi_param(vant_act_ctx *ctx);
 int vant_sms_act_get_cnmi_param(vant_act_ctx *ctx);

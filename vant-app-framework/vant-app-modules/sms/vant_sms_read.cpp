@@ -344,11 +344,40 @@ int vant_sms_act_test_del_sms_msg(vant_act_ctx *ctx)
   return 0;
 }
 
+namespace {
+
+// UCS2 octets as a malloc'ed UTF-8 text, or NULL (logged) when they have no UTF-8 form.
+char *ucs2_to_utf8(const uint8_t *ucs2, int32_t len)
+{
+  auto *text = static_cast<char *>(calloc(1, SMS_TEXT_OUT_MAX));
+  VANT_CHECK_ALLOC(text);
+  int32_t size = SMS_TEXT_OUT_MAX - 1;
+  if (sms_ucs2_cvt2_utf8(ucs2, len, text, &size) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "sms_ucs2_cvt2_utf8 convert failed\r\n");
+    free(text);
+    return nullptr;
+  }
+  return text;
+}
+
+}  // namespace
+
 char *vant_sms_get_content_data(const uint8_t *data, int32_t len, int32_t packed, int32_t alphabet)
 {
   if (!data)
     return nullptr;
   int32_t n = len & 0xFF;
+  if (alphabet == SMS_ALPHABET_GSM7 && packed) {
+    // The front end reads UTF-8: GSM characters go to Unicode directly, so that the Greek
+    // capitals, the euro sign and the accented letters keep their identity.
+    uint8_t ucs2[2 * 256];
+    int32_t bytes = vant_sms_gsm7_to_ucs2(data, n, ucs2, sizeof ucs2);
+    if (bytes > 0)
+      return ucs2_to_utf8(ucs2, bytes);
+    auto *empty = static_cast<char *>(calloc(1, 1));
+    VANT_CHECK_ALLOC(empty);
+    return empty;
+  }
   if (alphabet == SMS_ALPHABET_GSM7) {
     std::vector<char> work(size_t(n) + 1, 0);
     memcpy(work.data(), data, size_t(n));
@@ -363,17 +392,8 @@ char *vant_sms_get_content_data(const uint8_t *data, int32_t len, int32_t packed
     text[k] = '\0';
     return text;
   }
-  if (alphabet == SMS_ALPHABET_UCS2) {
-    auto *text = static_cast<char *>(calloc(1, SMS_TEXT_OUT_MAX));
-    VANT_CHECK_ALLOC(text);
-    int32_t size = SMS_TEXT_OUT_MAX - 1;
-    if (sms_ucs2_cvt2_utf8(data, n, text, &size) != 0) {
-      VANT_LOG(VANT_LOG_ERR, "sms_ucs2_cvt2_utf8 convert failed\r\n");
-      free(text);
-      return nullptr;
-    }
-    return text;
-  }
+  if (alphabet == SMS_ALPHABET_UCS2)
+    return ucs2_to_utf8(data, n);
   if (alphabet == SMS_ALPHABET_8BIT) {
     // The octets themselves: the character-set converter has no 8-bit to 8-bit path.
     size_t k = std::min<size_t>(size_t(n), SMS_TEXT_OUT_MAX - 1);

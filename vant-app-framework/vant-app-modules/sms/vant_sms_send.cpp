@@ -32,18 +32,28 @@ enum {
   ERR_TEXT_PARAM = 1306,
 };
 
+// Everything that decides how an entry ends, taken when it opens: a client that changes +CMGF,
+// +CSCS, +CSMP or +CPMS meanwhile changes later entries, not the one already open.
+struct vant_sms_entry_params {
+  int32_t purpose = PURPOSE_SEND;
+  int32_t format = 0;  // +CMGF: 1 text, else PDU
+  int32_t character_set = ALPHA_IRA;
+  vant_sms_text_mode_param text_param{};
+  int32_t write_storage = -1;  // mem2, where a write goes
+  vant_sms_address da_addr{};  // text mode: destination (send, SUBMIT write) or originator (DELIVER)
+  int32_t write_tag = 2;       // status of a write: 0 REC UNREAD .. 3 STO SENT
+  int32_t write_msg_type = 1;  // text-mode write: 1 SUBMIT, 0 DELIVER
+  int32_t pdu_length = 0;      // PDU mode: TPDU octets announced
+};
+
 struct vant_sms_at_data_ctx {
   int32_t state = -1;  // 0 while an entry is open
-  int32_t purpose = 0;
+  vant_sms_entry_params params;
   std::string input;
   std::string echo;
 };
 
 vant_sms_at_data_ctx g_sms_at_data;
-vant_sms_address g_sms_da_addr;
-int32_t g_sms_write_tag = 2;
-int32_t g_sms_write_msg_type = 1;
-int32_t g_sms_pdu_length = 0;
 
 const char *const k_status_texts[] = {"\"REC UNREAD\"", "\"REC READ\"", "\"STO UNSENT\"",
                                       "\"STO SENT\"", "\"ALL\""};
@@ -52,14 +62,6 @@ void send_always(const std::string &text)
 {
   vant_module_send_data_to_at(VANT_SMS_MODULE_ID, 1, reinterpret_cast<const uint8_t *>(text.data()),
                               static_cast<uint32_t>(text.size()));
-}
-
-void data_mode_buf_init(int32_t purpose)
-{
-  g_sms_at_data.purpose = purpose;
-  g_sms_at_data.input.clear();
-  g_sms_at_data.echo.clear();
-  g_sms_at_data.state = 0;
 }
 
 void exit_at_data_mode(int32_t code)
@@ -112,22 +114,22 @@ int32_t pdu_length(const vant_act_data *req)
                     1, kMaxPduLength);
 }
 
-// The raw message goes out or into mem2; the answer line comes first.
-int32_t deliver_raw(int32_t purpose, const uint8_t *raw, int32_t len)
+// The raw message goes out or into the entry's mem2; the answer line comes first.
+int32_t deliver_raw(const vant_sms_entry_params &e, const uint8_t *raw, int32_t len)
 {
   char line[50];
-  if (purpose == PURPOSE_SEND) {
+  if (e.purpose == PURPOSE_SEND) {
     uint16_t mr = 0;
     int rc = vant_sms_pal_send_msg(raw, len, 0, &mr);
     if (rc != 0)
       return rc;
     snprintf(line, sizeof line, "\r\n+CMGS: %d\r\n", mr);
   } else {
-    int32_t storage = vant_sms_storage_to_pal(g_sms_pref_storage[1]);
+    int32_t storage = vant_sms_storage_to_pal(e.write_storage);
     if (storage < 0)
       return ERR_PARAM;
     int32_t index = 0;
-    int rc = vant_sms_pal_write_msg(storage, raw, len, g_sms_write_tag, &index);
+    int rc = vant_sms_pal_write_msg(storage, raw, len, e.write_tag, &index);
     if (rc != 0)
       return rc;
     snprintf(line, sizeof line, "\r\n+CMGW: %d\r\n", index + 1);
@@ -136,27 +138,27 @@ int32_t deliver_raw(int32_t purpose, const uint8_t *raw, int32_t len)
   return 0;
 }
 
-int32_t send_txt_msg(int32_t purpose, const std::string &text)
+int32_t send_txt_msg(const vant_sms_entry_params &e, const std::string &text)
 {
   vant_sms_decoded_msg msg{};
   int32_t rc = vant_sms_get_sc_addr(&msg.sc_address);
   if (rc != 0)
     return rc;
-  const vant_sms_text_mode_param &p = g_sms_text_mode_param;
+  const vant_sms_text_mode_param &p = e.text_param;
   sms_ts_user_data *ud;
-  if (purpose == PURPOSE_SEND || g_sms_write_msg_type == 1) {
+  if (e.purpose == PURPOSE_SEND || e.write_msg_type == 1) {
     msg.msg_type = SMS_MSG_SUBMIT;
-    msg.submit.dest_address = g_sms_da_addr;
+    msg.submit.dest_address = e.da_addr;
     ud = &msg.submit.user_data;
   } else {
     msg.msg_type = SMS_MSG_DELIVER;
-    msg.deliver.orig_address = g_sms_da_addr;
+    msg.deliver.orig_address = e.da_addr;
     // Written DELIVERs carry a fixed time stamp: 80/01/04 00:00:00.
     msg.deliver.scts = sms_ts_timestamp{0x80, 0x01, 0x04, 0, 0, 0, 0};
     ud = &msg.deliver.user_data;
   }
   if (!vant_sms_encode_data(ud, text.data(), static_cast<int>(text.size()), p.fo, p.dcs,
-                            static_cast<uint32_t>(g_sms_character_set)))
+                            static_cast<uint32_t>(e.character_set)))
     return ERR_TEXT_PARAM;
   if (vant_sms_fill_pdu_fields(&msg, p.fo, p.pid, p.dcs, p.vp) != 0)
     return ERR_TEXT_PARAM;
@@ -164,7 +166,7 @@ int32_t send_txt_msg(int32_t purpose, const std::string &text)
   uint32_t len = 0;
   if (vant_sms_encode(SMS_PROTOCOL_3GPP, raw, sizeof raw, &msg, &len) != 0)
     return ERR_TEXT_PARAM;
-  return deliver_raw(purpose, raw, static_cast<int32_t>(len));
+  return deliver_raw(e, raw, static_cast<int32_t>(len));
 }
 
 int hex_value(char c)
@@ -188,17 +190,31 @@ int vant_sms_hex_octet(const std::string &s, size_t at)
 namespace {
 
 // Whether the first octet's message type fits the write status; DELIVER reports need none.
-bool type_allowed(int mti, bool *needs_sca)
+bool type_allowed(int32_t write_tag, int mti, bool *needs_sca)
 {
-  bool rec = g_sms_write_tag == 0 || g_sms_write_tag == 1;
+  bool rec = write_tag == 0 || write_tag == 1;
   *needs_sca = !(rec && (mti == 0 || mti == 3));
   return rec ? mti != 1 : (mti == 1 || mti == 2);
 }
 
-int32_t send_pdu_data()
+// The d digit characters of an SMSC field from at, in semi-octet order: each pair swapped, and a
+// last pair "Fx" (an odd digit count) gives x alone.
+std::string sc_digits(const std::string &in, size_t at, int32_t d)
+{
+  std::string digits;
+  for (int32_t i = 0; i < d; i += 2) {
+    char first = in[at + i], second = in[at + i + 1];
+    digits += second;
+    if (!(i + 2 == d && (first == 'F' || first == 'f')))
+      digits += first;
+  }
+  return digits;
+}
+
+int32_t send_pdu_data(const vant_sms_entry_params &e)
 {
   const std::string &in = g_sms_at_data.input;
-  const int32_t L = static_cast<int32_t>(in.size()), P = g_sms_pdu_length;
+  const int32_t L = static_cast<int32_t>(in.size()), P = e.pdu_length;
   if (L > kMaxPduLength || L < 2 * P)
     return ERR_BAD_PDU;
   vant_sms_address sc{};
@@ -219,16 +235,7 @@ int32_t send_pdu_data()
       int32_t d = 2 * (n - 1);
       if (d > 30 || L < d || L - d - 4 != 2 * P)
         return ERR_BAD_PDU;
-      std::string toa = in.substr(2, 2), digits;
-      for (int32_t i = 0; i < d; i += 2) {
-        char first = in[4 + i], second = in[5 + i];
-        if (i + 2 == d && (second == 'F' || second == 'f')) {
-          digits += first;
-          break;
-        }
-        digits += second;
-        digits += first;
-      }
+      std::string toa = in.substr(2, 2), digits = sc_digits(in, 4, d);
       if (vant_sms_hex_octet(in, 2) < 0 || !vant_sms_str_to_addr(&sc, digits.c_str(), toa.c_str(), 0))
         return ERR_BAD_PDU;
       modem_sc = false;
@@ -245,7 +252,7 @@ int32_t send_pdu_data()
     return ERR_BAD_PDU;
   int fo = vant_sms_hex_octet(in, start);
   bool needs_sca = true;
-  if (fo < 0 || !type_allowed(fo & 3, &needs_sca))
+  if (fo < 0 || !type_allowed(e.write_tag, fo & 3, &needs_sca))
     return ERR_BAD_PDU;
   if (needs_sca && sc_unknown)
     return ERR_NO_SCA;
@@ -253,16 +260,17 @@ int32_t send_pdu_data()
   int32_t len = 0;
   if (vant_sms_encode_pdu(raw, sizeof raw, &sc, in.c_str() + start, octets, &len) != 0)
     return VANT_SMS_ERR_NO_SCA;
-  return deliver_raw(g_sms_at_data.purpose, raw, len);
+  return deliver_raw(e, raw, len);
 }
 
 int32_t finish_entry()
 {
-  if (g_sms_at_data.purpose == PURPOSE_ACK)
+  const vant_sms_entry_params &e = g_sms_at_data.params;
+  if (e.purpose == PURPOSE_ACK)
     return vant_sms_send_pdu_ack(g_sms_at_data.input.data(), static_cast<int32_t>(g_sms_at_data.input.size()));
-  if (g_sms_msg_format == 1)
-    return send_txt_msg(g_sms_at_data.purpose, g_sms_at_data.input);
-  return send_pdu_data();
+  if (e.format == 1)
+    return send_txt_msg(e, g_sms_at_data.input);
+  return send_pdu_data(e);
 }
 
 // One byte of an open entry; the byte to echo (or -1).
@@ -270,14 +278,14 @@ int take_byte(uint8_t b)
 {
   const uint8_t c = b & 0x7F;
   std::string &in = g_sms_at_data.input;
-  const bool text = g_sms_msg_format == 1;
+  const bool text = g_sms_at_data.params.format == 1;
   if (c == 0x1A || c == 0x1B) {
     send_always("\r\n");
     exit_at_data_mode(c == 0x1A ? finish_entry() : 0);
     return -1;
   }
   if (c == 0x00) {
-    if (g_sms_character_set == ALPHA_GSM && static_cast<int32_t>(in.size()) < kInputCapacity)
+    if (g_sms_at_data.params.character_set == ALPHA_GSM && static_cast<int32_t>(in.size()) < kInputCapacity)
       in += static_cast<char>(0xE6);
     return b;
   }
@@ -317,10 +325,22 @@ int32_t at_data_recv_cb(void *, int32_t code, uint8_t *data, int32_t len)
   return 0;
 }
 
-int32_t enter(vant_act_ctx *ctx, int32_t purpose)
+// Opens the entry with the act's parameters and the settings in force now; nothing of the entry
+// record changes unless data mode was entered.
+int32_t enter(vant_act_ctx *ctx, vant_sms_entry_params e)
 {
-  data_mode_buf_init(purpose);
-  return vant_module_enter_at_data_mode(ctx, -1, -1, at_data_recv_cb, nullptr);
+  e.format = g_sms_msg_format;
+  e.character_set = g_sms_character_set;
+  e.text_param = g_sms_text_mode_param;
+  e.write_storage = g_sms_pref_storage[1];
+  int32_t rc = vant_module_enter_at_data_mode(ctx, -1, -1, at_data_recv_cb, nullptr);
+  if (rc != 0)
+    return rc;
+  g_sms_at_data.params = e;
+  g_sms_at_data.input.clear();
+  g_sms_at_data.echo.clear();
+  g_sms_at_data.state = 0;
+  return 0;
 }
 
 }  // namespace
@@ -334,7 +354,9 @@ bool vant_sms_data_mode_busy(void)
 
 int32_t vant_sms_enter_data_entry(vant_act_ctx *ctx, int32_t purpose)
 {
-  return enter(ctx, purpose);
+  vant_sms_entry_params e;
+  e.purpose = purpose;
+  return enter(ctx, e);
 }
 
 int vant_sms_act_send_sms_msg(vant_act_ctx *ctx)
@@ -344,26 +366,26 @@ int vant_sms_act_send_sms_msg(vant_act_ctx *ctx)
   int32_t rc = vant_sms_ready_gate();
   if (rc)
     return rc;
+  vant_sms_entry_params e;
+  e.purpose = PURPOSE_SEND;
+  e.write_tag = 2;
   if (g_sms_msg_format == 1) {
     int32_t fo = g_sms_text_mode_param.fo;
     if (fo >= 0 && (fo & 3) != 1) {
       VANT_LOG(VANT_LOG_ERR, "invalid fo:%d\r\n", fo);
       return ERR_TEXT_PARAM;
     }
-    vant_sms_address da{}, sc{};
-    if ((rc = take_destination(ctx->req, &da)) != 0)
+    vant_sms_address sc{};
+    if ((rc = take_destination(ctx->req, &e.da_addr)) != 0)
       return rc;
     if (vant_sms_get_sc_addr(&sc) != 0)
       return ERR_NO_SCA;
-    g_sms_da_addr = da;
   } else {
-    int32_t len = pdu_length(ctx->req);
-    if (len < 0)
+    e.pdu_length = pdu_length(ctx->req);
+    if (e.pdu_length < 0)
       return ERR_PARAM;
-    g_sms_pdu_length = len;
   }
-  g_sms_write_tag = 2;
-  return enter(ctx, PURPOSE_SEND);
+  return enter(ctx, e);
 }
 
 int vant_sms_act_write_sms_msg(vant_act_ctx *ctx)
@@ -373,26 +395,22 @@ int vant_sms_act_write_sms_msg(vant_act_ctx *ctx)
   int32_t rc = vant_sms_ready_gate();
   if (rc)
     return rc;
+  vant_sms_entry_params e;
+  e.purpose = PURPOSE_WRITE;
   if (g_sms_msg_format != 1) {
-    int32_t len = pdu_length(ctx->req);
-    if (len < 0)
+    e.pdu_length = pdu_length(ctx->req);
+    if (e.pdu_length < 0)
       return ERR_PARAM;
     const char *stat = vant_get_act_data_ele_str(ctx->req, E_SMS_PARAM_SMS_TODA);
-    int32_t tag = stat ? decimal_in(stat, 0, 3) : 2;
-    if (tag < 0)
+    e.write_tag = stat ? decimal_in(stat, 0, 3) : 2;
+    if (e.write_tag < 0)
       return ERR_PARAM;
-    g_sms_pdu_length = len;
-    g_sms_write_tag = tag;
-    return enter(ctx, PURPOSE_WRITE);
+    return enter(ctx, e);
   }
-  if (!ctx->req || vant_get_act_data_ele_num(ctx->req) <= 0) {
-    g_sms_da_addr = vant_sms_address{};
-    g_sms_write_msg_type = 1;
-    g_sms_write_tag = 2;
-    return enter(ctx, PURPOSE_WRITE);
-  }
-  vant_sms_address da{};
-  if ((rc = take_destination(ctx->req, &da)) != 0)
+  // A bare +CMGW writes a STO UNSENT SUBMIT without destination.
+  if (!ctx->req || vant_get_act_data_ele_num(ctx->req) <= 0)
+    return enter(ctx, e);
+  if ((rc = take_destination(ctx->req, &e.da_addr)) != 0)
     return rc;
   int32_t fo = g_sms_text_mode_param.fo;
   int32_t fo_mti = fo >= 0 ? (fo & 3) : 1;
@@ -412,10 +430,9 @@ int vant_sms_act_write_sms_msg(vant_act_ctx *ctx)
     type = fo_mti == 1 ? 1 : 0;
     tag = fo_mti == 1 ? 2 : 0;
   }
-  g_sms_da_addr = da;
-  g_sms_write_tag = tag;
-  g_sms_write_msg_type = type;
-  return enter(ctx, PURPOSE_WRITE);
+  e.write_tag = tag;
+  e.write_msg_type = type;
+  return enter(ctx, e);
 }
 
 // A stored DELIVER goes out as a new SUBMIT with its user data.

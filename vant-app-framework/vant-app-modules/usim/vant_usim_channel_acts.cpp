@@ -9,6 +9,17 @@ namespace {
 
 enum { CGLA_ANSWER_SIZE = 10240 };
 
+// A channel a client may name; never cut to 8 bits, which could name another channel or the
+// basic one.
+bool channel_ok(int32_t channel)
+{
+  if (channel >= VANT_USIM_CHANNEL_MIN && channel <= VANT_USIM_CHANNEL_MAX)
+    return true;
+  VANT_LOG(VANT_LOG_ERR, "channel id %d outside %d..%d\r\n", channel, VANT_USIM_CHANNEL_MIN,
+           VANT_USIM_CHANNEL_MAX);
+  return false;
+}
+
 }  // namespace
 
 int vant_usim_act_open_logical_channel(vant_act_ctx *ctx)
@@ -36,6 +47,8 @@ int vant_usim_act_close_logical_channel(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "invalid channel id  = %d\r\n", channel);
     return 3;
   }
+  if (!channel_ok(channel))
+    return 3;
   if (vant_usim_pal_close_channel(static_cast<uint8_t>(channel)) != 0) {
     VANT_LOG(VANT_LOG_ERR, "Can't close channel.\r\n");
     return -1;
@@ -51,6 +64,8 @@ int vant_usim_act_apdu_data_send(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "invalid cgla channel id  = %d\r\n", channel);
     return 3;
   }
+  if (!channel_ok(channel))
+    return 3;
   if (vant_get_act_data_ele_int32(ctx->req, E_USIM_PARAM_CGLA_LEN, &len) != 0) {
     VANT_LOG(VANT_LOG_ERR, "invalid cgla input len  = %d\r\n", len);
     return 3;

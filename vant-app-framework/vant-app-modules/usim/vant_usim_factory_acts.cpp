@@ -25,6 +25,9 @@ enum {
 
 enum vant_gtsn_item { GTSN_ITEM_SN = 5, GTSN_ITEM_IMEI = 7, GTSN_ITEM_NONE = 9 };
 
+// Serial numbers and IMEIs are shown in logs as the AT logs show them.
+constexpr char kMasked[] = "***";
+
 char vant_gtftidauth_challenge[CHALLENGE_SIZE];
 int32_t vant_gtftidauth_flag;
 
@@ -142,7 +145,7 @@ int write_sn(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "Can't write SN to NV 50001.\r\n");
     return RESULT_NV_FAILED;
   }
-  VANT_LOG(VANT_LOG_INFO, "sn: %s\n", sn);
+  VANT_LOG(VANT_LOG_INFO, "sn: %s\n", kMasked);
   if (vant_m2m_pal_set_fsn(sn, static_cast<uint32_t>(strlen(sn))) != 0) {
     VANT_LOG(VANT_LOG_ERR, "con't write nv.\n");
     VANT_LOG(VANT_LOG_ERR, "Can't write SN to NV 50001.\r\n");
@@ -151,23 +154,29 @@ int write_sn(vant_act_ctx *ctx)
   return 0;
 }
 
+// An IMEI is 15 decimal digits.
+bool imei_form(const char *imei)
+{
+  return strlen(imei) == IMEI_LEN && strspn(imei, "0123456789") == IMEI_LEN;
+}
+
 int write_imei(vant_act_ctx *ctx)
 {
   const char *imei = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_GTSN_VAL);
   const char *imei2 = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_GTSN_VAL_SECOND);
-  const char *fault = !imei && !imei2                        ? "can't get IMEI string.\r\n"
-                      : imei && strlen(imei) != IMEI_LEN     ? "can't get IMEI1 string.\r\n"
-                      : imei2 && strlen(imei2) != IMEI_LEN   ? "can't get IMEI2 string.\r\n"
-                                                             : nullptr;
+  const char *fault = !imei && !imei2       ? "can't get IMEI string.\r\n"
+                      : imei && !imei_form(imei)   ? "can't get IMEI1 string.\r\n"
+                      : imei2 && !imei_form(imei2) ? "can't get IMEI2 string.\r\n"
+                                                   : nullptr;
   if (fault) {
     VANT_LOG(VANT_LOG_ERR, "%s", fault);
     VANT_LOG(VANT_LOG_ERR, "Can't write imei to NV 550.\r\n");
     return RESULT_NV_FAILED;
   }
   if (imei)
-    VANT_LOG(VANT_LOG_INFO, "imei1: %s\n", imei);
+    VANT_LOG(VANT_LOG_INFO, "imei1: %s\n", kMasked);
   if (imei2)
-    VANT_LOG(VANT_LOG_INFO, "imei2: %s\n", imei2);
+    VANT_LOG(VANT_LOG_INFO, "imei2: %s\n", kMasked);
   if (vant_m2m_pal_write_imei(imei, imei2) < 0) {
     VANT_LOG(VANT_LOG_ERR, "con't write nv.\n");
     VANT_LOG(VANT_LOG_ERR, "Can't write imei to NV 550.\r\n");

@@ -1,5 +1,6 @@
 // PIN1 acts: verify, unblock, change, switch the check, and the PIN state and counters. Codes
-// are never logged; a code longer than the card's 8-byte field is refused before any request.
+// are never logged. A code that cannot be PIN1's (4 to 8 digits) or its PUK (8 digits) is refused
+// before any request, so a malformed entry never costs an attempt at the card.
 #include <strings.h>
 
 #include <cctype>
@@ -25,9 +26,28 @@ bool card_absent()
   return usim_data->state.card.card_state == VANT_USIM_STATE_ABSENT;
 }
 
+enum { PIN_MIN = 4, PIN_MAX = 8, PUK_LEN = 8 };
+
 bool too_long(const char *code)
 {
   return code && strlen(code) > QMI_UIM_PIN_MAX_V01;
+}
+
+// A code of min to max decimal digits.
+bool digits(const char *code, size_t min, size_t max)
+{
+  size_t n = code ? strlen(code) : 0;
+  return code && n >= min && n <= max && strspn(code, "0123456789") == n;
+}
+
+bool pin_form(const char *code)
+{
+  return digits(code, PIN_MIN, PIN_MAX);
+}
+
+bool puk_form(const char *code)
+{
+  return digits(code, PUK_LEN, PUK_LEN);
 }
 
 // The facility rule: "SC" in any case goes on, another facility is the modem's own (302), an
@@ -75,8 +95,10 @@ int vant_usim_act_unlock_pin(vant_act_ctx *ctx)
     return 3;
   }
   const char *pin = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_PIN);
-  if (!pin || too_long(pin))
+  if (!pin_form(pin)) {
+    VANT_LOG(VANT_LOG_ERR, "Unlock pin params, PIN1_CODE error\n");
     return 3;
+  }
   VANT_LOG(VANT_LOG_DEBUG, "Unlock pin params, len: %zu\n", strlen(pin));
   if (card_absent()) {
     ctx->detail = CME_SIM_NOT_INSERTED;
@@ -113,12 +135,12 @@ int vant_usim_act_unlock_puk(vant_act_ctx *ctx)
     return 3;
   }
   const char *puk = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_PUK);
-  if (!puk || too_long(puk)) {
+  if (!puk_form(puk)) {
     VANT_LOG(VANT_LOG_ERR, "Unlock pin params, PUK1_CODE error\n");
     return 3;
   }
   const char *pin = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_PIN);
-  if (!pin || too_long(pin)) {
+  if (!pin_form(pin)) {
     VANT_LOG(VANT_LOG_ERR, "Unlock pin params, PIN1_CODE error\n");
     return 3;
   }
@@ -151,6 +173,10 @@ int vant_usim_act_modify_pin(vant_act_ctx *ctx)
   int rc = facility(ctx, "fac string is null", &present);
   if (rc != 0)
     return rc;
+  if (!pin_form(old_pin) || !pin_form(new_pin)) {
+    VANT_LOG(VANT_LOG_ERR, "pin codes are not 4 to 8 digits\n");
+    return 3;
+  }
   if (present) {
     vant_usim_pinlock_info fresh{};
     rc = vant_usim_pal_get_pinlock_info(&fresh);
@@ -178,8 +204,10 @@ int vant_usim_act_change_pin_status(vant_act_ctx *ctx)
   if (rc != 0)
     return rc;
   const char *pin = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_PIN);
-  if (!pin || too_long(pin))
+  if (!pin_form(pin)) {
+    VANT_LOG(VANT_LOG_ERR, "pin code is not 4 to 8 digits\n");
     return 3;
+  }
   int32_t mode = 0;
   rc = vant_get_act_data_ele_int32(ctx->req, E_USIM_PARAM_PIN_STATE, &mode);
   if (rc != 0) {

@@ -78,13 +78,16 @@ class GdiDevice : public IRenderDevice {
       DeleteObject(f.second);
   }
 
+  // A control's text colour, where 0 stands for the manager's default.
+  uint32_t TextColor(uint32_t color) const { return color ? color : manager_->GetDefaultFontColor(); }
+
   void DrawText(const KRect &rc, const CDuiString &text, uint32_t color, int font, unsigned style) override
   {
     if (text.IsEmpty() || rc.IsEmpty())
       return;
     HGDIOBJ old = SelectObject(dc_, Font(font));
     SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, ToColorRef(color ? color : manager_->GetDefaultFontColor()));
+    SetTextColor(dc_, ToColorRef(TextColor(color)));
     RECT r = ToRect(rc);
     ::DrawTextW(dc_, text.c_str(), text.GetLength(), &r, style | DT_NOPREFIX);
     SelectObject(dc_, old);
@@ -158,6 +161,56 @@ void PaintButtonPictures(GdiDevice &dev, CButtonUI *button)
   }
 }
 
+// An option that has no pictures: its mark is drawn here (kOptionMarkLeft and the rest).
+COptionUI *MarkedOption(CControlUI *control)
+{
+  auto *option = dynamic_cast<COptionUI *>(control);
+  if (!option)
+    return nullptr;
+  for (const wchar_t *name : {L"normalimage", L"hotimage", L"pushedimage", L"selectedimage", L"disabledimage"})
+    if (!option->GetKeptAttribute(name).IsEmpty())
+      return nullptr;
+  return option;
+}
+
+void PaintOptionWithMark(GdiDevice &dev, COptionUI *option)
+{
+  const KRect &rc = option->GetPos();
+  const uint32_t color =
+      dev.TextColor(option->IsEnabled() ? option->GetTextColor() : option->GetDisabledTextColor());
+  const int left = rc.left + kOptionMarkLeft, top = (rc.top + rc.bottom - kOptionMarkSize) / 2;
+  const bool radio = !option->GetGroup().IsEmpty();
+  HDC dc = dev.dc();
+  HPEN pen = CreatePen(PS_SOLID, 1, ToColorRef(color));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  if (radio)
+    Ellipse(dc, left, top, left + kOptionMarkSize, top + kOptionMarkSize);
+  else
+    Rectangle(dc, left, top, left + kOptionMarkSize, top + kOptionMarkSize);
+  if (option->IsSelected() && radio) {
+    HBRUSH dot = CreateSolidBrush(ToColorRef(color));
+    SelectObject(dc, dot);
+    Ellipse(dc, left + 3, top + 3, left + kOptionMarkSize - 3, top + kOptionMarkSize - 3);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    DeleteObject(dot);
+  } else if (option->IsSelected()) {
+    HPEN tick = CreatePen(PS_SOLID, 2, ToColorRef(color));
+    SelectObject(dc, tick);
+    POINT points[] = {{left + 3, top + 6}, {left + 5, top + 9}, {left + 10, top + 3}};
+    Polyline(dc, points, 3);
+    SelectObject(dc, pen);
+    DeleteObject(tick);
+  }
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+
+  const KRect &pad = option->GetTextPadding();
+  dev.DrawText(KRect{rc.left + kOptionTextLeft + pad.left, rc.top + pad.top, rc.right - pad.right, rc.bottom - pad.bottom},
+               option->GetText(), color, option->GetFont(), option->GetTextStyle());
+}
+
 // The log view: the last lines that fit, wrapped at the width.
 void PaintLog(GdiDevice &dev, CPaintManagerUI *manager, CControlUI *log)
 {
@@ -202,6 +255,8 @@ void PaintControl(GdiDevice &dev, CPaintManagerUI *manager, CControlUI *control,
       if (!dev.DrawImage(done, progress->GetKeptAttribute(L"foreimage")))
         dev.Fill(done, fore ? fore : kDefaultProgressColor);
     }
+  } else if (COptionUI *option = MarkedOption(control)) {
+    PaintOptionWithMark(dev, option);
   } else if (auto *button = dynamic_cast<CButtonUI *>(control)) {
     PaintButtonPictures(dev, button);
   } else if (auto *row = dynamic_cast<CListLabelElementUI *>(control)) {
@@ -218,7 +273,8 @@ void PaintControl(GdiDevice &dev, CPaintManagerUI *manager, CControlUI *control,
                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   control->PaintStatusImage(dev);
-  control->PaintText(dev);
+  if (!MarkedOption(control))  // its text stands right of its mark
+    control->PaintText(dev);
   dev.Border(rc, control->GetBorderSize(), control->GetBorderColor());
 
   // A combo's rows live in its drop list, not on the window.

@@ -7,6 +7,13 @@
 
 namespace ui {
 
+// An option without pictures of its own is drawn with a mark left of its text: a box (a check
+// option) or a circle (an option of a group), ticked or filled when the option is chosen, in the
+// colour of its text. Offsets from the option's left edge; the mark is centred vertically.
+constexpr int kOptionMarkLeft = 2;
+constexpr int kOptionMarkSize = 13;
+constexpr int kOptionTextLeft = 20;
+
 // Starts GDI+ once per process; the pictures need it.
 void StartPictures();
 

@@ -5,6 +5,7 @@
 
 #include "sms_gsm7_tables.h"
 #include "sms_log_as.h"
+#include "sms_ud.h"
 #include "vant_sms_codec.h"
 
 namespace {
@@ -79,6 +80,20 @@ void alpha_to_ira(const vant_sms_address &addr, char *text)
   text[len] = '\0';
 }
 
+// A sender name straight to UCS2 text, so that the Greek capitals and the euro sign keep their
+// identity; control characters become blanks as in the Latin-1 form.
+char *alpha_to_ucs2(const vant_sms_address &addr, char *out, uint16_t capacity)
+{
+  uint8_t ucs2[2 * SMS_ADDRESS_MAX_DIGITS];
+  int bytes = vant_sms_gsm7_to_ucs2(addr.digits, addr.number_of_digits, ucs2, sizeof ucs2);
+  for (int i = 0; i < bytes; i += 2)
+    if (ucs2[i] == 0 && (ucs2[i + 1] < 0x20 || ucs2[i + 1] == 0x7F))
+      ucs2[i + 1] = ' ';
+  uint16_t out_max = static_cast<uint16_t>(2 * bytes + 1 < capacity ? 2 * bytes + 1 : capacity);
+  return reinterpret_cast<char *>(
+      dsatutil_convert_chset(ucs2, ALPHA_8BIT, reinterpret_cast<uint8_t *>(out), ALPHA_HEX, out_max, 1));
+}
+
 }  // namespace
 
 int EncodeAddress(const vant_sms_address *addr, uint8_t *out)
@@ -94,6 +109,11 @@ int EncodeAddress(const vant_sms_address *addr, uint8_t *out)
   }
   out[1] = static_cast<uint8_t>(0x80 | (addr->number_type << 4) | addr->number_plan);
   if (addr->number_type == SMS_NUMBER_ALPHANUMERIC) {
+    // TS 23.040 allows ten value octets: eleven characters.
+    if (n > SMS_ADDRESS_ALPHA_MAX_CHARS) {
+      SMS_INFO_AS("EncodeAddress", "Alphanumeric addr too long: %d", n);
+      return 0;
+    }
     out[0] = static_cast<uint8_t>((7 * n + 3) / 4);
     uint8_t septets[SMS_ADDRESS_MAX_TP];
     for (int i = 0; i < n; i++)
@@ -218,6 +238,8 @@ char *DecodeAddrToStr(vant_sms_address addr, char *out, uint8_t *toa, uint8_t ir
     }
     return out;
   }
+  if (addr.digit_mode == SMS_DIGIT_MODE_GSM7 && chset == ALPHA_UCS2 && ira_only != 1)
+    return alpha_to_ucs2(addr, out, capacity);
   // "+", three characters for each of 48 entries and the terminator.
   char text[1 + 3 * SMS_ADDRESS_MAX_DIGITS + 1];
   if (addr.digit_mode == SMS_DIGIT_MODE_GSM7) {

@@ -9,6 +9,7 @@ enum {
   SMS_ADDRESS_MAX_TP = 20,      // digits (or septets) a TP or RP address field carries
   SMS_ADDRESS_TP_MAX_OCTETS = 12,  // a numeric TP address field
   SMS_ADDRESS_ALPHA_MAX_OCTETS = 22,  // room an alphanumeric field may need
+  SMS_ADDRESS_ALPHA_MAX_CHARS = 11,   // characters of an alphanumeric address (20 semi-octets)
   SMS_ADDRESS_NUMBER_MODE = 0x10000000,  // what vant_sms_str_to_addr stores in number_mode
 };
 

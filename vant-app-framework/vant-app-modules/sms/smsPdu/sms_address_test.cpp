@@ -53,6 +53,36 @@ TEST(SmsAddress, TpFieldBothWays)
   EXPECT_EQ(0, EncodeAddress(&too_long, out));
 }
 
+// An alphanumeric address holds at most eleven characters (20 semi-octets); a longer one is
+// refused by the encoder, and a message carrying it by the entry point with -6.
+TEST(SmsAddress, AlphanumericLimit)
+{
+  uint8_t out[SMS_ADDRESS_ALPHA_MAX_OCTETS] = {};
+  vant_sms_address eleven = alpha({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K'});
+  ASSERT_EQ(12, EncodeAddress(&eleven, out));
+  EXPECT_EQ(20, out[0]);
+  vant_sms_address back{};
+  ASSERT_EQ(12, DecodeAddress(out, &back));
+  EXPECT_EQ("ABCDEFGHIJK", sms_addr_text(back));
+
+  vant_sms_address twelve = alpha({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'});
+  EXPECT_EQ(0, EncodeAddress(&twelve, out));
+
+  vant_sms_decoded_msg m{};
+  m.msg_type = SMS_MSG_DELIVER;
+  m.sc_address = numeric({1, 2});
+  m.deliver.scts = sms_ts_timestamp{0x24, 0x03, 0x05, 0x10, 0x20, 0x30, 0};
+  m.deliver.orig_address = twelve;
+  uint8_t pdu[256];
+  uint32_t len = 0;
+  EXPECT_EQ(SMS_ERR_ENCODE, vant_sms_encode(SMS_PROTOCOL_3GPP, pdu, sizeof pdu, &m, &len));
+  m.deliver.orig_address = eleven;
+  ASSERT_EQ(SMS_OK, vant_sms_encode(SMS_PROTOCOL_3GPP, pdu, sizeof pdu, &m, &len));
+  vant_sms_decoded_msg again{};
+  ASSERT_EQ(SMS_OK, vant_sms_decode(SMS_DIRECTION_MT, SMS_PROTOCOL_3GPP, pdu, len, &again));
+  EXPECT_EQ("ABCDEFGHIJK", sms_addr_text(again.deliver.orig_address));
+}
+
 TEST(SmsAddress, DecoderRefusals)
 {
   vant_test_log log;
@@ -159,6 +189,8 @@ TEST(SmsAddress, SenderNamesPrintAsTextOnOneLine)
       {{'x', 0x10, 'y', 0x1B}, ALPHA_IRA, "x y "},             // Greek capital, lone escape
       {{'T', 0x7F}, ALPHA_IRA, "T\xE0"},
       {{'H', 'i'}, ALPHA_UCS2, "00480069"},
+      // UCS2 holds the Greek capitals and the euro sign; control characters stay blanks.
+      {{0x10, 0x1B, 0x65, 0x05, 0x0A, 0x1B, 0x0A}, ALPHA_UCS2, "0394" "20AC" "00E9" "0020" "0020"},
       {{'H', 'i'}, ALPHA_HEX, "4869"},
   };
   for (auto &c : cases) {

@@ -17,6 +17,9 @@ const char kGreekUcs2[][DSAT_LIST_ENTRY] = {"0394", "03A6", "0393", "039B", "03A
 const char kGreekC1[][DSAT_LIST_ENTRY] = {"0090", "0092", "0093", "0094", "0095", "0096",
                                           "0097", "0098", "0099", "009A", ""};
 
+const unsigned kEuro = 0x20AC;
+const uint8_t kEuroExt = 0x65;  // its code in the extension table
+
 // GSM code of list index i of the tables above.
 uint8_t greek_code(uint32_t i)
 {
@@ -228,7 +231,15 @@ class converter {
       case ALPHA_GSM_SEPTET:
         put(at ? 0x00 : b);
         return true;
-      case ALPHA_UCS2:
+      case ALPHA_UCS2: {
+        // Straight to UCS2, the Greek capitals and the extension table included.
+        uint16_t cp = '@';
+        if (!at)
+          cp = sms_gsm7_char_to_unicode(in, in[1] ? 2 : 1, &c_->consumed);
+        put_hex(static_cast<uint8_t>(cp >> 8));
+        put_hex(static_cast<uint8_t>(cp));
+        return true;
+      }
       case ALPHA_PBM_8BIT:
       case ALPHA_PBM_UCS2: {
         uint8_t latin1 = '@';
@@ -237,13 +248,9 @@ class converter {
           vant_sms_gsm_to_ira_special(&cursor, &latin1);
           c_->consumed = static_cast<int>(cursor - in) + 1;
         }
-        if (out_char_ == ALPHA_UCS2) {
-          put_ucs2_of_latin1(latin1);
-        } else {
-          put(latin1);
-          if (out_char_ == ALPHA_PBM_UCS2)
-            put(0);
-        }
+        put(latin1);
+        if (out_char_ == ALPHA_PBM_UCS2)
+          put(0);
         return true;
       }
       default:
@@ -289,6 +296,8 @@ class converter {
       case ALPHA_GSM:
       case ALPHA_PBM_8BIT:
       case ALPHA_GSM_SEPTET: {
+        if (v == kEuro)
+          return euro_out();
         char token[5] = {static_cast<char>(in[0]), static_cast<char>(in[1]),
                          static_cast<char>(in[2]), static_cast<char>(in[3]), 0};
         uint32_t index = 0;
@@ -307,6 +316,17 @@ class converter {
       default:
         return false;
     }
+  }
+
+  // The euro sign: an escape pair toward GSM and GSM septets; PBM 8-bit has no place for it.
+  bool euro_out()
+  {
+    if (out_char_ == ALPHA_PBM_8BIT)
+      return inconvertible();
+    put(SMS_GSM7_ESC);
+    put(kEuroExt);
+    c_->ext_pair = true;
+    return true;
   }
 
   // A Latin-1 byte (Greek capitals at 0x80 + code) toward GSM, PBM 8-bit or GSM septets.

@@ -14,6 +14,43 @@ enum {
   PDU_MAX_POS = 255,  // positions in a stored PDU are 8 bits wide
 };
 
+// The TPDU t of n octets by its message type and the direction.
+int decode_tpdu(int32_t direction, const uint8_t *t, uint32_t n, vant_sms_decoded_msg *out)
+{
+  switch (t[0] & 3) {
+  case 0:
+    out->msg_type = SMS_MSG_DELIVER;
+    return DecodeDeliver(t, n, &out->deliver);
+  case 1:
+    out->msg_type = SMS_MSG_SUBMIT;
+    return DecodeSummit(t, n, &out->submit);
+  case 2:
+    if (direction == SMS_DIRECTION_MT) {
+      out->msg_type = SMS_MSG_STATUS_REPORT;
+      return DecodeStatusReport(t, n, &out->status_report);
+    }
+    out->msg_type = SMS_MSG_COMMAND;
+    return DecodeCommand(t, n, &out->command);
+  default:
+    out->msg_type = SMS_MSG_DELIVER_MTI3;
+    return DecodeDeliver(t, n, &out->deliver);
+  }
+}
+
+bool udhi_of(const vant_sms_decoded_msg &m)
+{
+  switch (m.msg_type) {
+  case SMS_MSG_SUBMIT:
+    return m.submit.udhi;
+  case SMS_MSG_STATUS_REPORT:
+    return m.status_report.udhi;
+  case SMS_MSG_COMMAND:
+    return m.command.udhi;
+  default:
+    return m.deliver.udhi;
+  }
+}
+
 int decode_gsm(int32_t direction, const uint8_t *pdu, uint32_t len, vant_sms_decoded_msg *out)
 {
   const char *name = "DecodeGsmPduNew";
@@ -51,24 +88,11 @@ int decode_gsm(int32_t direction, const uint8_t *pdu, uint32_t len, vant_sms_dec
   uint32_t n = out->tpdu_len;
   out->first_octet = t[0];
   SMS_INFO_AS(name, "firstByte 0x%02X", t[0]);
-  switch (t[0] & 3) {
-  case 0:
-    out->msg_type = SMS_MSG_DELIVER;
-    return DecodeDeliver(t, n, &out->deliver);
-  case 1:
-    out->msg_type = SMS_MSG_SUBMIT;
-    return DecodeSummit(t, n, &out->submit);
-  case 2:
-    if (direction == SMS_DIRECTION_MT) {
-      out->msg_type = SMS_MSG_STATUS_REPORT;
-      return DecodeStatusReport(t, n, &out->status_report);
-    }
-    out->msg_type = SMS_MSG_COMMAND;
-    return DecodeCommand(t, n, &out->command);
-  default:
-    out->msg_type = SMS_MSG_DELIVER_MTI3;
-    return DecodeDeliver(t, n, &out->deliver);
-  }
+  int r = decode_tpdu(direction, t, n, out);
+  // A header without one valid element was taken as data: the first octet says no header too.
+  if (r == SMS_OK && !udhi_of(*out))
+    out->first_octet &= static_cast<uint8_t>(~0x40);
+  return r;
 }
 
 // The RP form of sc at the start of out; its length A, or a negative code.

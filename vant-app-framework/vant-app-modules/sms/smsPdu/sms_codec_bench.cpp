@@ -2,6 +2,7 @@
 //   build/vant-app-framework/vant-app-modules/sms/smsPdu/vant_sms_codec_bench
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,9 +37,11 @@ const char *const concat_deliver =
     "161771AE42ED7E7EE3A3BCC0285C720FABB5D07B5DF6390BB3C1FA3C3FA32FBAD4BB940D43219342F83C6E8FC9C1E6E83"
     "E0F2F0F86D0FD3416150FBAD77874169903B0CA2BF41";
 
-void decode(benchmark::State &state, const char *hex)
+void decode(benchmark::State &state, const char *hex, vant_log_level level)
 {
-  vant_log_set_level(VANT_LOG_WARN);
+  // Info lines go to the file named by VANT_DIAG_LOG, else nowhere: a terminal would measure itself.
+  setenv("VANT_DIAG_LOG", "/dev/null", 0);
+  vant_log_set_level(level);
   std::vector<uint8_t> pdu = from_hex(hex);
   vant_sms_decoded_msg msg;
   for (auto _ : state) {
@@ -72,10 +75,12 @@ void encode(benchmark::State &state, const char *hex)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(decode, short_deliver, short_deliver);
-BENCHMARK_CAPTURE(decode, deliver_160_septets, long_deliver);
-BENCHMARK_CAPTURE(decode, ucs2_deliver, ucs2_deliver);
-BENCHMARK_CAPTURE(decode, concatenated_part, concat_deliver);
+BENCHMARK_CAPTURE(decode, short_deliver, short_deliver, VANT_LOG_WARN);
+// At the daemon's default level every call logs its info lines.
+BENCHMARK_CAPTURE(decode, short_deliver_default_level, short_deliver, VANT_LOG_INFO);
+BENCHMARK_CAPTURE(decode, deliver_160_septets, long_deliver, VANT_LOG_WARN);
+BENCHMARK_CAPTURE(decode, ucs2_deliver, ucs2_deliver, VANT_LOG_WARN);
+BENCHMARK_CAPTURE(decode, concatenated_part, concat_deliver, VANT_LOG_WARN);
 BENCHMARK_CAPTURE(encode, short_deliver, short_deliver);
 BENCHMARK_CAPTURE(encode, deliver_160_septets, long_deliver);
 BENCHMARK_CAPTURE(encode, ucs2_deliver, ucs2_deliver);

@@ -212,6 +212,54 @@ TEST(SmsDecode, SubmitValidityOctet)
   EXPECT_STREQ("00/00/01,00:00:00+00", m.submit.vp_text);
 }
 
+// A user-data header without a valid element is taken as data, and the record says there is no
+// header: encoded and decoded again it is the same record (header flag, elements, user data).
+TEST(SmsDecode, MalformedHeaderRoundTrips)
+{
+  const std::string sc = "07911326040000F0";
+  const std::string deliver_head = sc + "440B911467214365F70000706050316503";  // DELIVER, UDHI, 7-bit
+  struct {
+    const char *name;
+    std::string pdu;
+    int direction;
+    bool header_kept;
+  } cases[] = {
+      // 7-bit: an element longer than the header (6 + 2 octets hold 9 septets).
+      {"7-bit, element too long", deliver_head + "00" "09" "050004 2A0201 4142", 2, false},
+      {"7-bit, header of one octet", deliver_head + "00" "03" "01 00 41", 2, false},
+      // 8-bit DELIVER: a concatenation element of no octets.
+      {"8-bit, empty element", sc + "440B911467214365F70004706050316503" "00" "05" "02 0000 4142", 2, false},
+      // UCS2 SUBMIT without validity period: a header length of zero.
+      {"UCS2, header length 0", sc + "41000481214300 08" "05" "00 0041 0042", 1, false},
+      // A valid concatenation header stays.
+      {"8-bit, valid header", sc + "440B911467214365F70004706050316503" "00" "07" "050003 2A0201 4142", 2, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = std::make_unique<vant_sms_decoded_msg>();
+    ASSERT_EQ(decode_exact(c.pdu, first.get(), c.direction), SMS_OK);
+    const bool submit = first->msg_type == SMS_MSG_SUBMIT;
+    auto udhi = [&](const vant_sms_decoded_msg &m) { return submit ? m.submit.udhi : m.deliver.udhi; };
+    auto ud = [&](const vant_sms_decoded_msg &m) -> const sms_ts_user_data & {
+      return submit ? m.submit.user_data : m.deliver.user_data;
+    };
+    EXPECT_EQ(udhi(*first), c.header_kept ? 1 : 0);
+    EXPECT_EQ((first->first_octet & 0x40) != 0, c.header_kept);
+    EXPECT_EQ(ud(*first).num_headers, c.header_kept ? 1 : 0);
+
+    uint8_t raw[256];
+    uint32_t len = 0;
+    ASSERT_EQ(vant_sms_encode(SMS_PROTOCOL_3GPP, raw, sizeof raw, first.get(), &len), SMS_OK);
+    auto again = std::make_unique<vant_sms_decoded_msg>();
+    ASSERT_EQ(vant_sms_decode(c.direction, SMS_PROTOCOL_3GPP, raw, len, again.get()), SMS_OK);
+    EXPECT_EQ(udhi(*again), udhi(*first));
+    EXPECT_EQ(again->first_octet, first->first_octet);
+    EXPECT_EQ(ud(*again).num_headers, ud(*first).num_headers);
+    ASSERT_EQ(ud(*again).data_len, ud(*first).data_len);
+    EXPECT_EQ(memcmp(ud(*again).data, ud(*first).data, ud(*first).data_len), 0);
+  }
+}
+
 vant_sms_decoded_msg text_submit(const char *text)
 {
   vant_sms_decoded_msg m{};

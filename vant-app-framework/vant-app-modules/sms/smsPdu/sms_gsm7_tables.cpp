@@ -25,6 +25,27 @@ const ext_pair kExt[] = {
 
 }  // namespace
 
+uint16_t sms_gsm7_char_to_unicode(const uint8_t *gsm, int length, int *consumed)
+{
+  // The Greek capitals at 0x10 and 0x12 to 0x1A, in code order.
+  static const uint16_t kGreek[] = {0x0394, 0,      0x03A6, 0x0393, 0x039B, 0x03A9,
+                                    0x03A0, 0x03A8, 0x03A3, 0x0398, 0x039E};
+  uint8_t code = gsm[0] & 0x7F;
+  *consumed = 1;
+  if (code != SMS_GSM7_ESC)
+    return sms_gsm7_is_greek(code) ? kGreek[code - 0x10] : gsm7_to_ira_table[code];
+  if (length < 2)
+    return ' ';
+  *consumed = 2;
+  uint8_t ext = gsm[1] & 0x7F;
+  if (ext == 0x65)
+    return 0x20AC;  // euro sign
+  if (ext == 0x0A)
+    return 0x000C;  // form feed (page break)
+  uint8_t ira = sms_gsm7_ext_to_ira(ext);
+  return ira ? ira : ' ';
+}
+
 uint8_t sms_gsm7_ext_to_ira(uint8_t code)
 {
   for (const ext_pair &e : kExt)

@@ -18,6 +18,11 @@ inline bool sms_gsm7_is_greek(uint8_t code)
   return code == 0x10 || (code >= 0x12 && code <= 0x1A);
 }
 
+// The character at gsm (length values left, at least 1) as a Unicode code point, the Greek
+// capitals and the extension table (euro sign, form feed) included; *consumed becomes 2 for an
+// escape pair. An escape without a character of its own, or ending the text, gives a space.
+uint16_t sms_gsm7_char_to_unicode(const uint8_t *gsm, int length, int *consumed);
+
 // Latin-1 character of an extension code (the code after an escape), 0 when it has none here.
 uint8_t sms_gsm7_ext_to_ira(uint8_t code);
 // Extension code of a Latin-1 character ('[' '\' ']' '^' '{' '|' '}' '~'), 0 when none.

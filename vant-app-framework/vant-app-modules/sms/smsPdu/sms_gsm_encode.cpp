@@ -132,7 +132,8 @@ int encode(const uint8_t *text, uint32_t text_len, const char *dest, int alphabe
     return SMS_ERR_ENCODE;
   }
 
-  // User data first, so that nothing is written for a text that cannot go.
+  // User data first, so that nothing is written for a text that cannot go. The header counts:
+  // header and text together fit the 140 octets of TP-UD.
   uint8_t septets[SEPTETS_MAX + 2];
   uint32_t septet_count = 0;
   uint32_t ud_octets;
@@ -141,15 +142,19 @@ int encode(const uint8_t *text, uint32_t text_len, const char *dest, int alphabe
     if (res != 0)
       return res;
     ud_octets = (septet_count * 7 + 7) / 8 + (udhi ? 7 : 0);
+    if (ud_octets > SMS_LAYER_UD_MAX) {
+      ENCODE_LOG(VANT_LOG_INFO, "Overflow occurs when converting 8bits to 7bits");
+      return SMS_ERR_NO_ROOM;
+    }
   } else {
-    if (text_len > SMS_LAYER_UD_MAX) {
+    ud_octets = text_len + (udhi ? 6 : 0);
+    if (ud_octets > SMS_LAYER_UD_MAX) {
       if (alphabet == SMS_ALPHABET_8BIT)
         ENCODE_LOG(VANT_LOG_INFO, "Overflow occurs when copying 8bits PDU");
       else
         ENCODE_LOG(VANT_LOG_INFO, "Overflow occurs when copying UCS2 PDU");
       return SMS_ERR_NO_ROOM;
     }
-    ud_octets = text_len + (udhi ? 6 : 0);
   }
   uint32_t sc_field = 2 + uint32_t(sc_len + 1) / 2;
   uint32_t tpdu = 1 + (kind == SMS_LAYER_SUBMIT ? 1 : 0) + 2 + uint32_t(dest_len + 1) / 2 + 2 +

@@ -147,6 +147,65 @@ TEST(GsmLayer, EncoderLimits)
   }
 }
 
+// A part with its concatenation header fits the 140 octets of TP-UD or is refused; every part
+// that goes out decodes again with its header and text.
+TEST(GsmLayer, PartsFitTheUserDataWithTheirHeader)
+{
+  sms_fixed_clock clock("UTC0", 2024, 3, 5, 10, 20, 30);
+  const sms_ts_concat_info part = {2, 1, 0x41, 1};
+  struct Case {
+    const char *name;
+    std::string text;
+    int alphabet;
+    sms_ts_concat_info concat;
+    int result;
+    uint32_t data_len;  // septets or octets of the decoded text
+  } cases[] = {
+      {"7-bit, 152 characters", std::string(152, 'a'), 0, part, 0, 152},
+      {"7-bit, 153 characters", std::string(153, 'a'), 0, part, -9, 0},
+      {"7-bit, 76 extension characters", std::string(76, '['), 0, part, 0, 152},
+      {"7-bit, 75 extension characters and 3 more", std::string(75, '~') + "ab|", 0, part, -9, 0},
+      {"7-bit, 151 characters and an escape pair", std::string(151, 'a') + "^", 0, part, -9, 0},
+      {"7-bit single, 80 extension characters", std::string(80, '{'), 0, SINGLE, 0, 160},
+      {"8-bit, 134 octets", std::string(134, 'b'), 1, part, 0, 134},
+      {"8-bit, 135 octets", std::string(135, 'b'), 1, part, -9, 0},
+      {"UCS2, 134 octets", std::string(134, 'u'), 2, part, 0, 134},
+      {"UCS2, 136 octets", std::string(136, 'u'), 2, part, -9, 0},
+      {"UCS2 single, 140 octets", std::string(140, 'u'), 2, SINGLE, 0, 140},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string got = gsm(c.text, "1", c.alphabet, 1, "", c.concat);
+    if (c.result != 0) {
+      EXPECT_EQ(got, std::to_string(c.result));
+      continue;
+    }
+    std::vector<uint8_t> pdu = sms_hex(got);
+    decoded d;
+    ASSERT_EQ(vant_sms_decode(SMS_DIRECTION_MO, SMS_PROTOCOL_3GPP, pdu.data(), uint32_t(pdu.size()), &d.m), 0);
+    const sms_ts_user_data &ud = d.m.submit.user_data;
+    EXPECT_EQ(ud.data_len, c.data_len);
+    if (c.concat.is_concat) {
+      ASSERT_EQ(ud.num_headers, 1);
+      const sms_ts_udh_ie &h = ud.headers[0];
+      EXPECT_EQ(h.type, c.alphabet == 0 ? SMS_UDH_CONCAT_16 : SMS_UDH_CONCAT_8);
+      EXPECT_EQ(c.alphabet == 0 ? h.u.concat_16.seq : h.u.concat_8.seq, 1);
+      EXPECT_EQ(c.alphabet == 0 ? h.u.concat_16.total : h.u.concat_8.total, 2);
+    } else {
+      EXPECT_EQ(ud.num_headers, 0);
+    }
+    // The text comes back: septet values for 7-bit (an escape pair for each extension character).
+    std::string text(reinterpret_cast<const char *>(ud.data), ud.data_len);
+    if (c.alphabet == 0 && c.text[0] == '[') {
+      EXPECT_EQ(text.substr(0, 4), "\x1B\x3C\x1B\x3C");
+    } else if (c.alphabet == 0 && c.text[0] == '{') {
+      EXPECT_EQ(text.substr(0, 2), "\x1B\x28");
+    } else {
+      EXPECT_EQ(text, c.text);
+    }
+  }
+}
+
 TEST(GsmLayer, DecodesTextViews)
 {
   struct Case {
@@ -247,6 +306,13 @@ TEST(GsmLayer, TextPduWrapperKeepsItsRoomRule)
   ASSERT_EQ(vant_sms_encode_text_pdu("1", bytes(std::string("\0h", 2)), 2, 0, "", out, &len, SINGLE), 0);
   EXPECT_EQ(out[len - 3], 2);  // UCS2 text as given
   EXPECT_EQ(vant_sms_encode_text_pdu("1x", bytes("h"), 1, 1, "", out, &len, SINGLE), 1);
+  // A part too long for its header fails the same way.
+  memset(out, 0x77, sizeof out);
+  len = sizeof out;
+  const std::string full(153, 'a');
+  EXPECT_EQ(vant_sms_encode_text_pdu("1", bytes(full), uint32_t(full.size()), 1, "", out, &len, {2, 1, 7, 1}), 1);
+  EXPECT_EQ(len, sizeof out);
+  EXPECT_EQ(out[0], 0x77);
 }
 
 TEST(GsmLayer, ProtocolSwitches)

@@ -1,5 +1,6 @@
 // Decode, then encode whatever decoded into an output of the size the first byte picks, and decode
-// that again. The first byte's bit 0 picks the direction; the rest is the PDU.
+// that again: what was encoded decodes, and a record without header elements comes back the same.
+// The first byte's bit 0 picks the direction; the rest is the PDU.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -32,6 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (len > out_size)
     __builtin_trap();
   vant_sms_decoded_msg again{};
-  vant_sms_decode(direction, SMS_PROTOCOL_3GPP, out.get(), len, &again);
+  int again_rc = vant_sms_decode(direction, SMS_PROTOCOL_3GPP, out.get(), len, &again);
+  // A record without header elements (none sent, or none valid) says so, and comes back with the
+  // same user data.
+  const bool submit = msg.msg_type == SMS_MSG_SUBMIT;
+  const sms_ts_user_data &ud = submit ? msg.submit.user_data : msg.deliver.user_data;
+  if (ud.num_headers != 0)
+    return 0;
+  const sms_ts_user_data &ud2 = submit ? again.submit.user_data : again.deliver.user_data;
+  bool udhi = submit ? msg.submit.udhi : msg.deliver.udhi;
+  bool udhi2 = submit ? again.submit.udhi : again.deliver.udhi;
+  if (again_rc != SMS_OK || again.msg_type != msg.msg_type || udhi || udhi2 || ud2.num_headers != 0 ||
+      ud2.data_len != ud.data_len || memcmp(ud2.data, ud.data, ud.data_len) != 0)
+    __builtin_trap();
   return 0;
 }

@@ -22,18 +22,45 @@ enum {
 
 }  // namespace
 
+int vant_sms_gsm7_to_ucs2(const uint8_t *gsm, int length, uint8_t *ucs2, int capacity)
+{
+  int n = 0;
+  for (int i = 0; i < length && n + 2 <= capacity;) {
+    int consumed = 1;
+    uint16_t cp = sms_gsm7_char_to_unicode(gsm + i, length - i, &consumed);
+    ucs2[n++] = static_cast<uint8_t>(cp >> 8);
+    ucs2[n++] = static_cast<uint8_t>(cp);
+    i += consumed;
+  }
+  return n;
+}
+
+namespace {
+
+// Octets as hex text, two digits an octet, as far as SMS_TEXT_OUT_MAX holds them.
+char *hex_text(const uint8_t *in, int length, uint8_t *out)
+{
+  unsigned out_max = 2u * static_cast<unsigned>(length) + 1;
+  if (out_max > SMS_TEXT_OUT_MAX)
+    out_max = SMS_TEXT_OUT_MAX;
+  return reinterpret_cast<char *>(
+      dsatutil_convert_chset(in, ALPHA_8BIT, out, ALPHA_HEX, static_cast<uint16_t>(out_max), 1));
+}
+
+}  // namespace
+
 char *DecodeData(char *text, int length, int is_7bit, char *out, int cscs)
 {
   if (!text || !out || length < 0)
     return nullptr;
   uint8_t *in = reinterpret_cast<uint8_t *>(text);
   uint8_t *dst = reinterpret_cast<uint8_t *>(out);
-  if (!is_7bit) {
-    unsigned out_max = 2u * static_cast<unsigned>(length) + 1;
-    if (out_max > SMS_TEXT_OUT_MAX)
-      out_max = SMS_TEXT_OUT_MAX;
-    return reinterpret_cast<char *>(
-        dsatutil_convert_chset(in, ALPHA_8BIT, dst, ALPHA_HEX, static_cast<uint16_t>(out_max), 1));
+  if (!is_7bit)
+    return hex_text(in, length, dst);
+  if (cscs == ALPHA_UCS2) {
+    // Straight to UCS2: Latin-1 holds neither the Greek capitals nor the euro sign.
+    uint8_t ucs2[2 * (SMS_MAX_7BIT_CHARS + 1)];
+    return hex_text(ucs2, vant_sms_gsm7_to_ucs2(in, length, ucs2, sizeof ucs2), dst);
   }
 
   // GSM values to Latin-1 in place; each escape pair becomes one character.

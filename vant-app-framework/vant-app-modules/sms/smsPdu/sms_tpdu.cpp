@@ -63,6 +63,15 @@ int decode_user_data(const char *name, const uint8_t *t, uint32_t n, uint32_t p,
   return SMS_OK;
 }
 
+// A header in which no element was valid has been taken as data: the record then says there is no
+// header, so that it encodes to the user data it was decoded from.
+template <typename M>
+void drop_empty_header(M *m)
+{
+  if (m->user_data.num_headers == 0)
+    m->udhi = 0;
+}
+
 // Header plus data must fit the 140 octets of TP-UD.
 bool user_data_fits(const sms_ts_dcs *dcs, const sms_ts_user_data *ud)
 {
@@ -171,6 +180,7 @@ int DecodeDeliver(const uint8_t *t, uint32_t n, vant_sms_deliver *m)
                            SMS_ERR_TPDU);
   if (r != SMS_OK)
     return r;
+  drop_empty_header(m);
   vant_sms_bcd_datetime_to_str(m->scts, m->timestamp_text, 0);
   return SMS_OK;
 }
@@ -210,6 +220,7 @@ int DecodeSummit(const uint8_t *t, uint32_t n, vant_sms_submit *m)
                            &m->user_data, SMS_ERR_SUBMIT_UD);
   if (r != SMS_OK)
     return r;
+  drop_empty_header(m);
   const sms_ts_timestamp &vt =
       m->validity.format == SMS_VPF_ENHANCED ? m->validity.enhanced.time : m->validity.time;
   vant_sms_bcd_datetime_to_str(vt, m->vp_text, 0);
@@ -262,6 +273,7 @@ int DecodeStatusReport(const uint8_t *t, uint32_t n, vant_sms_status_report *m)
       int r = decode_user_data(name, t, n, pos, &m->dcs, m->udhi, &m->user_data, SMS_ERR_TPDU);
       if (r != SMS_OK)
         return r;
+      drop_empty_header(m);
     }
   }
   vant_sms_bcd_datetime_to_str(m->scts, m->scts_text, 0);

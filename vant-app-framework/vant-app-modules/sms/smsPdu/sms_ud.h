@@ -38,6 +38,10 @@ enum {
 // Decoded user data to text in the +CSCS set cscs; a 7-bit text is rewritten in place (length + 1
 // writable bytes). Returns the output's terminator, or NULL.
 char *DecodeData(char *text, int length, int is_7bit, char *out, int cscs);
+// GSM values (an escape pair for an extension character) as big-endian UCS2, two bytes a
+// character: the Greek capitals and the euro sign keep their identity. As many whole characters
+// as capacity bytes hold; the bytes written.
+int vant_sms_gsm7_to_ucs2(const uint8_t *gsm, int length, uint8_t *ucs2, int capacity);
 // Text in the +CSCS set (or hex octets) to ud->data and ud->data_len. 1 or 0. A negative
 // first_octet means none is given.
 int vant_sms_encode_data(sms_ts_user_data *ud, const char *text, int text_len, int first_octet,

@@ -393,6 +393,10 @@ TEST(TextTest, DecodeData)
       {{0x00, 0x02, 0x24, 0x7F}, true, ALPHA_IRA, "@$\xA4\xE0"},
       {{0x00, 0x02, 0x41}, true, ALPHA_GSM, "\xE6\x02" "A"},
       {{0x1B, 0x28, 0x41}, true, ALPHA_UCS2, "007B0041"},
+      // UCS2 holds what Latin-1 does not: the euro sign, the Greek capitals, the form feed.
+      {{0x1B, 0x65, 0x10, 0x12, 0x1A}, true, ALPHA_UCS2, "20AC039403A6039E"},
+      {{0x1B, 0x0A, 0x41, 0x1B}, true, ALPHA_UCS2, "000C00410020"},
+      {{0x1B, 0x1B}, true, ALPHA_UCS2, "0020"},
       {{0x00, 0x41}, true, ALPHA_HEX, "4041"},
       {{0x01, 0xAB}, false, ALPHA_IRA, "01AB"},
       {{0x01, 0xAB}, false, ALPHA_UCS2, "01AB"},
@@ -446,6 +450,7 @@ TEST(TextTest, EncodeData)
       {"@$_", 17, 0, ALPHA_IRA, 1, "000211"},
       {"00480049", -1, 0, ALPHA_UCS2, 1, "4849"},
       {"005B0394", -1, 0, ALPHA_UCS2, 1, "1B3C10"},
+      {"20AC039E", -1, 0, ALPHA_UCS2, 1, "1B651A"},
       {"\xE6\x1B\x3C", -1, 0, ALPHA_GSM, 1, "001B3C"},
       {"4140", -1, 0, ALPHA_HEX, 1, "4100"},
       {"48656C6C6F", -1, 4, ALPHA_IRA, 1, "48656C6C6F"},  // 8-bit DCS: hex octets

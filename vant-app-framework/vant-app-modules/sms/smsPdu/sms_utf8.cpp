@@ -34,17 +34,71 @@ int utf8_decode(const unsigned char *s, uint32_t *cp)
   return n;
 }
 
-// UTF-8 bytes of one UCS2 unit, 0 for a surrogate (no form of its own).
-int utf8_length(uint32_t unit)
+bool is_high_surrogate(uint32_t unit)
 {
-  if (unit >= 0xD800 && unit <= 0xDFFF)
-    return 0;
-  return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+  return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-}  // namespace
+bool is_low_surrogate(uint32_t unit)
+{
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
-int32_t vant_utf8_char_count(const char *utf8)
+uint32_t unit_at(const uint8_t *ucs2, int32_t i)
+{
+  return static_cast<uint32_t>(ucs2[2 * i] << 8 | ucs2[2 * i + 1]);
+}
+
+// The code point that starts at unit i of count units, and how many units it takes (a surrogate
+// pair two); 0 units for a lone or reversed surrogate.
+int next_code_point(const uint8_t *ucs2, int32_t i, int32_t count, uint32_t *cp)
+{
+  uint32_t unit = unit_at(ucs2, i);
+  if (is_low_surrogate(unit))
+    return 0;
+  if (!is_high_surrogate(unit)) {
+    *cp = unit;
+    return 1;
+  }
+  if (i + 1 >= count || !is_low_surrogate(unit_at(ucs2, i + 1)))
+    return 0;
+  *cp = 0x10000 + ((unit - 0xD800) << 10) + (unit_at(ucs2, i + 1) - 0xDC00);
+  return 2;
+}
+
+int utf8_length(uint32_t cp)
+{
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+unsigned char *put_utf8(uint32_t cp, unsigned char *out)
+{
+  if (cp < 0x80) {
+    *out++ = static_cast<unsigned char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<unsigned char>(0xC0 | cp >> 6);
+    *out++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<unsigned char>(0xE0 | cp >> 12);
+    *out++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<unsigned char>(0xF0 | cp >> 18);
+    *out++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+void put_unit(uint32_t unit, uint8_t *out)
+{
+  out[0] = static_cast<uint8_t>(unit >> 8);
+  out[1] = static_cast<uint8_t>(unit);
+}
+
+// Characters of a UTF-8 text, or the 16-bit units they take; -1 when it is not valid UTF-8.
+int32_t count_utf8(const char *utf8, bool units)
 {
   if (!utf8)
     return -1;
@@ -56,16 +110,28 @@ int32_t vant_utf8_char_count(const char *utf8)
     if (n == 0)
       return -1;
     s += n;
-    count++;
+    count += units && cp > 0xFFFF ? 2 : 1;
   }
   return count;
+}
+
+}  // namespace
+
+int32_t vant_utf8_char_count(const char *utf8)
+{
+  return count_utf8(utf8, false);
+}
+
+int32_t vant_utf8_utf16_units(const char *utf8)
+{
+  return count_utf8(utf8, true);
 }
 
 int vant_utf8_cvt2_ucs2(const char *utf8, uint8_t *ucs2, int32_t *len)
 {
   if (!utf8 || !ucs2 || !len)
     return 1;
-  int32_t n = vant_utf8_char_count(utf8);
+  int32_t n = vant_utf8_utf16_units(utf8);
   if (n < 0 || n > SMS_UTF8_MAX_CHARS || *len < 2 * n) {
     VANT_LOG(VANT_LOG_DEBUG, "sms vant_utf8_cvt2_ucs2 ucs2_buflen too short<%d>,need:%d \n", *len,
              n);
@@ -74,12 +140,16 @@ int vant_utf8_cvt2_ucs2(const char *utf8, uint8_t *ucs2, int32_t *len)
   if (n == 0)
     return 1;
   const unsigned char *s = reinterpret_cast<const unsigned char *>(utf8);
-  for (int32_t i = 0; i < n; i++) {
+  for (int32_t i = 0; i < n;) {
     uint32_t cp;
     s += utf8_decode(s, &cp);
-    // One unit a character: beyond the Basic Multilingual Plane only the low 16 bits are kept.
-    ucs2[2 * i] = static_cast<uint8_t>(cp >> 8);
-    ucs2[2 * i + 1] = static_cast<uint8_t>(cp);
+    if (cp > 0xFFFF) {  // beyond the Basic Multilingual Plane: a surrogate pair
+      cp -= 0x10000;
+      put_unit(0xD800 | cp >> 10, ucs2 + 2 * i++);
+      put_unit(0xDC00 | (cp & 0x3FF), ucs2 + 2 * i++);
+    } else {
+      put_unit(cp, ucs2 + 2 * i++);
+    }
   }
   *len = 2 * n;
   return 0;
@@ -93,18 +163,19 @@ int sms_ucs2_cvt2_utf8(const uint8_t *ucs2, int32_t ucs2_len, char *utf8, int32_
   if (units < 0 || units >= SMS_UTF8_MAX_CHARS)
     return 1;
   // The text ends at the first zero unit, as a wide string would.
+  int32_t count = 0;
+  while (count < units && unit_at(ucs2, count) != 0)
+    count++;
   int32_t need = 0;
-  int32_t used = 0;
-  for (; used < units; used++) {
-    uint32_t unit = static_cast<uint32_t>(ucs2[2 * used] << 8 | ucs2[2 * used + 1]);
-    if (unit == 0)
-      break;
-    int n = utf8_length(unit);
-    if (n == 0) {
+  for (int32_t i = 0; i < count;) {
+    uint32_t cp;
+    int n = next_code_point(ucs2, i, count, &cp);
+    if (n == 0) {  // a surrogate without its partner has no form of its own
       need = -1;
       break;
     }
-    need += n;
+    need += utf8_length(cp);
+    i += n;
   }
   if (need > *utf8_len) {
     VANT_LOG(VANT_LOG_DEBUG, "sms sms_ucs2_cvt2_utf8 utf8_buf_len too short<%d>,need:%d \n",
@@ -117,18 +188,10 @@ int sms_ucs2_cvt2_utf8(const uint8_t *ucs2, int32_t ucs2_len, char *utf8, int32_
   }
   VANT_LOG(VANT_LOG_DEBUG, "sms sms_ucs2_cvt2_utf8 size=%d\n", need);
   unsigned char *out = reinterpret_cast<unsigned char *>(utf8);
-  for (int32_t i = 0; i < used; i++) {
-    uint32_t unit = static_cast<uint32_t>(ucs2[2 * i] << 8 | ucs2[2 * i + 1]);
-    if (unit < 0x80) {
-      *out++ = static_cast<unsigned char>(unit);
-    } else if (unit < 0x800) {
-      *out++ = static_cast<unsigned char>(0xC0 | unit >> 6);
-      *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-    } else {
-      *out++ = static_cast<unsigned char>(0xE0 | unit >> 12);
-      *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-    }
+  for (int32_t i = 0; i < count;) {
+    uint32_t cp = 0;
+    i += next_code_point(ucs2, i, count, &cp);
+    out = put_utf8(cp, out);
   }
   *out = '\0';
   *utf8_len = need;

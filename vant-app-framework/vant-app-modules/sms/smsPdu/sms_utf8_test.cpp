@@ -24,8 +24,12 @@ TEST(Utf8Test, ToUcs2)
       {"\xC3\xA9", 8, 0, "00E9"},
       {"\xE2\x82\xAC", 8, 0, "20AC"},
       {"a\xD0\x96\xE4\xBD\xA0", 6, 0, "00610416" "4F60"},
-      {"\xF0\x9F\x98\x80", 8, 0, "F600"},  // beyond the BMP: one unit, the low 16 bits
-      {"ab", 3, 1, nullptr},               // capacity below two bytes a character
+      // Beyond U+FFFF: a surrogate pair, and the capacity counts both units.
+      {"\xF0\x9F\x98\x80", 8, 0, "D83DDE00"},
+      {"a\xF4\x8F\xBF\xBF", 8, 0, "0061DBFFDFFF"},  // U+10FFFF
+      {"\xF0\x90\x80\x80", 4, 0, "D800DC00"},      // U+10000
+      {"a\xF0\x9F\x98\x80", 4, 1, nullptr},        // three units do not fit four bytes
+      {"ab", 3, 1, nullptr},               // capacity below two bytes a unit
       {"", 8, 1, nullptr},
       {"\xFF", 8, 1, nullptr},
       {"\xC0\x80", 8, 1, nullptr},      // overlong
@@ -61,6 +65,15 @@ TEST(Utf8Test, ToUcs2Limits)
   EXPECT_EQ(vant_utf8_cvt2_ucs2(std::string(512, 'x').c_str(), out.data(), &len), 0);
   len = 2048;
   EXPECT_EQ(vant_utf8_cvt2_ucs2(std::string(513, 'x').c_str(), out.data(), &len), 1);
+  // The limit counts units: 256 characters beyond U+FFFF fill it.
+  std::string emoji;
+  for (int i = 0; i < 256; i++)
+    emoji += "\xF0\x9F\x98\x80";
+  len = 2048;
+  EXPECT_EQ(vant_utf8_cvt2_ucs2(emoji.c_str(), out.data(), &len), 0);
+  EXPECT_EQ(len, 1024);
+  len = 2048;
+  EXPECT_EQ(vant_utf8_cvt2_ucs2((emoji + "x").c_str(), out.data(), &len), 1);
 }
 
 TEST(Utf8Test, FromUcs2)
@@ -75,7 +88,15 @@ TEST(Utf8Test, FromUcs2)
       {"00E920AC4F60", 8, 0, "\xC3\xA9\xE2\x82\xAC\xE4\xBD\xA0"},
       {"0048006900", 8, 0, "Hi"},  // an odd last byte is ignored
       {"00480000 0069", 8, 0, "H"},  // the text ends at a zero unit
-      {"D83DDE00", 8, 1, ""},        // a surrogate pair: each unit alone has no form
+      {"0061D83DDE000062", 8, 0, "a\xF0\x9F\x98\x80" "b"},  // a surrogate pair: one character
+      {"DBFFDFFF", 4, 0, "\xF4\x8F\xBF\xBF"},
+      {"D83DDE00", 3, 1, ""},        // four bytes needed
+      {"D83D0061", 8, 1, ""},        // a high surrogate without its low half
+      {"0061D83D", 8, 1, ""},        // ... at the end
+      {"D83D0000DE00", 8, 1, ""},    // ... where the text ends
+      {"DE000061", 8, 1, ""},        // a low surrogate alone
+      {"DE00D83D", 8, 1, ""},        // reversed
+      {"D83DD83DDE00", 8, 1, ""},    // two high surrogates
       {"", 8, 1, ""},
       {"00", 8, 1, ""},
       {"00E9", 1, 1, ""},  // needs two bytes
@@ -125,6 +146,10 @@ TEST(Utf8Test, FromUcs2Limits)
 TEST(Utf8Test, CharCount)
 {
   EXPECT_EQ(vant_utf8_char_count("a\xC3\xA9\xE2\x82\xAC"), 3);
+  EXPECT_EQ(vant_utf8_char_count("a\xF0\x9F\x98\x80"), 2);
+  EXPECT_EQ(vant_utf8_utf16_units("a\xF0\x9F\x98\x80\xE2\x82\xAC"), 4);
+  EXPECT_EQ(vant_utf8_utf16_units(""), 0);
+  EXPECT_EQ(vant_utf8_utf16_units("a\xFF"), -1);
   EXPECT_EQ(vant_utf8_char_count(""), 0);
   EXPECT_EQ(vant_utf8_char_count("a\xFF"), -1);
   EXPECT_EQ(vant_utf8_char_count("\xF4\x90\x80\x80"), -1);  // above U+10FFFF
@@ -147,7 +172,7 @@ TEST(Utf8Test, ConcurrentConversionsKeepTheirOwnResults)
   bool ok1 = true;
   bool ok2 = true;
   std::thread t1(worker, "\xD0\x96\xD0\xB8", "04160438", &ok1);
-  std::thread t2(worker, "\xE4\xBD\xA0\xE5\xA5\xBD!", "4F60597D0021", &ok2);
+  std::thread t2(worker, "\xE4\xBD\xA0\xF0\x9F\x98\x80!", "4F60D83DDE000021", &ok2);
   t1.join();
   t2.join();
   EXPECT_TRUE(ok1);

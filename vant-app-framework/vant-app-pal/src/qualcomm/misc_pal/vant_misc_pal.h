@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct sockaddr_nl;
+
 // ---- Readings ----------------------------------------------------------------------------------
 int vant_misc_pal_get_adc_count(void);
 // The channel's node / 1000 into *value. 0; the file code (4, 6) when unreadable; 3 for an
@@ -103,8 +105,9 @@ int vant_misc_nas_set_nr5g_mode(uint32_t mode);
 int vant_app_netlink_thread_create(void);
 // Stops the listener and waits for it. 0.
 int vant_app_netlink_thread_stop(void);
-// Handles one received datagram of len bytes (header and payload). The m2m result, or 0 when the
-// message was skipped.
-int vant_netlink_handle_message(const uint8_t *buf, ssize_t len);
+// Handles one received datagram of len bytes (header and payload) from the sender's address. Only
+// the kernel (port 0) is heard, and only a payload that holds the whole message. The m2m result,
+// or 0 when the message was skipped.
+int vant_netlink_handle_message(const sockaddr_nl *from, const uint8_t *buf, ssize_t len);
 // The software radio state from its file: 0..15, -1 when unreadable.
 int get_radio_state_info(void);

@@ -81,8 +81,17 @@ void *listen_thread(void *arg)
       break;
     }
     uint8_t buf[kMsgMax] = {0};
-    ssize_t len = recv(fd, buf, sizeof buf, 0);
-    vant_netlink_handle_message(buf, len);
+    sockaddr_nl from{};
+    iovec iov = {buf, sizeof buf};
+    msghdr mh{};
+    mh.msg_name = &from;
+    mh.msg_namelen = sizeof from;
+    mh.msg_iov = &iov;
+    mh.msg_iovlen = 1;
+    ssize_t len = recvmsg(fd, &mh, 0);
+    if (len >= 0 && mh.msg_namelen < sizeof from)
+      from.nl_pid = UINT32_MAX;  // no netlink sender named: not the kernel
+    vant_netlink_handle_message(&from, buf, len);
   }
   close(fd);
   return nullptr;
@@ -90,13 +99,22 @@ void *listen_thread(void *arg)
 
 }  // namespace
 
-int vant_netlink_handle_message(const uint8_t *buf, ssize_t len)
+int vant_netlink_handle_message(const sockaddr_nl *from, const uint8_t *buf, ssize_t len)
 {
-  if (!buf || len <= static_cast<ssize_t>(sizeof(nlmsghdr)))
+  if (!from || !buf || len <= static_cast<ssize_t>(sizeof(nlmsghdr)))
     return 0;
+  // Only the driver in the kernel (port 0) may switch the radio; a local process could send to
+  // this socket too.
+  if (from->nl_pid != 0) {
+    VANT_LOG(VANT_LOG_ERR, "netlink message from port %u dropped: not the kernel\n", from->nl_pid);
+    return 0;
+  }
+  if (static_cast<size_t>(len) < sizeof(nlmsghdr) + sizeof(vant_nl_wdisable_msg)) {
+    VANT_LOG(VANT_LOG_ERR, "netlink message of %zd bytes dropped: too short\n", len);
+    return 0;
+  }
   vant_nl_wdisable_msg msg;
-  memcpy(&msg, buf + sizeof(nlmsghdr), sizeof msg < len - sizeof(nlmsghdr) ? sizeof msg
-                                                                         : len - sizeof(nlmsghdr));
+  memcpy(&msg, buf + sizeof(nlmsghdr), sizeof msg);
   if (msg.msg_id != ODM_MSG_ID_WDISABLE)
     return 0;
   int state = get_radio_state_info();

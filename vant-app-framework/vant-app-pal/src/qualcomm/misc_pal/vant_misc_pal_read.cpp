@@ -68,7 +68,7 @@ std::string zone_path(int zone, const char *leaf)
 // Runs the devmem tool and keeps the first line, at most 10 characters.
 int devmem_word(const char *cmd, char *buf)
 {
-  FILE *p = popen(cmd, "r");
+  FILE *p = popen(cmd, "re");
   if (!p) {
     VANT_LOG(VANT_LOG_ERR, "popen error!\n");
     return 4;

@@ -1,6 +1,7 @@
 // The GTSET table and the W_DISABLE message handling against the simulated modem's NV and m2m
 // service.
 #include <linux/netlink.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -208,16 +209,23 @@ TEST_F(MiscPal, WDisableMessagesCarryTheRadioState)
     const char *file;  // radio-state file, none: missing
     std::vector<uint8_t> payload;
     const char *sent;  // request hex, none: nothing sent
+    uint32_t sender = 0;  // netlink port of the sender; 0 is the kernel
   } rows[] = {
-      {"0", {1, 1}, "0100"},
-      {"1\n", {1, 0}, "0001"},
-      {"3", {1, 1}, "0103"},
-      {nullptr, {1, 1}, "0101"},
-      {"0", {2, 1}, nullptr},
+      {"0", {1, 1, 7}, "0100"},
+      {"1\n", {1, 0, 0}, "0001"},
+      {"3", {1, 1, 0, 9}, "0103"},
+      {nullptr, {1, 1, 0}, "0101"},
+      {"0", {2, 1, 0}, nullptr},
       {"0", {}, nullptr},  // a bare header
+      // Too short to hold the whole message: dropped, never read beyond what came.
+      {"0", {1}, nullptr},
+      {"0", {1, 1}, nullptr},
+      // Not from the kernel: a local process must not switch the radio.
+      {"0", {1, 1, 0}, nullptr, 4242},
   };
   for (const row &r : rows) {
-    SCOPED_TRACE(std::string(r.file ? r.file : "(none)") + " " + std::to_string(r.payload.size()));
+    SCOPED_TRACE(std::string(r.file ? r.file : "(none)") + " " + std::to_string(r.payload.size()) + " from " +
+                 std::to_string(r.sender));
     unlink(kRadioState);
     if (r.file) {
       FILE *f = fopen(kRadioState, "w");
@@ -226,7 +234,10 @@ TEST_F(MiscPal, WDisableMessagesCarryTheRadioState)
     }
     sim_ctl(R"({"cmd":"reset"})");
     std::vector<uint8_t> buf = datagram(r.payload);
-    EXPECT_EQ(vant_netlink_handle_message(buf.data(), static_cast<ssize_t>(buf.size())), 0);
+    sockaddr_nl from{};
+    from.nl_family = AF_NETLINK;
+    from.nl_pid = r.sender;
+    EXPECT_EQ(vant_netlink_handle_message(&from, buf.data(), static_cast<ssize_t>(buf.size())), 0);
     std::vector<uint8_t> req = last_request(QMI_VANT_M2M_W_DISABLE_REQ_V01);
     EXPECT_EQ(hex_of(req.data(), req.size()), r.sent ? r.sent : "");
   }

@@ -231,10 +231,14 @@ struct vant_network_settings {
 // -1 for a band the table lacks. And back: the table's code, or the index itself when unknown.
 int vant_nr_band_index(int32_t code, uint32_t *index);
 int32_t vant_nr_band_code(uint32_t index);
-// The lock groups of a record to and from modem NV. Set: 0, or -1 when an item could not be
-// written (items written before stay).
+// The lock groups of a record to and from modem NV. Set: each group is applied whatever the
+// other gave; 0, or -1 when an item of either could not be written (items written stay).
 int vant_network_pal_set_locks(const vant_network_settings *s);
 void vant_network_pal_get_locks(vant_network_settings *s);
+// The LTE cell-restriction item alone, in its PCI or frequency form (the lock record is not
+// written). 1 written, 0 failed.
+int vant_ltelock_pci_exec(uint32_t earfcn, uint32_t pci);
+int vant_ltelock_freq_exec(uint32_t earfcn);
 
 // ---- Events --------------------------------------------------------------------------------
 
@@ -300,6 +304,10 @@ int32_t vant_network_pal_last_rat(void);
 
 // ---- Settings and attach ----------------------------------------------------------------------
 
+// The RAT, registration and band groups as one system-selection request, then the lock groups.
+// 0; -1 when the request failed (no lock group applied then); VANT_NETWORK_PAL_LOCKS_FAILED when
+// the modem took the request but a lock item could not be written.
+enum { VANT_NETWORK_PAL_LOCKS_FAILED = 1 };
 int vant_network_pal_set_network_setting(int32_t sub, const vant_network_settings *s);
 int vant_network_pal_get_network_setting(int32_t sub, vant_network_settings *s);
 void vant_network_pal_band_mask_build(uint64_t *dest, uint32_t left, uint32_t right);

@@ -77,11 +77,9 @@ bool write_rec(const char *path, uint8_t enable, uint8_t type, uint8_t rat)
   return nv_write(path, rec, sizeof rec);
 }
 
-bool lte_lock(uint32_t type, uint32_t earfcn, uint32_t pci)
+// The LTE cell-restriction item: the frequency form (type 1) or the PCI form.
+bool write_lte_restrict(uint32_t type, uint32_t earfcn, uint32_t pci)
 {
-  VANT_LOG(VANT_LOG_DEBUG, "Enter LTE Mode");
-  if (!write_rec(kLteRec, 1, type == 1 ? 1 : 0, 0))
-    return false;
   uint8_t item[36] = {2};
   put32(item + 8, 5);
   put32(item + 12, 30);
@@ -93,7 +91,15 @@ bool lte_lock(uint32_t type, uint32_t earfcn, uint32_t pci)
     put32(item + 20, earfcn);
     put16(item + 24, pci);
   }
-  if (!nv_write(kLteRestrict, item, sizeof item)) {
+  return nv_write(kLteRestrict, item, sizeof item);
+}
+
+bool lte_lock(uint32_t type, uint32_t earfcn, uint32_t pci)
+{
+  VANT_LOG(VANT_LOG_DEBUG, "Enter LTE Mode");
+  if (!write_rec(kLteRec, 1, type == 1 ? 1 : 0, 0))
+    return false;
+  if (!write_lte_restrict(type, earfcn, pci)) {
     VANT_LOG(VANT_LOG_ERR, type == 1 ? "lock arfcn failed" : "lock PCI failed");
     return false;
   }
@@ -161,11 +167,12 @@ bool set_celllock(const vant_network_settings *s)
   uint8_t enable = uint8_t(s->cell_lock_enable);
   if (s->lock_param_count == 1 && enable == 0) {
     VANT_LOG(VANT_LOG_DEBUG, "SIM1:delete cell_res efs");
-    // All three are cleared even when one fails.
-    bool umts = write_rec(kUmtsRec, 0, 0, 0);
+    // All three are cleared even when one fails. The WCDMA record's result is not counted: a
+    // modem without that item still clears its LTE and NR locks.
+    write_rec(kUmtsRec, 0, 0, 0);
     bool lte = write_rec(kLteRec, 0, 0, 0);
     bool nr = write_rec(kNrRec, 0, 0, 0);
-    return umts && lte && nr;
+    return lte && nr;
   }
   if (s->lock_param_count == 1)
     return restore_last_lock();
@@ -348,12 +355,27 @@ int32_t vant_nr_band_code(uint32_t index)
 
 int vant_network_pal_set_locks(const vant_network_settings *s)
 {
-  bool ok = true;
-  if (s->cell_lock_valid)
-    ok = set_celllock(s);
-  if (ok && s->plmn_lock_valid)
-    ok = set_plmnlock(s);
-  return ok ? 0 : -1;
+  // Each group on its own: a failed cell lock does not keep the PLMN lock of the same request
+  // from the modem.
+  bool cell = !s->cell_lock_valid || set_celllock(s);
+  bool plmn = !s->plmn_lock_valid || set_plmnlock(s);
+  return cell && plmn ? 0 : -1;
+}
+
+int vant_ltelock_pci_exec(uint32_t earfcn, uint32_t pci)
+{
+  if (write_lte_restrict(0, earfcn, pci))
+    return 1;
+  VANT_LOG(VANT_LOG_ERR, "In disable both pci & earfcn, Writing EFS failed");
+  return 0;
+}
+
+int vant_ltelock_freq_exec(uint32_t earfcn)
+{
+  if (write_lte_restrict(1, earfcn, 0))
+    return 1;
+  VANT_LOG(VANT_LOG_ERR, "In disable both pci & earfcn, Writing EFS failed");
+  return 0;
 }
 
 void vant_network_pal_get_locks(vant_network_settings *s)

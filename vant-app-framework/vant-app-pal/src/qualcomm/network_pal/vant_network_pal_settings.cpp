@@ -137,7 +137,7 @@ int vant_network_pal_set_network_setting(int32_t, const vant_network_settings *s
     if (s->band_valid)
       g_nas_state.band_pref = s->band_pref;
   }
-  return vant_network_pal_set_locks(s);
+  return vant_network_pal_set_locks(s) == 0 ? 0 : VANT_NETWORK_PAL_LOCKS_FAILED;
 }
 
 int vant_network_pal_get_network_setting(int32_t, vant_network_settings *s)

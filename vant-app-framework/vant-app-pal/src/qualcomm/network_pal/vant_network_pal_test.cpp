@@ -294,6 +294,38 @@ TEST_F(NasPal, RefusedRequestsChangeNothing)
   EXPECT_EQ(got.band_pref_echo, 5);
 }
 
+// The hex text of an NV item of the simulated modem, by path ("" when it has none).
+std::string nv_hex(const std::string &path)
+{
+  ctl_reply r(vant_modem_sim_control(R"({"cmd":"nv_get","path":")" + path + "\"}"));
+  return r.str("hex");
+}
+
+void nv_set(const std::string &path, const std::string &hex)
+{
+  sim_ctl(R"({"cmd":"nv_set","path":")" + path + R"(","hex":")" + hex + "\"}");
+}
+
+// The LTE restriction item alone, in either form; the lock record is left as it was.
+TEST_F(NasPal, LteRestrictionWriters)
+{
+  const std::string item = "/nv/item_files/modem/lte/rrc/efs/cell_restrict_opt_params";
+  const std::string record = "/nv/item_files/odm/celllock_string";
+  const std::string header = "0200000000000000050000001E0000005A000000";
+  nv_set(record, "000000");
+  EXPECT_EQ(vant_ltelock_pci_exec(1300, 100), 1);
+  EXPECT_EQ(nv_hex(item), header + "14050000" "6400" "0000" "00000000" "00000000");
+  EXPECT_EQ(vant_ltelock_freq_exec(39150), 1);
+  EXPECT_EQ(nv_hex(item), header + "00000000" "0000" "0000" "EE980000" "EE980000");
+  EXPECT_EQ(nv_hex(record), "000000");
+  // A write the modem refuses: 0, and the item stays.
+  for (bool pci : {true, false}) {
+    sim_ctl(R"({"cmd":"fail","service":"m2m","msg_id":"0x14","transport":-3})");
+    EXPECT_EQ(pci ? vant_ltelock_pci_exec(1, 2) : vant_ltelock_freq_exec(3), 0);
+  }
+  EXPECT_EQ(nv_hex(item), header + "00000000" "0000" "0000" "EE980000" "EE980000");
+}
+
 TEST_F(NasPal, ScanIndications)
 {
   auto scan = [](const std::string &networks) {

@@ -175,6 +175,8 @@ int vant_usim_pal_modify_pin_code(const char *old_pin, const char *new_pin);
 // Logical channels and APDUs (UIM slot 1). Hex text in either case is read; lower-case written.
 uint8_t uim_hexchar_to_bin(char ch);  // 0 for a non-hex character (logged)
 char uim_bin_to_hexchar(uint8_t value);
+// True for an even number of hex digits (none counts), nothing else.
+bool uim_is_hexstring(const char *text);
 // Zero-fills out, writes (length + 1) / 2 bytes (an odd last digit fills the high nibble) and
 // returns that count; 0 when they do not fit or an argument is missing.
 uint16_t uim_hexstring_to_bin(const char *text, uint8_t *out, uint16_t size);
@@ -190,12 +192,16 @@ int vant_qmi_uim_send_apdu_with_long_response(uint32_t slot, uint32_t len, const
 // The long response: its total length once complete, else -1; then its bytes (emptying it).
 int vant_apdu_ind_judge(void);
 int vant_apdu_ind_get(uint8_t *buf, int32_t size);
-// 0 with the channel id; -1 for an unknown AID, an AID over 32 bytes or a failed request; 3.
+// The logical channels a client may name (TS 102 221); 0 is the basic channel.
+enum { VANT_USIM_CHANNEL_MIN = 1, VANT_USIM_CHANNEL_MAX = 19 };
+// 0 with the channel id; -1 for an AID text that is not an even number of hex digits, an unknown
+// AID, an AID over 32 bytes or a failed request; 3.
 int vant_usim_pal_open_channel(const char *aid_text, uint8_t *channel);
 int vant_usim_pal_close_channel(uint8_t channel);
-// The response APDU as lower-case hex text with its terminator in out. -1 when cmd_len is not
-// the text's length, the command is over 1024 bytes, the request fails, a long response does not
-// complete or the answer does not fit whole.
+// The response APDU as lower-case hex text with its terminator in out. -1, with nothing sent, when
+// cmd_len is not the text's length, the text is not an even number of hex digits or the command
+// is over 1024 bytes; -1 when the request fails, the modem would send the response in pieces or
+// the answer does not fit whole.
 int vant_usim_pal_send_apdu(uint8_t channel, const char *cmd, int32_t cmd_len, char *out, uint32_t out_size);
 
 // SIM lock. Features (type): 0 network, 1 network subset, 2 service provider, 3 corporate, 4 SIM.

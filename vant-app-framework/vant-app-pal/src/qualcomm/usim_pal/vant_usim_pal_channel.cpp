@@ -1,7 +1,5 @@
 // Logical channels to card applications and APDUs on them, with the hex converters both
 // directions use. All requests address UIM slot 1.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,13 +15,11 @@ enum {
   CHANNEL_TIMEOUT_MS = 1000,
   APDU_TIMEOUT_MS = 10000,
   AID_BUF_SIZE = 64,
-  LONG_RESPONSE_POLLS = 21,
-  LONG_RESPONSE_POLL_US = 100 * 1000,
   SW1_MORE_DATA = 0x61,
 };
 
-// A response the modem delivers in pieces. Nothing in this adapter fills it yet: the simulated
-// and real services here send no APDU indications, so a long response never completes.
+// A response the modem delivers in pieces. Nothing in this adapter fills it: the modem interface
+// here gives no piece indication, so a long response is refused at once (see send_apdu).
 struct apdu_ind {
   std::mutex mu;
   int32_t total_length = 0;
@@ -55,6 +51,12 @@ uint8_t uim_hexchar_to_bin(char ch)
 char uim_bin_to_hexchar(uint8_t value)
 {
   return "0123456789abcdef"[value & 0x0F];
+}
+
+bool uim_is_hexstring(const char *text)
+{
+  size_t n = text ? strlen(text) : 0;
+  return text && n % 2 == 0 && strspn(text, "0123456789abcdefABCDEF") == n;
 }
 
 uint16_t uim_hexstring_to_bin(const char *text, uint8_t *out, uint16_t size)
@@ -222,7 +224,11 @@ int vant_usim_pal_open_channel(const char *aid_text, uint8_t *channel)
     VANT_LOG(VANT_LOG_ERR, "Error,param is NULL\n");
     return 3;
   }
-  // Refused before the request rather than cut to the request's 32 bytes.
+  // Refused before the request rather than sent as zero bytes or cut to the request's 32 bytes.
+  if (!uim_is_hexstring(aid_text)) {
+    VANT_LOG(VANT_LOG_ERR, "Error, aid is not an even number of hex digits\n");
+    return -1;
+  }
   if (strlen(aid_text) > 2 * QMI_UIM_AID_MAX_V01) {
     VANT_LOG(VANT_LOG_ERR, "Error, aid longer than %d bytes\n", QMI_UIM_AID_MAX_V01);
     return -1;
@@ -237,24 +243,6 @@ int vant_usim_pal_close_channel(uint8_t channel)
   return vant_qmi_uim_logical_channel(UIM_SLOT_1, channel) == 0 ? 0 : -1;
 }
 
-// The response of a long answer once it is complete, or false after the wait.
-static bool collect_long_response(std::unique_ptr<uint8_t[]> &data, uint32_t &len)
-{
-  for (int left = LONG_RESPONSE_POLLS - 1; left >= 0; left--) {
-    int total = vant_apdu_ind_judge();
-    if (total >= 0) {
-      data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(total) + 1]());
-      if (!data || vant_apdu_ind_get(data.get(), total) != 0)
-        return false;
-      len = static_cast<uint32_t>(total);
-      return true;
-    }
-    VANT_LOG(VANT_LOG_INFO, "apdu ind judge count:%d\r\n", left);
-    usleep(LONG_RESPONSE_POLL_US);
-  }
-  return false;
-}
-
 int vant_usim_pal_send_apdu(uint8_t channel, const char *cmd, int32_t cmd_len, char *out, uint32_t out_size)
 {
   if (!cmd || !out || out_size == 0) {
@@ -264,6 +252,10 @@ int vant_usim_pal_send_apdu(uint8_t channel, const char *cmd, int32_t cmd_len, c
   size_t text_len = strlen(cmd);
   if (cmd_len < 0 || text_len != static_cast<size_t>(cmd_len)) {
     VANT_LOG(VANT_LOG_ERR, "error, The input data length does not match the special length \r\n");
+    return -1;
+  }
+  if (!uim_is_hexstring(cmd)) {
+    VANT_LOG(VANT_LOG_ERR, "error, command is not an even number of hex digits\r\n");
     return -1;
   }
   if (text_len > 2 * QMI_UIM_APDU_DATA_MAX_V01) {
@@ -285,13 +277,11 @@ int vant_usim_pal_send_apdu(uint8_t channel, const char *cmd, int32_t cmd_len, c
                                                   &long_response) != 0)
       return -1;
   }
+  // No piece of a long response ever arrives here: waiting for them would only block the SIM
+  // thread.
   if (long_response) {
-    std::unique_ptr<uint8_t[]> whole;
-    if (!collect_long_response(whole, rsp_len)) {
-      VANT_LOG(VANT_LOG_ERR, "error, long response not complete\r\n");
-      return -1;
-    }
-    rsp = std::move(whole);
+    VANT_LOG(VANT_LOG_ERR, "error, long response not supported\r\n");
+    return -1;
   }
   // The whole answer with its terminator, or nothing.
   if (2 * static_cast<uint64_t>(rsp_len) + 1 > out_size) {

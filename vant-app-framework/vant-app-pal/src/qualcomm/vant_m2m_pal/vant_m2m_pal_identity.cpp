@@ -75,7 +75,7 @@ int vant_m2m_pal_write_imei(const char *imei, const char *imei2)
   req.operation = 1;
   memcpy(req.imei, imei ? imei : "", n1);
   memcpy(req.imei2, imei2 ? imei2 : "", n2);
-  VANT_LOG(VANT_LOG_WARN, "str: %s\n", req.imei);
+  VANT_LOG(VANT_LOG_WARN, "str: %s\n", "***");  // masked as in the AT logs
   vant_m2m_imei_resp_msg_v01 resp{};
   int rc = vant_m2m_send(client, QMI_VANT_M2M_IMEI_REQ_V01, &req, sizeof req, &resp, sizeof resp,
                          VANT_M2M_TIMEOUT_LONG_MS);
