@@ -83,6 +83,7 @@ function(modflash_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  vant_test_code(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(MODFLASH_WINE64)
     add_test(NAME ${name} COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR}

@@ -11,9 +11,25 @@
 #   vant_fuzz(NAME SOURCE [DEPS ...] [CORPUS seed-folder])
 #                                  libFuzzer target (clang only); in the sanitizer build CTest runs it
 #                                  for VANT_FUZZ_SECONDS
+#   vant_test_code(TARGET)         compiles TARGET's own sources (test code) without optimisation
+#   vant_by_hand(TARGET)           TARGET is only run by hand (benchmarks): the sanitizer build,
+#                                  where no test runs it, builds it only when asked by name
 
 set(VANT_SANDBOX ${CMAKE_SOURCE_DIR}/tests/sandbox)
 set(VANT_FUZZ_SECONDS 20 CACHE STRING "How long CTest runs each fuzz target")
+
+# Test bodies are most of the build's compile time, and optimising them nearly doubles it; the
+# libraries they test keep the build's flags.
+function(vant_test_code target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-O0>)  # not resources
+endfunction()
+
+# The sanitizer build is for the tests; a benchmark under it would measure the sanitizers.
+function(vant_by_hand target)
+  if(VANT_SANITIZE)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
 
 function(vant_library name)
   cmake_parse_arguments(A "" "" "DEPS;EXCLUDE;DIRS" ${ARGN})
@@ -53,6 +69,7 @@ function(vant_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  vant_test_code(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(A_NO_SANDBOX)
     add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}>)
@@ -76,6 +93,7 @@ function(vant_bench name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  vant_by_hand(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
@@ -97,6 +115,8 @@ function(vant_fuzz name source)
     add_test(NAME ${name} COMMAND ${VANT_SANDBOX} --ro ${CMAKE_BINARY_DIR} /bin/sh -c
              "mkdir -p /tmp/corpus && exec \"$0\" /tmp/corpus ${seeds} -max_total_time=${VANT_FUZZ_SECONDS} -rss_limit_mb=1024 -print_final_stats=1"
              $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+    # CTest runs more tests than there are cores, most of them waiting; a fuzz target computes for
+    # all its seconds, so one runs at a time and has a core to itself.
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600 RESOURCE_LOCK vant_fuzz)
   endif()
 endfunction()
