@@ -115,10 +115,14 @@ TEST_F(NetworkApiE2e, OperatorSelectionModes)
   // Manual selection waits on the network thread for the registration; meanwhile the AT engine
   // and the other modules answer. The wait has begun once the manual register request (MCC 001,
   // MNC 01, LTE) reached the modem.
+  // Indications come in order: once the daemon has reported this one, the registration the
+  // attach above reported cannot arrive during the wait and end it early. (+CGREG? asks the modem
+  // and so tells nothing of the indications.)
+  ASSERT_EQ(at_keep("AT+CGREG=1"), "\r\nOK\r\n");
+  urcs_.clear();
   modem_set("serving_system", R"({"reg_state":2,"radio_if":[8],"srv_status":0})");
-  // Indications come in order: once the daemon shows this one, the registration the attach above
-  // reported cannot arrive during the wait and end it early.
-  ASSERT_TRUE(wait_until([this] { return at("AT+CGREG?") == ok("+CGREG: 0,2"); })) << at("AT+CGREG?");
+  ASSERT_TRUE(urcs_until("+CGREG: 2"));
+  ASSERT_EQ(at_keep("AT+CGREG=0"), "\r\nOK\r\n");
   uint32_t value = next_value_++;
   ASSERT_EQ(client_->send_command("AT+COPS=1,2,\"00101\",7", value), 0);
   ASSERT_TRUE(wait_until([] {
@@ -130,7 +134,8 @@ TEST_F(NetworkApiE2e, OperatorSelectionModes)
   connect_and_check(other);
   expect_answer(other, "AT+CGMI", next_value_++, "\r\nKorelis Wireless S.a.r.l.\r\n\r\nOK\r\n");
   vant_client_frame f;
-  EXPECT_EQ(client_->recv_frame(&f, 0), 0) << "answered before the registration";
+  while (client_->recv_frame(&f, 0) == 1)  // the SIM service may announce the card meanwhile
+    EXPECT_EQ(f.type, VANT_FRAME_URC) << "answered before the registration";
   modem_set("serving_system", kRegistered);
   ASSERT_EQ(client_->wait_result(value, &f, kLimitMs), 1);
   EXPECT_EQ(vant_client_frame_text(f), "\r\nOK\r\n");

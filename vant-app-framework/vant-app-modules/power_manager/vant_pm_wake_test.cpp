@@ -247,6 +247,8 @@ TEST_F(PmWake, SecondWakeUpDuringThePulseFailsAtThePulse)
   EXPECT_EQ(new_drives(), "2,0,2,0,2,1");  // driven again, then one end of the pulse
   EXPECT_EQ(count_of(kmsg(), "vant:PM:start delay_out_timer"), 1u);
   EXPECT_EQ(count_of(kmsg(), "vant:PM:start sleep_time"), 1u);
+  // The sleep window's release follows its mark; the next test must not see it.
+  EXPECT_TRUE(wait_until([this] { return ends_with(new_unlocks(), "pm_sleeptime_lock"); })) << new_unlocks();
 }
 
 // A wake-up after the pulse but inside the delay-out window renews the windows: the expiry of the
