@@ -230,15 +230,7 @@ void CDuiFrameWnd::ChoosePort()
 
 int CDuiFrameWnd::PortKindOf(const CStringW &upperText)
 {
-  if (upperText.Find(L"AT") >= 0)
-    return 1;
-  if (upperText.Find(L"MODEM") >= 0)  // "USB MODEM" holds it too
-    return 2;
-  if (upperText.Find(L"DIAG") >= 0)  // "DIAGNOSTICS" holds it too
-    return 3;
-  if (upperText.Find(L"QDLOADER") >= 0)
-    return 4;
-  return 0;
+  return PortKindOfName(upperText);  // the console's rule too
 }
 
 void CDuiFrameWnd::CheckReconnectDelay()
