@@ -185,6 +185,54 @@ TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
   EXPECT_NE(modem_get("sms_nv").find("0008A704" "00480069"), std::string::npos) << modem_get("sms_nv");
 }
 
+// Typed text goes out as typed or not at all: a character the 7-bit alphabet lacks (or a byte
+// outside IRA) fails the entry with 1306 and sends nothing; form feed goes as its escape pair.
+TEST_F(SmsSendTest, SevenBitTextCarriesWhatWasTyped)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":1})");
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("AT+CMGF=1"), "\r\nOK\r\n");
+  struct {
+    const char *name;
+    const char *cscs;
+    std::string typed;
+    const char *ud;  // TP-UDL and the packed septets that went out; none when refused
+  } cases[] = {
+      {"UCS2 form feed", "UCS2", "0041000C0042", "04C18D4208"},
+      {"UCS2 tab", "UCS2", "004100090042", nullptr},
+      {"UCS2 grave accent", "UCS2", "0060", nullptr},
+      {"UCS2 a-acute", "UCS2", "00E1", nullptr},
+      {"UCS2 c-cedilla", "UCS2", "00E7", nullptr},
+      {"UCS2 e-circumflex", "UCS2", "00EA", nullptr},
+      {"UCS2 o-acute", "UCS2", "00F3", nullptr},
+      {"IRA form feed", "IRA", "a\fb", "04E18D420C"},
+      {"IRA tab", "IRA", "a\tb", nullptr},
+      {"IRA grave accent", "IRA", "a`b", nullptr},
+      {"IRA e-acute", "IRA", "caf\xE9", nullptr},
+      {"IRA n-tilde", "IRA", "\xF1", nullptr},
+      {"IRA A-umlaut", "IRA", "\xC4", nullptr},
+      // 0x9A is no Ctrl-Z: the entry goes on to the real one, and fails there.
+      {"IRA U-acute in UTF-8", "IRA", "\xC3\x9A", nullptr},
+  };
+  int code = -1;
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    modem(R"({"cmd":"set","key":"sms_sent","value":[]})");
+    EXPECT_EQ(c.text(std::string("AT+CSCS=\"") + k.cscs + "\""), "\r\nOK\r\n");
+    ASSERT_TRUE(prompt(c, std::string("AT+CMGS=") + (k.cscs == std::string("UCS2") ? "\"002B00330031\"" : "\"+31\"")));
+    std::string seen = type(c, {k.typed + "\x1a"}, &code);
+    if (k.ud) {
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(seen.find("+CMGS: "), std::string::npos) << seen;
+      EXPECT_NE(sent().find(std::string(k.ud) + "\""), std::string::npos) << sent();
+    } else {
+      EXPECT_EQ(code, 1306);
+      EXPECT_EQ(seen.find("+CMGS: "), std::string::npos) << seen;
+      EXPECT_NE(sent().find("\"value\":[]"), std::string::npos) << sent();
+    }
+  }
+}
+
 TEST_F(SmsSendTest, AnOpenEntryBelongsToItsClient)
 {
   start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":9})");

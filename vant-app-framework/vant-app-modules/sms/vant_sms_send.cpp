@@ -138,12 +138,23 @@ int32_t deliver_raw(const vant_sms_entry_params &e, const uint8_t *raw, int32_t 
   return 0;
 }
 
+// +CSCS "IRA" is a 7-bit set: a byte above 0x7F was typed in another one.
+bool outside_ira(const std::string &text)
+{
+  for (unsigned char c : text)
+    if (c & 0x80)
+      return true;
+  return false;
+}
+
 int32_t send_txt_msg(const vant_sms_entry_params &e, const std::string &text)
 {
   vant_sms_decoded_msg msg{};
   int32_t rc = vant_sms_get_sc_addr(&msg.sc_address);
   if (rc != 0)
     return rc;
+  if (e.character_set == ALPHA_IRA && outside_ira(text))
+    return ERR_TEXT_PARAM;
   const vant_sms_text_mode_param &p = e.text_param;
   sms_ts_user_data *ud;
   if (e.purpose == PURPOSE_SEND || e.write_msg_type == 1) {
@@ -273,10 +284,10 @@ int32_t finish_entry()
   return send_pdu_data(e);
 }
 
-// One byte of an open entry; the byte to echo (or -1).
-int take_byte(uint8_t b)
+// One byte of an open entry, kept as typed: a byte with bit 7 set is no control character, and the
+// finish refuses it rather than send the 7-bit character it would become. The byte to echo (or -1).
+int take_byte(uint8_t c)
 {
-  const uint8_t c = b & 0x7F;
   std::string &in = g_sms_at_data.input;
   const bool text = g_sms_at_data.params.format == 1;
   if (c == 0x1A || c == 0x1B) {
@@ -287,12 +298,12 @@ int take_byte(uint8_t b)
   if (c == 0x00) {
     if (g_sms_at_data.params.character_set == ALPHA_GSM && static_cast<int32_t>(in.size()) < kInputCapacity)
       in += static_cast<char>(0xE6);
-    return b;
+    return c;
   }
   if (static_cast<int32_t>(in.size()) >= kInputCapacity) {
     if (!(text && c == 0x08))
       exit_at_data_mode(ERR_OVERFLOW);
-    return text && c == 0x08 ? b : -1;
+    return text && c == 0x08 ? c : -1;
   }
   in += static_cast<char>(c);
   if (text && c == '\r') {
@@ -301,7 +312,7 @@ int take_byte(uint8_t b)
   }
   if (text && c == '\n')
     return -1;
-  return b;
+  return c;
 }
 
 int32_t at_data_recv_cb(void *, int32_t code, uint8_t *data, int32_t len)
