@@ -157,17 +157,21 @@ TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
   vant_test_client other(VANT_CLIENT_SOCKET_NAME, kLimitMs);
   int code = -1;
 
-  // A PDU entry stays a PDU entry, and a second client's entry is refused without touching it.
+  // A PDU entry stays a PDU entry and keeps the centre it opened with, and a second client's
+  // entry is refused without touching it.
   ASSERT_TRUE(prompt(owner, "AT+CMGS=23"));
   EXPECT_EQ(other.text("AT+CMGF=1"), "\r\nOK\r\n");
+  EXPECT_EQ(other.text("AT+CSCA=\"+8613800999999\",145"), "\r\nOK\r\n");
   EXPECT_FALSE(prompt(other, "AT+CMGS=\"+111\"", &code));
   EXPECT_EQ(code, 700);
   EXPECT_EQ(type(owner, {std::string(kSubmitTpdu) + "\x1a"}, &code), "\r\n\r\n+CMGS: 4\r\n");
   EXPECT_EQ(code, 0);
   EXPECT_NE(sent().find("\"0891683108200005F0" + std::string(kSubmitTpdu) + "\""), std::string::npos) << sent();
 
-  // A text write keeps its character set, text parameters and storage.
+  // A text write keeps its character set, text parameters, storage and centre.
+  EXPECT_EQ(other.text("AT+CSCA=\"+8613800200500\",145"), "\r\nOK\r\n");
   ASSERT_TRUE(prompt(owner, "AT+CMGW=\"+31641600986\""));
+  EXPECT_EQ(other.text("AT+CSCA=\"+8613800999999\",145"), "\r\nOK\r\n");
   EXPECT_EQ(other.text("AT+CSCS=\"UCS2\""), "\r\nOK\r\n");
   EXPECT_EQ(other.text("AT+CSMP=17,167,0,8"), "\r\nOK\r\n");
   EXPECT_EQ(other.text("AT+CPMS=\"SM\",\"ME\""), ok("+CPMS: 0,50,0,100,0,50"));
@@ -176,6 +180,7 @@ TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
   EXPECT_EQ(type(owner, {"hello\x1a"}, &code), "\r\n\r\n+CMGW: 1\r\n");
   EXPECT_EQ(code, 0);
   EXPECT_NE(modem_get("sms_sim").find(kPackedHello), std::string::npos);
+  EXPECT_NE(modem_get("sms_sim").find("\"0891683108200005F0"), std::string::npos) << modem_get("sms_sim");
   EXPECT_EQ(modem_get("sms_nv").find("\"pdu\""), std::string::npos);
 
   // The next entry takes the new settings: UCS2 text into the modem's storage.
@@ -183,6 +188,7 @@ TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
   EXPECT_EQ(type(owner, {"00480069\x1a"}, &code), "\r\n\r\n+CMGW: 1\r\n");
   EXPECT_EQ(code, 0);
   EXPECT_NE(modem_get("sms_nv").find("0008A704" "00480069"), std::string::npos) << modem_get("sms_nv");
+  EXPECT_NE(modem_get("sms_nv").find("\"0891683108909999F9"), std::string::npos) << modem_get("sms_nv");
 }
 
 // Typed text goes out as typed or not at all: a character the 7-bit alphabet lacks (or a byte
