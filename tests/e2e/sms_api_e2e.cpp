@@ -260,6 +260,11 @@ TEST_F(SmsApiTest, SendSplitsAtCharacterBoundariesAndKeepsACopyOfEachPart)
       {mixed, {132, 14}, true, true},
       {repeat("\xC3\xA9", 65) + "\xF0\x9F\x98\x80" + repeat("\xC3\xA9", 5), {130, 14}, true, true},
       {repeat("\xF0\x9F\x98\x80", 35), {140}, true, true},
+      // A character without a 7-bit form sends the whole text as UCS2 rather than a stand-in
+      // ('?' for a tab, "Y" for the grave accent); form feed has one, an escape pair.
+      {"a\tb", {6}, true, true},
+      {"a`b", {6}, true, true},
+      {"a\fb", {4}, false, true},
   };
   // A 7-bit text's 16-bit reference and a UCS2 text's 8-bit one are different fields: a small
   // 16-bit value may equal another text's 8-bit one.

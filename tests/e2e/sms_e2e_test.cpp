@@ -71,6 +71,8 @@ TEST_F(SmsTest, SettingsFormsRangesAndTestTexts)
       {"AT+CSCA?", ok("+CSCA: \"+447785016005\",145")},
       // Longer than the modem's 21-character field: refused, not cut to another number.
       {"AT+CSCA=\"+4477850160051234567890\"", kError},
+      // No digit, no centre: refused here rather than failing every message later.
+      {"AT+CSCA=\"+\"", kError},
       {"AT+CSCA?", ok("+CSCA: \"+447785016005\",145")},
       {"AT+CSCA=?", "\r\nOK\r\n"},
       {"AT+CSCS", "\r\nOK\r\n"},

@@ -157,17 +157,21 @@ TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
   vant_test_client other(VANT_CLIENT_SOCKET_NAME, kLimitMs);
   int code = -1;
 
-  // A PDU entry stays a PDU entry, and a second client's entry is refused without touching it.
+  // A PDU entry stays a PDU entry and keeps the centre it opened with, and a second client's
+  // entry is refused without touching it.
   ASSERT_TRUE(prompt(owner, "AT+CMGS=23"));
   EXPECT_EQ(other.text("AT+CMGF=1"), "\r\nOK\r\n");
+  EXPECT_EQ(other.text("AT+CSCA=\"+8613800999999\",145"), "\r\nOK\r\n");
   EXPECT_FALSE(prompt(other, "AT+CMGS=\"+111\"", &code));
   EXPECT_EQ(code, 700);
   EXPECT_EQ(type(owner, {std::string(kSubmitTpdu) + "\x1a"}, &code), "\r\n\r\n+CMGS: 4\r\n");
   EXPECT_EQ(code, 0);
   EXPECT_NE(sent().find("\"0891683108200005F0" + std::string(kSubmitTpdu) + "\""), std::string::npos) << sent();
 
-  // A text write keeps its character set, text parameters and storage.
+  // A text write keeps its character set, text parameters, storage and centre.
+  EXPECT_EQ(other.text("AT+CSCA=\"+8613800200500\",145"), "\r\nOK\r\n");
   ASSERT_TRUE(prompt(owner, "AT+CMGW=\"+31641600986\""));
+  EXPECT_EQ(other.text("AT+CSCA=\"+8613800999999\",145"), "\r\nOK\r\n");
   EXPECT_EQ(other.text("AT+CSCS=\"UCS2\""), "\r\nOK\r\n");
   EXPECT_EQ(other.text("AT+CSMP=17,167,0,8"), "\r\nOK\r\n");
   EXPECT_EQ(other.text("AT+CPMS=\"SM\",\"ME\""), ok("+CPMS: 0,50,0,100,0,50"));
@@ -176,6 +180,7 @@ TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
   EXPECT_EQ(type(owner, {"hello\x1a"}, &code), "\r\n\r\n+CMGW: 1\r\n");
   EXPECT_EQ(code, 0);
   EXPECT_NE(modem_get("sms_sim").find(kPackedHello), std::string::npos);
+  EXPECT_NE(modem_get("sms_sim").find("\"0891683108200005F0"), std::string::npos) << modem_get("sms_sim");
   EXPECT_EQ(modem_get("sms_nv").find("\"pdu\""), std::string::npos);
 
   // The next entry takes the new settings: UCS2 text into the modem's storage.
@@ -183,6 +188,55 @@ TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
   EXPECT_EQ(type(owner, {"00480069\x1a"}, &code), "\r\n\r\n+CMGW: 1\r\n");
   EXPECT_EQ(code, 0);
   EXPECT_NE(modem_get("sms_nv").find("0008A704" "00480069"), std::string::npos) << modem_get("sms_nv");
+  EXPECT_NE(modem_get("sms_nv").find("\"0891683108909999F9"), std::string::npos) << modem_get("sms_nv");
+}
+
+// Typed text goes out as typed or not at all: a character the 7-bit alphabet lacks (or a byte
+// outside IRA) fails the entry with 1306 and sends nothing; form feed goes as its escape pair.
+TEST_F(SmsSendTest, SevenBitTextCarriesWhatWasTyped)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":1})");
+  vant_test_client c(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  EXPECT_EQ(c.text("AT+CMGF=1"), "\r\nOK\r\n");
+  struct {
+    const char *name;
+    const char *cscs;
+    std::string typed;
+    const char *ud;  // TP-UDL and the packed septets that went out; none when refused
+  } cases[] = {
+      {"UCS2 form feed", "UCS2", "0041000C0042", "04C18D4208"},
+      {"UCS2 tab", "UCS2", "004100090042", nullptr},
+      {"UCS2 grave accent", "UCS2", "0060", nullptr},
+      {"UCS2 a-acute", "UCS2", "00E1", nullptr},
+      {"UCS2 c-cedilla", "UCS2", "00E7", nullptr},
+      {"UCS2 e-circumflex", "UCS2", "00EA", nullptr},
+      {"UCS2 o-acute", "UCS2", "00F3", nullptr},
+      {"IRA form feed", "IRA", "a\fb", "04E18D420C"},
+      {"IRA tab", "IRA", "a\tb", nullptr},
+      {"IRA grave accent", "IRA", "a`b", nullptr},
+      {"IRA e-acute", "IRA", "caf\xE9", nullptr},
+      {"IRA n-tilde", "IRA", "\xF1", nullptr},
+      {"IRA A-umlaut", "IRA", "\xC4", nullptr},
+      // 0x9A is no Ctrl-Z: the entry goes on to the real one, and fails there.
+      {"IRA U-acute in UTF-8", "IRA", "\xC3\x9A", nullptr},
+  };
+  int code = -1;
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    modem(R"({"cmd":"set","key":"sms_sent","value":[]})");
+    EXPECT_EQ(c.text(std::string("AT+CSCS=\"") + k.cscs + "\""), "\r\nOK\r\n");
+    ASSERT_TRUE(prompt(c, std::string("AT+CMGS=") + (k.cscs == std::string("UCS2") ? "\"002B00330031\"" : "\"+31\"")));
+    std::string seen = type(c, {k.typed + "\x1a"}, &code);
+    if (k.ud) {
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(seen.find("+CMGS: "), std::string::npos) << seen;
+      EXPECT_NE(sent().find(std::string(k.ud) + "\""), std::string::npos) << sent();
+    } else {
+      EXPECT_EQ(code, 1306);
+      EXPECT_EQ(seen.find("+CMGS: "), std::string::npos) << seen;
+      EXPECT_NE(sent().find("\"value\":[]"), std::string::npos) << sent();
+    }
+  }
 }
 
 TEST_F(SmsSendTest, AnOpenEntryBelongsToItsClient)

@@ -46,10 +46,12 @@ uint8_t next_reference()
   return ref++;
 }
 
+// A text goes as 7-bit only when the default alphabet holds each of its characters; one without a
+// 7-bit form (a tab, the grave accent) sends the whole text as UCS2 rather than a stand-in.
 bool is_plain(const std::string &text)
 {
   for (unsigned char c : text)
-    if (c & 0x80)
+    if ((c & 0x80) || !sms_gsm7_table_exact(c))
       return false;
   return true;
 }

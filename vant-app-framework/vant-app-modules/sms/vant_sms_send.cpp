@@ -33,7 +33,7 @@ enum {
 };
 
 // Everything that decides how an entry ends, taken when it opens: a client that changes +CMGF,
-// +CSCS, +CSMP or +CPMS meanwhile changes later entries, not the one already open.
+// +CSCS, +CSMP, +CPMS or +CSCA meanwhile changes later entries, not the one already open.
 struct vant_sms_entry_params {
   int32_t purpose = PURPOSE_SEND;
   int32_t format = 0;  // +CMGF: 1 text, else PDU
@@ -44,6 +44,8 @@ struct vant_sms_entry_params {
   int32_t write_tag = 2;       // status of a write: 0 REC UNREAD .. 3 STO SENT
   int32_t write_msg_type = 1;  // text-mode write: 1 SUBMIT, 0 DELIVER
   int32_t pdu_length = 0;      // PDU mode: TPDU octets announced
+  vant_sms_address sc_addr{};  // the modem's service centre, for a message that does not name one
+  int32_t sc_rc = -1;          // reading it: 0, else why there is none (-1 not read yet)
 };
 
 struct vant_sms_at_data_ctx {
@@ -138,12 +140,23 @@ int32_t deliver_raw(const vant_sms_entry_params &e, const uint8_t *raw, int32_t 
   return 0;
 }
 
+// +CSCS "IRA" is a 7-bit set: a byte above 0x7F was typed in another one.
+bool outside_ira(const std::string &text)
+{
+  for (unsigned char c : text)
+    if (c & 0x80)
+      return true;
+  return false;
+}
+
 int32_t send_txt_msg(const vant_sms_entry_params &e, const std::string &text)
 {
+  if (e.sc_rc != 0)
+    return e.sc_rc;
+  if (e.character_set == ALPHA_IRA && outside_ira(text))
+    return ERR_TEXT_PARAM;
   vant_sms_decoded_msg msg{};
-  int32_t rc = vant_sms_get_sc_addr(&msg.sc_address);
-  if (rc != 0)
-    return rc;
+  msg.sc_address = e.sc_addr;
   const vant_sms_text_mode_param &p = e.text_param;
   sms_ts_user_data *ud;
   if (e.purpose == PURPOSE_SEND || e.write_msg_type == 1) {
@@ -243,11 +256,9 @@ int32_t send_pdu_data(const vant_sms_entry_params &e)
       octets = P;
     }
   }
-  bool sc_unknown = false;
-  if (modem_sc && vant_sms_get_sc_addr(&sc) != 0) {
-    sc = vant_sms_address{};
-    sc_unknown = true;
-  }
+  const bool sc_unknown = modem_sc && e.sc_rc != 0;
+  if (modem_sc && !sc_unknown)
+    sc = e.sc_addr;
   if (octets == 0)
     return ERR_BAD_PDU;
   int fo = vant_sms_hex_octet(in, start);
@@ -273,10 +284,10 @@ int32_t finish_entry()
   return send_pdu_data(e);
 }
 
-// One byte of an open entry; the byte to echo (or -1).
-int take_byte(uint8_t b)
+// One byte of an open entry, kept as typed: a byte with bit 7 set is no control character, and the
+// finish refuses it rather than send the 7-bit character it would become. The byte to echo (or -1).
+int take_byte(uint8_t c)
 {
-  const uint8_t c = b & 0x7F;
   std::string &in = g_sms_at_data.input;
   const bool text = g_sms_at_data.params.format == 1;
   if (c == 0x1A || c == 0x1B) {
@@ -287,12 +298,12 @@ int take_byte(uint8_t b)
   if (c == 0x00) {
     if (g_sms_at_data.params.character_set == ALPHA_GSM && static_cast<int32_t>(in.size()) < kInputCapacity)
       in += static_cast<char>(0xE6);
-    return b;
+    return c;
   }
   if (static_cast<int32_t>(in.size()) >= kInputCapacity) {
     if (!(text && c == 0x08))
       exit_at_data_mode(ERR_OVERFLOW);
-    return text && c == 0x08 ? b : -1;
+    return text && c == 0x08 ? c : -1;
   }
   in += static_cast<char>(c);
   if (text && c == '\r') {
@@ -301,7 +312,7 @@ int take_byte(uint8_t b)
   }
   if (text && c == '\n')
     return -1;
-  return b;
+  return c;
 }
 
 int32_t at_data_recv_cb(void *, int32_t code, uint8_t *data, int32_t len)
@@ -333,6 +344,8 @@ int32_t enter(vant_act_ctx *ctx, vant_sms_entry_params e)
   e.character_set = g_sms_character_set;
   e.text_param = g_sms_text_mode_param;
   e.write_storage = g_sms_pref_storage[1];
+  if (e.purpose != PURPOSE_ACK && e.sc_rc != 0)
+    e.sc_rc = vant_sms_get_sc_addr(&e.sc_addr);
   int32_t rc = vant_module_enter_at_data_mode(ctx, -1, -1, at_data_recv_cb, nullptr);
   if (rc != 0)
     return rc;
@@ -375,10 +388,9 @@ int vant_sms_act_send_sms_msg(vant_act_ctx *ctx)
       VANT_LOG(VANT_LOG_ERR, "invalid fo:%d\r\n", fo);
       return ERR_TEXT_PARAM;
     }
-    vant_sms_address sc{};
     if ((rc = take_destination(ctx->req, &e.da_addr)) != 0)
       return rc;
-    if (vant_sms_get_sc_addr(&sc) != 0)
+    if ((e.sc_rc = vant_sms_get_sc_addr(&e.sc_addr)) != 0)
       return ERR_NO_SCA;
   } else {
     e.pdu_length = pdu_length(ctx->req);

@@ -144,7 +144,8 @@ int vant_sms_act_set_sca(vant_act_ctx *ctx)
     return rc;
   const char *text = ctx->req ? vant_get_act_data_ele_str(ctx->req, E_SMS_PARAM_SMS_CENTER) : nullptr;
   std::unique_ptr<char, free_deleter> addr(text ? vant_dup_unquoted_string(text) : nullptr);
-  if (!addr || strlen(addr.get()) >= 32)
+  // A centre without a digit is no address: every message would fail to go out.
+  if (!addr || strlen(addr.get()) >= 32 || !strpbrk(addr.get(), "0123456789"))
     return 3;
   char type[8] = "";
   int32_t t;

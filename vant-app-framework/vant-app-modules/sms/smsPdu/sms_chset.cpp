@@ -18,7 +18,8 @@ const char kGreekC1[][DSAT_LIST_ENTRY] = {"0090", "0092", "0093", "0094", "0095"
                                           "0097", "0098", "0099", "009A", ""};
 
 const unsigned kEuro = 0x20AC;
-const uint8_t kEuroExt = 0x65;  // its code in the extension table
+const uint8_t kEuroExt = 0x65;       // its code in the extension table
+const uint8_t kPageBreakExt = 0x0A;  // form feed's code there
 
 // GSM code of list index i of the tables above.
 uint8_t greek_code(uint32_t i)
@@ -97,13 +98,28 @@ class converter {
     put(' ');
     return true;
   }
-  void put_latin1_as_gsm(uint8_t b)
+  void put_ext(uint8_t code)
   {
-    uint8_t *cursor = c_->out + c_->n;
+    put(SMS_GSM7_ESC);
+    put(code);
+    c_->ext_pair = true;
+  }
+  // A character the default alphabet lacks is inconvertible, not a blank in its place.
+  bool put_latin1_as_gsm(uint8_t b)
+  {
+    if (b == '\f') {
+      put_ext(kPageBreakExt);
+      return true;
+    }
+    uint8_t *start = c_->out + c_->n;
+    uint8_t *cursor = start;
     vant_sms_ira_to_gsm_special(b, &cursor);
-    int n = static_cast<int>(cursor - (c_->out + c_->n)) + 1;
+    if (*start == ' ' && b != ' ')  // its mark for a character without counterpart
+      return inconvertible();
+    int n = static_cast<int>(cursor - start) + 1;
     c_->ext_pair = n == 2;
     c_->n += n;
+    return true;
   }
   void put_ucs2_of_latin1(uint8_t b)
   {
@@ -181,22 +197,23 @@ class converter {
     return true;
   }
 
+  // Septets go out: a character without a 7-bit form (the grave accent, a control character) is
+  // inconvertible rather than the GSM character that shares its code.
   bool ira_to_gsm_septet(uint8_t b)
   {
     uint8_t ext = sms_ira_to_gsm7_ext(b);
     if (b == '@') {
       put(0x00);
     } else if (ext) {
-      put(SMS_GSM7_ESC);
-      put(ext);
-      c_->ext_pair = true;
+      put_ext(ext);
+    } else if (b == '\f') {
+      put_ext(kPageBreakExt);
     } else if (b == '$') {
       put(0x02);
     } else if (b == '_') {
       put(0x11);
-    } else if (b == '\n' || b == '\r' || b == 0x1E ||
-               (b >= 0x20 && b <= 0x7A && b != 0x24 && b != 0x40)) {
-      put(b);  // the grave accent included: GSM 0x60 is the inverted question mark
+    } else if (b == '\n' || b == '\r' || (b >= 0x20 && b <= 0x7A && b != '`')) {
+      put(b);
     } else {
       return latin1_high_to_gsm(b);
     }
@@ -305,13 +322,12 @@ class converter {
         if (dsatutil_srch_list(&index, kGreekUcs2, token, 2) == 1)
           latin1 = static_cast<uint8_t>(0x80 + greek_code(index));
         else if (dsatutil_srch_list(&index, kGreekC1, token, 2) == 1)
-          latin1 = ' ';  // a C1 code point, not the Greek capital sharing its byte
+          return inconvertible();  // a C1 code point, not the Greek capital sharing its byte
         else if (v <= 0xFF)
           latin1 = static_cast<uint8_t>(v);
         else
           return inconvertible();
-        latin1_out(latin1);
-        return true;
+        return latin1_out(latin1);
       }
       default:
         return false;
@@ -323,21 +339,20 @@ class converter {
   {
     if (out_char_ == ALPHA_PBM_8BIT)
       return inconvertible();
-    put(SMS_GSM7_ESC);
-    put(kEuroExt);
-    c_->ext_pair = true;
+    put_ext(kEuroExt);
     return true;
   }
 
   // A Latin-1 byte (Greek capitals at 0x80 + code) toward GSM, PBM 8-bit or GSM septets.
-  void latin1_out(uint8_t b)
+  bool latin1_out(uint8_t b)
   {
     if (out_char_ == ALPHA_PBM_8BIT)
       put(b);
     else if (b == '@')
       put(out_char_ == ALPHA_GSM ? SMS_GSM7_AT_TEXT : 0x00);
     else
-      put_latin1_as_gsm(b);
+      return put_latin1_as_gsm(b);
+    return true;
   }
 
   bool from_hex(const uint8_t *in)
@@ -402,7 +417,7 @@ class converter {
     else if (out_char_ == ALPHA_UCS2)
       put_ucs2_of_latin1(b);
     else
-      latin1_out(b);
+      return latin1_out(b);
     return true;
   }
 
@@ -420,7 +435,7 @@ class converter {
     } else if (out_char_ == ALPHA_IRA) {
       put(low < 0x80 ? low : ' ');
     } else {
-      latin1_out(low);
+      return latin1_out(low);
     }
     return true;
   }

@@ -50,8 +50,13 @@ TEST(ChsetTest, CharacterRules)
       {"IRA bracket to GSM text stays", "[", ALPHA_IRA, ALPHA_GSM, false, std::string("[")},
       {"IRA bracket to septets", "[", ALPHA_IRA, ALPHA_GSM_SEPTET, false, std::string("\x1B\x3C")},
       {"IRA e-acute to septets", "\xE9", ALPHA_IRA, ALPHA_GSM_SEPTET, false, std::string("\x05")},
-      {"IRA underscore and grave to septets", "_`$", ALPHA_IRA, ALPHA_GSM_SEPTET, false, std::string("\x11\x60\x02")},
+      {"IRA underscore and dollar to septets", "_$", ALPHA_IRA, ALPHA_GSM_SEPTET, false, std::string("\x11\x02")},
+      // Septets carry a character or nothing: GSM 0x60 is the inverted question mark, 0x1E the
+      // sharp s, and form feed is the page break of the extension table.
+      {"IRA grave to septets", "`", ALPHA_IRA, ALPHA_GSM_SEPTET, false, fail},
       {"IRA control to septets", "\x01", ALPHA_IRA, ALPHA_GSM_SEPTET, false, fail},
+      {"IRA 0x1E to septets", "\x1E", ALPHA_IRA, ALPHA_GSM_SEPTET, false, fail},
+      {"IRA form feed to septets", "a\f", ALPHA_IRA, ALPHA_GSM_SEPTET, false, std::string("a\x1B\x0A")},
       {"IRA without counterpart dropped", "\xFF", ALPHA_IRA, ALPHA_GSM, true, std::string(" ")},
       {"IRA to UCS2", "A\xE9", ALPHA_IRA, ALPHA_UCS2, false, std::string("004100E9")},
       {"IRA to HEX", "A\n", ALPHA_IRA, ALPHA_HEX, false, std::string("410A")},
@@ -60,8 +65,15 @@ TEST(ChsetTest, CharacterRules)
       {"IRA C1 byte to GSM", "\x90", ALPHA_IRA, ALPHA_GSM, false, fail},
       {"UCS2 Delta to GSM", "0394", ALPHA_UCS2, ALPHA_GSM, false, std::string("\x10")},
       {"UCS2 lower-case Phi", "03a6", ALPHA_UCS2, ALPHA_GSM, false, std::string("\x12")},
-      {"UCS2 C1 code point is no Delta", "0090", ALPHA_UCS2, ALPHA_GSM, false, std::string(" ")},
-      {"UCS2 zero to septets", "0000", ALPHA_UCS2, ALPHA_GSM_SEPTET, false, std::string(" ")},
+      {"UCS2 C1 code point is no Delta", "0090", ALPHA_UCS2, ALPHA_GSM, true, std::string(" ")},
+      // A character without a 7-bit form fails unless dropping is asked for; form feed has one.
+      {"UCS2 C1 code point to GSM", "0090", ALPHA_UCS2, ALPHA_GSM, false, fail},
+      {"UCS2 zero to septets", "0000", ALPHA_UCS2, ALPHA_GSM_SEPTET, false, fail},
+      {"UCS2 tab to septets", "0009", ALPHA_UCS2, ALPHA_GSM_SEPTET, false, fail},
+      {"UCS2 grave to septets", "0060", ALPHA_UCS2, ALPHA_GSM_SEPTET, false, fail},
+      {"UCS2 a-acute to septets", "00E1", ALPHA_UCS2, ALPHA_GSM_SEPTET, false, fail},
+      {"UCS2 a-acute to septets dropped", "00E1", ALPHA_UCS2, ALPHA_GSM_SEPTET, true, std::string(" ")},
+      {"UCS2 form feed to septets", "000C", ALPHA_UCS2, ALPHA_GSM_SEPTET, false, std::string("\x1B\x0A")},
       {"UCS2 at sign to septets", "0040", ALPHA_UCS2, ALPHA_GSM_SEPTET, false, std::string("\0", 1)},
       // The euro sign and the Greek capitals map straight between UCS2 and GSM; the Latin-1
       // based sets keep their rules.
