@@ -195,5 +195,35 @@ TEST_F(SmsReceivedTest, MessagesStoredEarlierReadAsBefore)
     EXPECT_EQ(raw_at(c.first), c.second) << c.first;
 }
 
+// A header element the receiver must ignore, or a header whose elements do not add up, is never
+// shown as text; an escape before a code the extension table leaves undefined shows the main
+// table's character.
+TEST_F(SmsReceivedTest, ReadingShowsTheTextThatWasSent)
+{
+  start_with("{}");
+  const struct {
+    const char *name, *pdu, *text;
+  } cases[] = {
+      {"UCS2, part 0", "004405812143F50008622131217314000A05000301020000410042", "00410042"},
+      {"7-bit, header length 0", "004405812143F500006221312173140003008018", "b"},
+      {"7-bit, part 3 of 2", "004405812143F5000062213121731400090500030102039069", "Hi"},
+      {"7-bit, element past the header", "004405812143F50000622131217314000C070003010201050400320D",
+       "Hi"},
+      {"7-bit, escape before Y", "000405812143F5000062213121731400029B2C", "Y"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+    store("sim", "rec_read", cases[i].pdu, int(i));
+  ASSERT_EQ(at("AT+CMGF=1"), kOk);
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+    EXPECT_EQ(at("AT+CMGR=" + std::to_string(i + 1)),
+              ok("+CMGR: \"REC READ\",\"12345\",,\"26/12/13,12:37:41+00\"\r\n" + std::string(cases[i].text)))
+        << cases[i].name;
+  // The other character sets show the same characters.
+  EXPECT_EQ(at("AT+CSCS=\"UCS2\""), kOk);
+  const std::string head = "+CMGR: \"REC READ\",\"00310032003300340035\",,\"26/12/13,12:37:41+00\"\r\n";
+  EXPECT_EQ(at("AT+CMGR=2"), ok(head + "0062"));
+  EXPECT_EQ(at("AT+CMGR=5"), ok(head + "0059"));
+}
+
 }  // namespace
 }  // namespace e2e

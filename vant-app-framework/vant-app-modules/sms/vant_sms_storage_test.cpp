@@ -133,6 +133,7 @@ TEST(ContentData, TextByAlphabet)
 {
   const uint8_t gsm[] = {0x48, 0x69, 0x00};  // "Hi@" as GSM values
   const uint8_t gsm_more[] = {0x1B, 0x65, 0x10, 0x05, 0x1B};  // euro sign, Delta, e-acute, a lone escape
+  const uint8_t gsm_undefined[] = {0x1B, 0x59, 0x1B, 0x10};  // codes the extension table leaves undefined
   const uint8_t ucs2[] = {0x00, 0x48, 0x00, 0xE9};
   const uint8_t octets[] = {0x01, 0x41, 0xFF};
   struct {
@@ -143,6 +144,7 @@ TEST(ContentData, TextByAlphabet)
       {gsm, 3, 1, 0, "Hi@"},
       {gsm_more, 5, 1, 0, "\xE2\x82\xAC\xCE\x94\xC3\xA9 "},  // UTF-8, as the front end reads
       {gsm, 0, 1, 0, ""},
+      {gsm_undefined, 4, 1, 0, "Y\xCE\x94"},
       {ucs2, 4, 0, 2, "H\xC3\xA9"},
       {octets, 3, 0, 1, "\x01" "A\xFF"},  // the octets themselves
       {octets, 3, 0, 3, nullptr},

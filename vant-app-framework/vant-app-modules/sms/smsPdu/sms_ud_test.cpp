@@ -189,6 +189,7 @@ TEST(PackTest, SeptetsToText)
       {{0x48, 0x10, 0x00, 0x24}, "H?@\xA4"},
       {{0x1B, 0x28, 0x1B, 0x0A, 0x1B, 0x65}, "{\f?"},
       {{0x41, 0x1B}, "A "},  // an escape with nothing after it
+      {{0x1B, 0x59, 0x1B, 0x10}, "Y?"},  // codes the extension table leaves undefined
   };
   for (const auto &c : cases) {
     size_t n = c.values.size();
@@ -424,6 +425,13 @@ TEST(TextTest, DecodeData)
       {{0x10}, true, ALPHA_IRA, " "},               // nor the Greek capitals
       {{0x41, 0x1B}, true, ALPHA_IRA, "A "},        // an escape as the last value
       {{0x1B, 0x1B}, true, ALPHA_IRA, " "},         // a further extension table: a space
+      {{0x1B, 0x0D}, true, ALPHA_IRA, " "},         // a control of the extension table
+      // A code the extension table leaves undefined reads as the main table's character.
+      {{0x1B, 0x59, 0x1B, 0x00, 0x1B, 0x02}, true, ALPHA_IRA, "Y@$"},
+      {{0x1B, 0x59, 0x1B, 0x00, 0x1B, 0x02}, true, ALPHA_GSM, "Y\xE6\x02"},
+      {{0x1B, 0x59, 0x1B, 0x10}, true, ALPHA_UCS2, "00590394"},
+      {{0x1B, 0x59, 0x1B, 0x10}, true, ALPHA_IRA, "Y "},
+      {{0x1B, 0x59}, true, ALPHA_HEX, "59"},
       {{0x00, 0x02, 0x24, 0x7F}, true, ALPHA_IRA, "@$\xA4\xE0"},
       {{0x00, 0x02, 0x41}, true, ALPHA_GSM, "\xE6\x02" "A"},
       {{0x1B, 0x28, 0x41}, true, ALPHA_UCS2, "007B0041"},
