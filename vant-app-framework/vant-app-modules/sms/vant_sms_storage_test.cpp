@@ -145,6 +145,7 @@ TEST(ContentData, TextByAlphabet)
   const uint8_t gsm_more[] = {0x1B, 0x65, 0x10, 0x05, 0x1B};  // euro sign, Delta, e-acute, a lone escape
   const uint8_t gsm_undefined[] = {0x1B, 0x59, 0x1B, 0x10};  // codes the extension table leaves undefined
   const uint8_t ucs2[] = {0x00, 0x48, 0x00, 0xE9};
+  const uint8_t ucs2_split[] = {0x00, 0x41, 0xD8, 0x3D};  // ends with the first half of a pair
   const uint8_t octets[] = {0x01, 0x41, 0xFF};
   struct {
     const uint8_t *data;
@@ -156,6 +157,7 @@ TEST(ContentData, TextByAlphabet)
       {gsm, 0, 1, 0, ""},
       {gsm_undefined, 4, 1, 0, "Y\xCE\x94"},
       {ucs2, 4, 0, 2, "H\xC3\xA9"},
+      {ucs2_split, 4, 0, 2, "A\xEF\xBF\xBD"},  // the text stays, the half becomes U+FFFD
       {octets, 3, 0, 1, "\x01" "A\xFF"},  // the octets themselves
       {octets, 3, 0, 3, nullptr},
   };
