@@ -225,5 +225,22 @@ TEST_F(SmsReceivedTest, ReadingShowsTheTextThatWasSent)
   EXPECT_EQ(at("AT+CMGR=5"), ok(head + "0059"));
 }
 
+// Only GSM text carries '@' as a NUL byte; in the other character sets every byte is a character
+// of its own, Latin-1 'æ' (0xE6) included.
+TEST_F(SmsReceivedTest, TextCarriesNulOnlyForTheGsmAt)
+{
+  start_with("{}");
+  store("sim", "rec_read", "000405812143F500006221312173140006CB8EBC0C0200", 0);  // "Kære @"
+  ASSERT_EQ(at("AT+CMGF=1"), kOk);
+  const std::string head = "\r\n+CMGR: \"REC READ\",\"12345\",,\"26/12/13,12:37:41+00\"\r\n";
+  const std::string list = "\r\n+CMGL: 1,\"REC READ\",\"12345\",,\"26/12/13,12:37:41+00\"\r\n";
+  const std::string end = "\r\n\r\nOK\r\n";
+  EXPECT_EQ(raw_at("AT+CMGR=1"), head + "K\xE6re @" + end);
+  EXPECT_EQ(raw_at("AT+CMGL=\"ALL\""), list + "K\xE6re @" + end);
+  ASSERT_EQ(at("AT+CSCS=\"GSM\""), kOk);
+  EXPECT_EQ(raw_at("AT+CMGR=1"), head + std::string("K\x1Dre \0", 6) + end);
+  EXPECT_EQ(raw_at("AT+CMGL=\"ALL\""), list + std::string("K\x1Dre \0", 6) + end);
+}
+
 }  // namespace
 }  // namespace e2e
