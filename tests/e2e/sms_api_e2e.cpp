@@ -15,12 +15,12 @@ constexpr char kSmsc[] = R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145"})
 constexpr char kFrom[] = "\"+31641600986\"";
 constexpr char kTime[] = "\"02/08/26,19:37:41+00\"";
 
-// A received UCS2 part of a concatenated message (8-bit reference) holding one character.
+// A received UCS2 part of a concatenated message (8-bit reference).
 std::string deliver_part(int ref, int total, int seq, const char *ucs2)
 {
-  char udh[16];
-  snprintf(udh, sizeof udh, "050003%02X%02X%02X", ref, total, seq);
-  return std::string("07911326040000F0440B911346610089F600082080629173140808") + udh + ucs2;
+  char udh[18];
+  snprintf(udh, sizeof udh, "%02X050003%02X%02X%02X", unsigned(6 + strlen(ucs2) / 2), ref, total, seq);
+  return std::string("07911326040000F0440B911346610089F6000820806291731408") + udh + ucs2;
 }
 
 struct stored {
@@ -196,6 +196,20 @@ TEST_F(SmsApiTest, SevenBitTextReadsAsUtf8)
   start_api();
   store("sim", "rec_read", kDeliverEuro, 0);
   EXPECT_EQ(at("AT+TSMSREAD=0"), ok("+TSMSREAD: 0," + std::string(kFrom) + "," + kTime + ",2,\"\xE2\x82\xAC\xCE\x94\xC3\xA9\""));
+}
+
+// A surrogate pair split across two parts reads as its character; a half that no part completes
+// reads as U+FFFD and the rest of the text stays.
+TEST_F(SmsApiTest, UnicodeTextKeepsPairsSplitAcrossParts)
+{
+  start_api();
+  store("sim", "rec_read", deliver_part(7, 2, 1, "0041D83D"), 0);
+  store("sim", "rec_read", deliver_part(7, 2, 2, "DE000042"), 1);
+  store("sim", "rec_read", deliver_part(8, 3, 1, "0043D83D"), 2);  // part 2 never came
+  store("sim", "rec_read", deliver_part(8, 3, 3, "DE000044"), 3);
+  const std::string head = std::string(kFrom) + "," + kTime + ",2,";
+  EXPECT_EQ(at("AT+TSMSREAD=0"), ok("+TSMSREAD: 0," + head + "\"A\xF0\x9F\x98\x80" "B\""));
+  EXPECT_EQ(at("AT+TSMSREAD=1"), ok("+TSMSREAD: 1," + head + "\"C\xEF\xBF\xBD\xEF\xBF\xBD" "D\""));
 }
 
 TEST_F(SmsApiTest, DeleteRemovesEveryPartAndRebuildsTheIndex)

@@ -55,6 +55,9 @@ struct message_fields {
   bool head = false;  // a DELIVER or SUBMIT part gave id, address, time and status
   std::string address, time, text;
   int32_t status = 0;
+  // The first half of a surrogate pair that ended the last UCS2 part: some senders split a pair
+  // across parts, and the next part then opens with its second half.
+  std::vector<uint8_t> held;
 };
 
 std::string address_text(const vant_sms_address &addr)
@@ -66,25 +69,53 @@ std::string address_text(const vant_sms_address &addr)
   return out;
 }
 
-void add_text(message_fields &f, const sms_ts_user_data &ud, const sms_ts_dcs &dcs)
+void append_text(message_fields &f, const uint8_t *data, int32_t len, int32_t alphabet)
 {
-  char *text = vant_sms_get_content_data(ud.data, ud.data_len, dcs.alphabet == SMS_ALPHABET_GSM7,
-                                         dcs.alphabet);
+  char *text = vant_sms_get_content_data(data, len, alphabet == SMS_ALPHABET_GSM7, alphabet);
   if (text) {
     f.text += text;
     free(text);
   }
 }
 
-// One part into the fields; a part that is missing or cannot be read adds nothing.
-void take_part(message_fields &f, int32_t storage, int32_t index, bool mark_read)
+// A held half that no following part completes reads as the replacement character.
+void release_held(message_fields &f)
+{
+  if (!f.held.empty())
+    append_text(f, f.held.data(), int32_t(f.held.size()), SMS_ALPHABET_UCS2);
+  f.held.clear();
+}
+
+void add_text(message_fields &f, const sms_ts_user_data &ud, const sms_ts_dcs &dcs)
+{
+  if (dcs.alphabet != SMS_ALPHABET_UCS2) {
+    release_held(f);
+    append_text(f, ud.data, ud.data_len, dcs.alphabet);
+    return;
+  }
+  // The units are joined across parts before they are converted, so that a pair split between
+  // two parts reads as its one character.
+  std::vector<uint8_t> units;
+  units.swap(f.held);
+  units.insert(units.end(), ud.data, ud.data + (ud.data_len & ~1u));
+  size_t n = units.size();
+  if (n >= 2 && (units[n - 2] & 0xFC) == 0xD8) {  // a high surrogate ends the part
+    f.held.assign(units.end() - 2, units.end());
+    units.resize(n - 2);
+  }
+  if (!units.empty())
+    append_text(f, units.data(), int32_t(units.size()), SMS_ALPHABET_UCS2);
+}
+
+// One part into the fields; false when it is missing or cannot be read (it adds nothing).
+bool take_part(message_fields &f, int32_t storage, int32_t index, bool mark_read)
 {
   if (index < 0)
-    return;
+    return false;
   auto rec = std::make_unique<vant_sms_fe_msg>();
   if (vant_sms_pal_read_msg(storage, index, &rec->msg, 1) != 1) {
     VANT_LOG(VANT_LOG_ERR, "sms part %d unreadable, skipped\r\n", index);
-    return;
+    return false;
   }
   if (mark_read && rec->msg.status == 0 && vant_sms_pal_modify_msg(storage, index, 1) != 0)
     VANT_LOG(VANT_LOG_ERR, "mark sms %d read failed\r\n", index);
@@ -92,7 +123,7 @@ void take_part(message_fields &f, int32_t storage, int32_t index, bool mark_read
   if (vant_sms_decode(vant_sms_status_to_direction(rec->msg.status),
                       vant_sms_format_to_protocol(rec->msg.format), rec->msg.data,
                       uint32_t(rec->msg.length), m.get()) != 0)
-    return;
+    return false;
   if (m->msg_type == SMS_MSG_DELIVER) {
     if (!f.head) {
       f.address = address_text(m->deliver.orig_address);
@@ -110,11 +141,12 @@ void take_part(message_fields &f, int32_t storage, int32_t index, bool mark_read
     add_text(f, m->submit.user_data, m->submit.dcs);
   } else {
     VANT_LOG(VANT_LOG_ERR, "unsupport type=%d\r\n", m->msg_type);
-    return;
+    return false;
   }
   if (!f.head)
     f.status = vant_sms_fe_status_code(rec->msg.status);
   f.head = true;
+  return true;
 }
 
 }  // namespace
@@ -162,8 +194,11 @@ int32_t vant_sms_act_rsp_msg(vant_act_rsp_msg *rsp, int32_t id, int32_t pos, int
     return 3;
   const vant_sms_mapping_entry &e = g_sms_mapping_table->entries[id];
   message_fields f;
-  for (int32_t k = 0; k < e.count; k++)
-    take_part(f, storage, e.sms_index_arry[k], mark_read == 1);
+  for (int32_t k = 0; k < e.count; k++) {
+    if (!take_part(f, storage, e.sms_index_arry[k], mark_read == 1))
+      release_held(f);  // no pair is joined across a gap
+  }
+  release_held(f);
   if (f.head) {
     vant_add_act_data_ele_int32(rsp, pos, E_SMS_PARAM_SMS_ID, id);
     vant_add_act_data_ele_str(rsp, pos, E_SMS_PARAM_SMS_PHONENUMBER_ONE, f.address.c_str());

@@ -224,11 +224,13 @@ int vant_sms_act_read_sms_msg(vant_act_ctx *ctx)
   rc = message_text(*m, *raw, cmd::read, text);
   if (rc)
     return rc;
-  if (!vant_sms_rsp(ctx, 3))
+  if (!vant_sms_rsp(ctx, 4))
     return 1;
   vant_add_act_data_ele_int32(ctx->rsp, 0, E_SMS_PARAM_SMS_MSG_FORMAT, g_sms_msg_format);
   vant_add_act_data_ele_int32(ctx->rsp, 0, E_SMS_PARAM_SMS_MSG_STATUS, raw->status);
   vant_add_act_data_ele_str(ctx->rsp, 0, E_SMS_PARAM_SMS_TEXT, text.c_str());
+  // The set the text is in: only GSM text carries '@' as 0xE6.
+  vant_add_act_data_ele_int32(ctx->rsp, 0, E_SMS_PARAM_CHARACTER_SET, g_sms_character_set);
   if (raw->status == 0)
     mark_read(pal, index - 1);
   return 0;
@@ -282,7 +284,7 @@ int vant_sms_act_list_msg(vant_act_ctx *ctx)
   }
   if (rows.empty())
     return 0;
-  ctx->rsp = vant_build_act_rsp_msg(int32_t(rows.size()), 4);
+  ctx->rsp = vant_build_act_rsp_msg(int32_t(rows.size()), 5);
   if (!ctx->rsp)
     return 1;
   for (size_t i = 0; i < rows.size(); i++) {
@@ -292,6 +294,7 @@ int vant_sms_act_list_msg(vant_act_ctx *ctx)
     vant_add_act_data_ele_int32(ctx->rsp, k, E_SMS_PARAM_SMS_MSG_STATUS, rows[i].status);
     // A message without a text form keeps its line aligned with an empty text.
     vant_add_act_data_ele_str(ctx->rsp, k, E_SMS_PARAM_SMS_TEXT, rows[i].text.c_str());
+    vant_add_act_data_ele_int32(ctx->rsp, k, E_SMS_PARAM_CHARACTER_SET, g_sms_character_set);
   }
   return 0;
 }

@@ -63,6 +63,8 @@ bool concat_of(const vant_sms_decoded_msg &m, uint16_t &ref, uint8_t &total, uin
   }
   if (!udhi)
     return false;
+  // TS 23.040 9.2.3.24: of repeated concatenation elements (8- or 16-bit) the last one counts.
+  bool found = false;
   for (uint8_t i = 0; i < ud->num_headers && i < SMS_MAX_UD_HEADERS; i++) {
     const sms_ts_udh_ie &h = ud->headers[i];
     if (h.type == SMS_UDH_CONCAT_8) {
@@ -76,11 +78,11 @@ bool concat_of(const vant_sms_decoded_msg &m, uint16_t &ref, uint8_t &total, uin
     } else {
       continue;
     }
-    // A part without a slot of its own (sequence 0, beyond the count) is indexed as a message
-    // of its own.
-    return total != 0 && seq != 0 && seq <= total;
+    found = true;
   }
-  return false;
+  // A part without a slot of its own (sequence 0, beyond the count) is indexed as a message of
+  // its own.
+  return found && total != 0 && seq != 0 && seq <= total;
 }
 
 vant_sms_mapping_entry new_entry(int32_t position, int16_t flag, uint8_t count, int32_t status)

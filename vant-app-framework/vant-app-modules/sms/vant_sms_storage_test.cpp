@@ -15,7 +15,16 @@ namespace {
 
 const char kScts[] = "20806291731408";
 
-// A received 8-bit message "A" from 1234; with a concatenation element when ref >= 0.
+// A received 8-bit message "A" from 1234 behind the user-data header udh (hex, UDHL first).
+std::string deliver_behind(const std::string &udh)
+{
+  std::string ud = udh + "41";
+  char udl[4];
+  snprintf(udl, sizeof udl, "%02X", unsigned(ud.size() / 2));
+  return std::string("00") + (udh.empty() ? "04" : "44") + "04812143" + "0004" + kScts + udl + ud;
+}
+
+// The same with a concatenation element when ref >= 0.
 std::string deliver(int ref = -1, int total = 0, int seq = 0, bool wide_ref = false)
 {
   char udh[32] = "";
@@ -23,10 +32,7 @@ std::string deliver(int ref = -1, int total = 0, int seq = 0, bool wide_ref = fa
     snprintf(udh, sizeof udh, "060804%04X%02X%02X", ref, total, seq);
   else if (ref >= 0)
     snprintf(udh, sizeof udh, "050003%02X%02X%02X", ref, total, seq);
-  std::string ud = std::string(udh) + "41";
-  char udl[4];
-  snprintf(udl, sizeof udl, "%02X", unsigned(ud.size() / 2));
-  return std::string("00") + (ref >= 0 ? "44" : "04") + "04812143" + "0004" + kScts + udl + ud;
+  return deliver_behind(udh);
 }
 
 const std::string kStatusReport = std::string("000601048121432080629173140820806291731408") + "00";
@@ -108,6 +114,10 @@ TEST_F(MappingTest, PartsGatherAtTheirFirstListedPosition)
       {"sequence 0 and beyond the count stand alone",
        {{0, "rec_read", deliver(5, 2, 0)}, {1, "rec_read", deliver(5, 2, 3)}},
        {"-1/1/1:[0]", "-1/1/1:[1]"}},
+      // Of repeated concatenation elements the last one counts.
+      {"a repeated element", {{0, "rec_read", deliver_behind("0A00030102010003090302")}}, {"9/3/1:[-1,0,-1]"}},
+      {"8- and 16-bit elements", {{0, "rec_read", deliver_behind("0B0003010201080400090302")}},
+       {"9/3/1:[-1,0,-1]"}},
       {"singles and a part",
        {{0, "sto_unsent", "0011000B916407281553F80000AA0AE8329BFD4697D9EC37"},
         {1, "rec_read", deliver(1, 2, 2)}},
@@ -133,7 +143,9 @@ TEST(ContentData, TextByAlphabet)
 {
   const uint8_t gsm[] = {0x48, 0x69, 0x00};  // "Hi@" as GSM values
   const uint8_t gsm_more[] = {0x1B, 0x65, 0x10, 0x05, 0x1B};  // euro sign, Delta, e-acute, a lone escape
+  const uint8_t gsm_undefined[] = {0x1B, 0x59, 0x1B, 0x10};  // codes the extension table leaves undefined
   const uint8_t ucs2[] = {0x00, 0x48, 0x00, 0xE9};
+  const uint8_t ucs2_split[] = {0x00, 0x41, 0xD8, 0x3D};  // ends with the first half of a pair
   const uint8_t octets[] = {0x01, 0x41, 0xFF};
   struct {
     const uint8_t *data;
@@ -143,7 +155,9 @@ TEST(ContentData, TextByAlphabet)
       {gsm, 3, 1, 0, "Hi@"},
       {gsm_more, 5, 1, 0, "\xE2\x82\xAC\xCE\x94\xC3\xA9 "},  // UTF-8, as the front end reads
       {gsm, 0, 1, 0, ""},
+      {gsm_undefined, 4, 1, 0, "Y\xCE\x94"},
       {ucs2, 4, 0, 2, "H\xC3\xA9"},
+      {ucs2_split, 4, 0, 2, "A\xEF\xBF\xBD"},  // the text stays, the half becomes U+FFFD
       {octets, 3, 0, 1, "\x01" "A\xFF"},  // the octets themselves
       {octets, 3, 0, 3, nullptr},
   };

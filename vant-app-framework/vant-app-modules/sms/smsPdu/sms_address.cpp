@@ -69,10 +69,12 @@ void alpha_to_ira(const vant_sms_address &addr, char *text)
   for (int i = 0; i < addr.number_of_digits; i++) {
     uint8_t v = addr.digits[i] & 0x7F;
     uint8_t c;
-    if (v == SMS_GSM7_ESC)
-      c = i + 1 < addr.number_of_digits ? sms_gsm7_ext_to_ira(addr.digits[++i] & 0x7F) : 0;
-    else
-      c = gsm7_to_ira_table[v];
+    if (v == SMS_GSM7_ESC && i + 1 < addr.number_of_digits) {
+      uint8_t code = addr.digits[++i] & 0x7F;
+      c = sms_gsm7_ext_defined(code) ? sms_gsm7_ext_to_ira(code) : gsm7_to_ira_table[code];
+    } else {
+      c = gsm7_to_ira_table[v];  // an escape ending the name is a control: a blank below
+    }
     if (c < 0x20 || c == 0x7F || c == SMS_GSM7_NO_MAP)
       c = ' ';
     text[len++] = static_cast<char>(c);

@@ -187,10 +187,12 @@ TEST(SmsAddress, SenderNamesPrintAsTextOnOneLine)
       {{'A', 0x1B, 0x0A, 'B'}, ALPHA_IRA, "A B"},               // extension form feed
       {{'x', 0x1B, 0x28, 'y', 0x1B, 0x29}, ALPHA_IRA, "x{y}"},  // extension pairs
       {{'x', 0x10, 'y', 0x1B}, ALPHA_IRA, "x y "},             // Greek capital, lone escape
+      {{0x1B, 'Y', 0x1B, 0x00}, ALPHA_IRA, "Y@"},              // undefined extension codes
       {{'T', 0x7F}, ALPHA_IRA, "T\xE0"},
       {{'H', 'i'}, ALPHA_UCS2, "00480069"},
       // UCS2 holds the Greek capitals and the euro sign; control characters stay blanks.
       {{0x10, 0x1B, 0x65, 0x05, 0x0A, 0x1B, 0x0A}, ALPHA_UCS2, "0394" "20AC" "00E9" "0020" "0020"},
+      {{0x1B, 'Y', 0x1B, 0x10}, ALPHA_UCS2, "0059" "0394"},
       {{'H', 'i'}, ALPHA_HEX, "4869"},
   };
   for (auto &c : cases) {

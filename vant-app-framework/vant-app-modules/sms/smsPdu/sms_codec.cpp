@@ -89,7 +89,7 @@ int decode_gsm(int32_t direction, const uint8_t *pdu, uint32_t len, vant_sms_dec
   out->first_octet = t[0];
   SMS_INFO_AS(name, "firstByte 0x%02X", t[0]);
   int r = decode_tpdu(direction, t, n, out);
-  // A header without one valid element was taken as data: the first octet says no header too.
+  // A header without one valid element was ignored: the first octet says no header too.
   if (r == SMS_OK && !udhi_of(*out))
     out->first_octet &= static_cast<uint8_t>(~0x40);
   return r;

@@ -212,27 +212,35 @@ TEST(SmsDecode, SubmitValidityOctet)
   EXPECT_STREQ("00/00/01,00:00:00+00", m.submit.vp_text);
 }
 
-// A user-data header without a valid element is taken as data, and the record says there is no
-// header: encoded and decoded again it is the same record (header flag, elements, user data).
-TEST(SmsDecode, MalformedHeaderRoundTrips)
+// A user-data header without a valid element is ignored, never shown as text, and the record says
+// there is no header: encoded and decoded again it is the same record (header flag, elements,
+// user data).
+TEST(SmsDecode, MalformedHeaderIsIgnored)
 {
   const std::string sc = "07911326040000F0";
   const std::string deliver_head = sc + "440B911467214365F70000706050316503";  // DELIVER, UDHI, 7-bit
+  const std::string ucs2_head = sc + "4405812143F50008622131217314000A";  // DELIVER, UDHI, UCS2, UDL 10
   struct {
     const char *name;
     std::string pdu;
     int direction;
     bool header_kept;
+    const char *text;  // as a client reading with +CSCS="IRA" sees it
   } cases[] = {
-      // 7-bit: an element longer than the header (6 + 2 octets hold 9 septets).
-      {"7-bit, element too long", deliver_head + "00" "09" "050004 2A0201 4142", 2, false},
-      {"7-bit, header of one octet", deliver_head + "00" "03" "01 00 41", 2, false},
+      // 7-bit: an element longer than the header; "AB" behind the fill bit.
+      {"7-bit, element too long", deliver_head + "00" "09" "050004 2A0201 8242", 2, false, "AB"},
+      {"7-bit, header of one octet", deliver_head + "00" "04" "01 00 2008", 2, false, "A"},
+      {"7-bit, header length 0", sc + "4405812143F5000062213121731400" "03" "00 8018", 2, false, "b"},
       // 8-bit DELIVER: a concatenation element of no octets.
-      {"8-bit, empty element", sc + "440B911467214365F70004706050316503" "00" "05" "02 0000 4142", 2, false},
+      {"8-bit, empty element", sc + "440B911467214365F70004706050316503" "00" "05" "02 0000 4142", 2, false, "4142"},
       // UCS2 SUBMIT without validity period: a header length of zero.
-      {"UCS2, header length 0", sc + "41000481214300 08" "05" "00 0041 0042", 1, false},
+      {"UCS2, header length 0", sc + "41000481214300 08" "05" "00 0041 0042", 1, false, "00410042"},
+      {"UCS2, part 0", ucs2_head + "050003010200" "00410042", 2, false, "00410042"},
+      {"UCS2, part 3 of 2", ucs2_head + "050003010203" "00410042", 2, false, "00410042"},
+      {"UCS2, 0 parts", ucs2_head + "050003010001" "00410042", 2, false, "00410042"},
+      {"UCS2, element past the header", ucs2_head + "05000401020100410042", 2, false, "00410042"},
       // A valid concatenation header stays.
-      {"8-bit, valid header", sc + "440B911467214365F70004706050316503" "00" "07" "050003 2A0201 4142", 2, true},
+      {"8-bit, valid header", sc + "440B911467214365F70004706050316503" "00" "07" "050003 2A0201 41", 2, true, "41"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,6 +254,7 @@ TEST(SmsDecode, MalformedHeaderRoundTrips)
     EXPECT_EQ(udhi(*first), c.header_kept ? 1 : 0);
     EXPECT_EQ((first->first_octet & 0x40) != 0, c.header_kept);
     EXPECT_EQ(ud(*first).num_headers, c.header_kept ? 1 : 0);
+    EXPECT_EQ(sms_ud_text(submit ? first->submit.dcs : first->deliver.dcs, ud(*first)), c.text);
 
     uint8_t raw[256];
     uint32_t len = 0;

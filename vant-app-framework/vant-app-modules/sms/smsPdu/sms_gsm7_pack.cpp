@@ -96,6 +96,8 @@ char display_ext_char(uint8_t code)
 {
   if (code == 0x0A)
     return '\f';
+  if (!sms_gsm7_ext_defined(code))
+    return display_char(code);  // TS 23.038 6.2.1.1: the main table's character
   uint8_t c = sms_gsm7_ext_to_ira(code);
   return static_cast<char>(c ? c : '?');
 }

@@ -23,6 +23,17 @@ const ext_pair kExt[] = {
     {0x3C, '['}, {0x3D, '~'}, {0x3E, ']'}, {0x40, '|'},
 };
 
+// A character of the extension table; a space for its controls and reserved codes.
+uint16_t ext_to_unicode(uint8_t code)
+{
+  if (code == 0x65)
+    return 0x20AC;  // euro sign
+  if (code == 0x0A)
+    return 0x000C;  // form feed (page break)
+  uint8_t ira = sms_gsm7_ext_to_ira(code);
+  return ira ? ira : ' ';
+}
+
 }  // namespace
 
 uint16_t sms_gsm7_char_to_unicode(const uint8_t *gsm, int length, int *consumed)
@@ -32,18 +43,15 @@ uint16_t sms_gsm7_char_to_unicode(const uint8_t *gsm, int length, int *consumed)
                                     0x03A0, 0x03A8, 0x03A3, 0x0398, 0x039E};
   uint8_t code = gsm[0] & 0x7F;
   *consumed = 1;
-  if (code != SMS_GSM7_ESC)
-    return sms_gsm7_is_greek(code) ? kGreek[code - 0x10] : gsm7_to_ira_table[code];
-  if (length < 2)
-    return ' ';
-  *consumed = 2;
-  uint8_t ext = gsm[1] & 0x7F;
-  if (ext == 0x65)
-    return 0x20AC;  // euro sign
-  if (ext == 0x0A)
-    return 0x000C;  // form feed (page break)
-  uint8_t ira = sms_gsm7_ext_to_ira(ext);
-  return ira ? ira : ' ';
+  if (code == SMS_GSM7_ESC && length >= 2) {
+    *consumed = 2;
+    code = gsm[1] & 0x7F;
+    if (sms_gsm7_ext_defined(code))
+      return ext_to_unicode(code);
+  }
+  if (code == SMS_GSM7_ESC)
+    return ' ';  // an escape ending the text
+  return sms_gsm7_is_greek(code) ? kGreek[code - 0x10] : gsm7_to_ira_table[code];
 }
 
 uint8_t sms_gsm7_ext_to_ira(uint8_t code)
@@ -52,6 +60,13 @@ uint8_t sms_gsm7_ext_to_ira(uint8_t code)
     if (e.code == code)
       return e.ira;
   return 0;
+}
+
+bool sms_gsm7_ext_defined(uint8_t code)
+{
+  // Form feed, CR2, the reserved escape and the euro sign beside the Latin-1 characters.
+  return code == 0x0A || code == 0x0D || code == SMS_GSM7_ESC || code == 0x65 ||
+         sms_gsm7_ext_to_ira(code) != 0;
 }
 
 uint8_t sms_ira_to_gsm7_ext(uint8_t c)

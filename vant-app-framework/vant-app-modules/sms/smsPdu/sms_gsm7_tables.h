@@ -20,8 +20,14 @@ inline bool sms_gsm7_is_greek(uint8_t code)
 
 // The character at gsm (length values left, at least 1) as a Unicode code point, the Greek
 // capitals and the extension table (euro sign, form feed) included; *consumed becomes 2 for an
-// escape pair. An escape without a character of its own, or ending the text, gives a space.
+// escape pair. An escape before a code the extension table leaves undefined gives the main
+// table's character; one before a reserved code, or ending the text, gives a space.
 uint16_t sms_gsm7_char_to_unicode(const uint8_t *gsm, int length, int *consumed);
+
+// Whether the extension table defines the code after an escape, as a character, a control or a
+// reserved code (0x1B: a further table). TS 23.038 6.2.1.1: a receiver shows the main table's
+// character for any other code.
+bool sms_gsm7_ext_defined(uint8_t code);
 
 // Latin-1 character of an extension code (the code after an escape), 0 when it has none here.
 uint8_t sms_gsm7_ext_to_ira(uint8_t code);

@@ -8,7 +8,8 @@
 
 namespace {
 
-// The character after an escape; 0x1B (a further table) and unknown codes show a space.
+// The character after an escape; what has no Latin-1 form here (the euro sign, the controls,
+// 0x1B for a further table) shows a space.
 uint8_t ext_display(uint8_t code)
 {
   uint8_t c = sms_gsm7_ext_to_ira(code);
@@ -69,20 +70,23 @@ char *DecodeData(char *text, int length, int is_7bit, char *out, int cscs)
   int j = 0;
   for (int i = 0; i < length; i++) {
     uint8_t v = in[i] & 0x7F;
-    uint8_t c;
     if (v == SMS_GSM7_ESC) {
-      uint8_t code = i + 1 < length ? in[i + 1] & 0x7F : 0;
-      SMS_CODEC_LOG("vant dsatetsismsi_decode_data enter ext gsm7_val = %d", code);
-      c = i + 1 < length ? ext_display(code) : ' ';
-      if (i + 1 < length) {
-        i++;
-        pairs++;
+      if (i + 1 == length) {  // an escape ending the text
+        in[j++] = ' ';
+        continue;
       }
-    } else {
-      c = gsm7_to_ira_table[v];
-      if (c == SMS_GSM7_NO_MAP)
-        c = ' ';
+      uint8_t code = in[++i] & 0x7F;
+      pairs++;
+      SMS_CODEC_LOG("vant dsatetsismsi_decode_data enter ext gsm7_val = %d", code);
+      if (sms_gsm7_ext_defined(code)) {
+        in[j++] = ext_display(code);
+        continue;
+      }
+      v = code;  // not in the extension table: the main table's character
     }
+    uint8_t c = gsm7_to_ira_table[v];
+    if (c == SMS_GSM7_NO_MAP)
+      c = ' ';
     if (v == 0x02) {
       counters.charater_flag++;
       SMS_CODEC_LOG("vant $ charater_flag = %d", counters.charater_flag);

@@ -63,8 +63,8 @@ int decode_user_data(const char *name, const uint8_t *t, uint32_t n, uint32_t p,
   return SMS_OK;
 }
 
-// A header in which no element was valid has been taken as data: the record then says there is no
-// header, so that it encodes to the user data it was decoded from.
+// A header in which no element was valid has been ignored: the record then says there is no
+// header, so that it encodes to its text alone.
 template <typename M>
 void drop_empty_header(M *m)
 {

@@ -77,13 +77,9 @@ int DecodeGwUserData(const sms_ts_dcs *dcs, uint32_t udl, const uint8_t *user_da
     unsigned skip = 0;
     if (udhi) {
       unsigned udhl = user_data[0];
-      if (udhl >= udl)
+      if (udhl >= udl || DecodeUserDataHeader(udhl + 1, user_data, ud, ud->headers) == 255)
         return header_too_long();
-      unsigned r =
-          static_cast<unsigned>(DecodeUserDataHeader(udhl + 1, user_data, ud, ud->headers));
-      if (r >= udl)
-        return header_too_long();
-      skip = r + 1;  // an undecodable header leaves its octets in the data
+      skip = udhl + 1;  // the header's octets are never text, even when no element was valid
     }
     ud->data_len = static_cast<uint16_t>((udl - skip) & 0xFF);
     memcpy(ud->data, user_data + skip, ud->data_len);
@@ -97,23 +93,19 @@ int DecodeGwUserData(const sms_ts_dcs *dcs, uint32_t udl, const uint8_t *user_da
   int n = static_cast<int>(udl);
   if (udhi) {
     unsigned udhl = user_data[0];
-    // The header must lie within the octets that hold n septets.
-    if (udhl >= udl || udhl + 1 > (udl * 7 + 7) / 8)
+    // The header must lie within the whole octets that n septets fill.
+    if ((udhl + 1) * 8 > udl * 7 ||
+        DecodeUserDataHeader(udhl + 1, user_data, ud, ud->headers) == 255)
       return header_too_long();
-    unsigned r = static_cast<unsigned>(DecodeUserDataHeader(udhl + 1, user_data, ud, ud->headers));
-    if (r >= udl * 7 / 8)
-      return header_too_long();
-    if (r != 0) {
-      unsigned bits = udl * 7 - (r + 1) * 8;
-      int chars = static_cast<int>((bits / 7) & 0xFF);
-      unsigned fill = bits % 7;
-      int first_bits = fill ? static_cast<int>(8 - fill) : 0;
-      uint8_t used =
-          unpack_gw_7_bit_chars(user_data + r + 1, chars, SMS_MAX_UD_DATA, first_bits, ud->data);
-      ud->data_len = static_cast<uint16_t>(chars);
-      return (r + 1 + used) & 0xFF;
-    }
-    // Header not decodable: the whole user data is text.
+    // The text follows the header and its fill bits, even when no element was valid.
+    unsigned bits = udl * 7 - (udhl + 1) * 8;
+    int chars = static_cast<int>((bits / 7) & 0xFF);
+    unsigned fill = bits % 7;
+    int first_bits = fill ? static_cast<int>(8 - fill) : 0;
+    uint8_t used =
+        unpack_gw_7_bit_chars(user_data + udhl + 1, chars, SMS_MAX_UD_DATA, first_bits, ud->data);
+    ud->data_len = static_cast<uint16_t>(chars);
+    return (udhl + 1 + used) & 0xFF;
   }
   uint8_t used = unpack_gw_7_bit_chars(user_data, n, SMS_MAX_UD_DATA, 0, ud->data);
   ud->data_len = static_cast<uint16_t>(n);

@@ -189,6 +189,7 @@ TEST(PackTest, SeptetsToText)
       {{0x48, 0x10, 0x00, 0x24}, "H?@\xA4"},
       {{0x1B, 0x28, 0x1B, 0x0A, 0x1B, 0x65}, "{\f?"},
       {{0x41, 0x1B}, "A "},  // an escape with nothing after it
+      {{0x1B, 0x59, 0x1B, 0x10}, "Y?"},  // codes the extension table leaves undefined
   };
   for (const auto &c : cases) {
     size_t n = c.values.size();
@@ -345,25 +346,59 @@ TEST(UserDataTest, DecodeLimits)
   EXPECT_EQ(DecodeGwUserData(&gsm7, 8, beyond.data(), 1, &ud), 255);
 }
 
-TEST(UserDataTest, UndecodableHeaderBecomesText)
+// The header octets, then the septets of text behind the fill bits that align them.
+std::vector<uint8_t> behind_header(const std::string &header_hex, const std::vector<uint8_t> &values,
+                                   uint32_t *udl)
 {
-  // 7-bit: the whole user data is unpacked, header octets included.
-  const uint8_t values[] = {0x05, 0x00, 0x04, 0x2A, 0x02, 0x01, 0x41, 0x42};  // element too long
-  uint8_t packed[8] = {};
-  sms_ts_pack_gw_7_bit_chars(values, 8, 0, sizeof(packed), packed);
-  sms_ts_dcs gsm7{};
-  sms_ts_user_data ud{};
-  EXPECT_EQ(DecodeGwUserData(&gsm7, 8, packed, 1, &ud), 7);
-  EXPECT_EQ(ud.num_headers, 0);
-  ASSERT_EQ(ud.data_len, 8);
-  EXPECT_EQ(memcmp(ud.data, values, 8), 0);
+  std::vector<uint8_t> out = sms_hex(header_hex);
+  unsigned header_bits = 8 * static_cast<unsigned>(out.size());
+  unsigned fill = (7 - header_bits % 7) % 7;
+  size_t at = out.size();
+  out.resize(at + values.size() + 1, 0);
+  sms_ts_pack_gw_7_bit_chars(values.data(), static_cast<uint32_t>(values.size()), fill,
+                             static_cast<uint32_t>(out.size() - at), out.data() + at);
+  *udl = static_cast<uint32_t>((header_bits + fill) / 7 + values.size());
+  return out;
+}
 
-  // 8-bit data: only the UDHL octet is skipped.
-  sms_ts_dcs octets{};
-  octets.alphabet = SMS_ALPHABET_8BIT;
-  EXPECT_EQ(DecodeGwUserData(&octets, 8, values, 1, &ud), 8);
-  ASSERT_EQ(ud.data_len, 7);
-  EXPECT_EQ(memcmp(ud.data, values + 1, 7), 0);
+// A header without a valid element still takes its octets: the text is what follows it.
+TEST(UserDataTest, IgnoredHeaderIsNeverText)
+{
+  struct {
+    const char *name;
+    int alphabet;
+    std::string header;
+    std::string text;  // octets, or septet values for 7-bit
+    int headers;
+  } cases[] = {
+      {"7-bit, element longer than the header", SMS_ALPHABET_GSM7, "05 00042A0201", "4142", 0},
+      {"7-bit, header length 0", SMS_ALPHABET_GSM7, "00", "62", 0},
+      {"7-bit, part 0", SMS_ALPHABET_GSM7, "05 00032A0200", "414243", 0},
+      {"7-bit, a port kept beside a bad concatenation", SMS_ALPHABET_GSM7,
+       "0B 0504 0B84 23F0 00032A0200", "41", 1},
+      {"UCS2, part 0", SMS_ALPHABET_UCS2, "05 0003010200", "00410042", 0},
+      {"UCS2, header length 0", SMS_ALPHABET_UCS2, "00", "0041", 0},
+      {"8-bit, one octet left over", SMS_ALPHABET_8BIT, "06 00032A0201 00", "FF01", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sms_ts_dcs dcs{};
+    dcs.alphabet = c.alphabet;
+    std::vector<uint8_t> text = sms_hex(c.text);
+    uint32_t udl = 0;
+    std::vector<uint8_t> in;
+    if (c.alphabet == SMS_ALPHABET_GSM7) {
+      in = behind_header(c.header, text, &udl);
+    } else {
+      in = sms_hex(c.header);
+      in.insert(in.end(), text.begin(), text.end());
+      udl = static_cast<uint32_t>(in.size());
+    }
+    sms_ts_user_data ud{};
+    EXPECT_NE(DecodeGwUserData(&dcs, udl, in.data(), 1, &ud), 255);
+    EXPECT_EQ(ud.num_headers, c.headers);
+    EXPECT_EQ(sms_to_hex(ud.data, ud.data_len), c.text);
+  }
 }
 
 std::string decode_text(const std::vector<uint8_t> &values, bool is_7bit, int cscs)
@@ -390,6 +425,13 @@ TEST(TextTest, DecodeData)
       {{0x10}, true, ALPHA_IRA, " "},               // nor the Greek capitals
       {{0x41, 0x1B}, true, ALPHA_IRA, "A "},        // an escape as the last value
       {{0x1B, 0x1B}, true, ALPHA_IRA, " "},         // a further extension table: a space
+      {{0x1B, 0x0D}, true, ALPHA_IRA, " "},         // a control of the extension table
+      // A code the extension table leaves undefined reads as the main table's character.
+      {{0x1B, 0x59, 0x1B, 0x00, 0x1B, 0x02}, true, ALPHA_IRA, "Y@$"},
+      {{0x1B, 0x59, 0x1B, 0x00, 0x1B, 0x02}, true, ALPHA_GSM, "Y\xE6\x02"},
+      {{0x1B, 0x59, 0x1B, 0x10}, true, ALPHA_UCS2, "00590394"},
+      {{0x1B, 0x59, 0x1B, 0x10}, true, ALPHA_IRA, "Y "},
+      {{0x1B, 0x59}, true, ALPHA_HEX, "59"},
       {{0x00, 0x02, 0x24, 0x7F}, true, ALPHA_IRA, "@$\xA4\xE0"},
       {{0x00, 0x02, 0x41}, true, ALPHA_GSM, "\xE6\x02" "A"},
       {{0x1B, 0x28, 0x41}, true, ALPHA_UCS2, "007B0041"},

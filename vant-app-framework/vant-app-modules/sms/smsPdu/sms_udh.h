@@ -6,8 +6,9 @@
 #include "sms_user_data.h"
 
 // header[0] is UDHL; length is UDHL + 1 as the TP-UD decoder passes it. Fills headers (7
-// entries) and ud->num_headers. Returns UDHL, 0 when the header cannot be decoded, 255 when UDHL
-// does not fit the length.
+// entries) and ud->num_headers with the valid elements: a bad element is left out, and a header
+// whose elements do not add up to UDHL gives none. Returns UDHL, 255 when UDHL does not fit the
+// length, 0 for a null argument.
 int DecodeUserDataHeader(uint32_t length, const uint8_t *header, sms_ts_user_data *ud,
                          sms_ts_udh_ie *headers);
 // Both take a pointer to the element's IEDL octet; IEDL + 1, or 0 for a bad element.

@@ -1,4 +1,4 @@
-// Decoding of the user-data header: all elements or none.
+// Decoding of the user-data header: the valid elements are kept, the bad ones left out.
 #include <cstring>
 
 #include "sms_codec_log.h"
@@ -336,29 +336,33 @@ int sms_ts_decode_udh_concat16(const uint8_t *iedl, sms_ts_udh_ie *ie)
 int DecodeUserDataHeader(uint32_t length, const uint8_t *header, sms_ts_user_data *ud,
                          sms_ts_udh_ie *headers)
 {
-  if (length == 0 || !header || header[0] == 0 || !ud || !headers) {
+  if (length == 0 || !header || !ud || !headers) {
     SMS_CODEC_LOG("null pointer in sms_ts_decode_user_data_header");
     return 0;
   }
+  ud->num_headers = 0;
   unsigned udhl = header[0];
   unsigned max = length > SMS_MAX_TP_UD ? unsigned{SMS_MAX_TP_UD} : length;
   if (udhl >= max) {
     SMS_CODEC_LOG("Invalid UDHL %u (exceeds UD length %u)", udhl + 1, max);
     return 255;
   }
-  if (udhl == 1) {
-    SMS_CODEC_LOG("SMS UDH could not be decoded");
-    return 0;
-  }
 
+  // TS 23.040 9.2.3.24: a bad element is ignored, and so is a header whose elements do not add
+  // up to its length; either way the header keeps its octets and never becomes text.
+  const unsigned end = udhl + 1;
   unsigned pos = 1;
   int count = 0;
-  do {
+  while (pos < end && count < SMS_MAX_UD_HEADERS) {
+    if (pos + 2 > end || pos + 2 + header[pos + 1] > end) {
+      SMS_CODEC_LOG("SMS UDH could not be decoded");
+      ud->num_headers = 0;
+      return static_cast<int>(udhl);
+    }
     const uint8_t *d = header + pos + 1;  // the element's IEDL octet
-    if (pos + 2 + d[0] > udhl + 1)        // the element runs past the header
-      return 0;
     uint8_t iei = header[pos];
     sms_ts_udh_ie *ie = &headers[count];
+    memset(ie, 0, sizeof(*ie));
     ie->type = iei;
     bool ok;
     if (iei == SMS_UDH_CONCAT_8) {
@@ -369,30 +373,21 @@ int DecodeUserDataHeader(uint32_t length, const uint8_t *header, sms_ts_user_dat
       first_seg seg = sms_ts_udh_decode_first_seg_check(header);
       if (seg == SEG_BAD_HEADER) {
         SMS_CODEC_LOG("sms_ts_udh_decode_first_seg_check failed");
-        return 0;
+        ud->num_headers = 0;
+        return static_cast<int>(udhl);
       }
       ok = sms_ts_decode_udh_eo(d, seg == SEG_FIRST, ie);
     } else {
       ok = decoder_of(iei)(d, ie);
     }
-    if (!ok) {
+    if (ok)
+      count++;
+    else
       SMS_CODEC_LOG("Bad UDH: pos=%u, data[pos]=%d", pos + 1, d[0]);
-      ud->num_headers = 0;
-      return 0;
-    }
     pos += d[0] + 2u;
-    count++;
-  } while (pos < udhl && count < SMS_MAX_UD_HEADERS);
-
-  if (count == SMS_MAX_UD_HEADERS) {
+  }
+  if (count == SMS_MAX_UD_HEADERS)
     SMS_CODEC_LOG("decode_udh: Num Headers has exceeded SMS_MAX_UD_HEADERS");
-    ud->num_headers = SMS_MAX_UD_HEADERS;
-    return static_cast<int>(udhl);
-  }
-  if (pos == udhl + 1) {
-    ud->num_headers = static_cast<uint8_t>(count);
-    return static_cast<int>(udhl);
-  }
-  SMS_CODEC_LOG("SMS UDH could not be decoded");
-  return 0;
+  ud->num_headers = static_cast<uint8_t>(count);
+  return static_cast<int>(udhl);
 }

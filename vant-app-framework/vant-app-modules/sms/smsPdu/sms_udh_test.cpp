@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sms_test_util.h"
+#include "sms_msg_test_util.h"
 #include "vant_test_log.h"
 
 namespace {
@@ -174,37 +174,46 @@ TEST(UdhTest, ExtendedObjectSegments)
   EXPECT_EQ(sms_ts_udh_ie_length(&ie), 4);
 }
 
-TEST(UdhTest, BadHeadersDecodeToNothing)
+// A bad element is left out and the valid ones beside it kept; a header whose elements do not add
+// up to its length gives none. The header keeps its length either way, so it never becomes text.
+TEST(UdhTest, BadElementsAreLeftOut)
 {
   struct {
     const char *name;
     std::string header;
-    int want;
+    std::string elements;  // as sms_udh_text shows them
     std::vector<const char *> logs;
   } cases[] = {
-      {"part 3 of 2", "05 00032A0203", 0,
+      {"part 3 of 2", "05 00032A0203", "",
        {"UDH Header Contact 8 with out of bound max messages", "Bad UDH: pos=2, data[pos]=3"}},
-      {"concatenation 8 of length 4", "06 00042A020100", 0, {"UDH Header Concat 8 Present with invalid data length = 4"}},
-      {"concatenation 16 of part 0", "06 0804123403 00", 0, {"Bad UDH: pos=2, data[pos]=4"}},
-      {"one octet left over", "06 00032A0201 00", 0, {"SMS UDH could not be decoded"}},
-      {"element longer than the header", "05 00042A0201", 0, {}},
-      {"UDHL 1", "01 00", 0, {"SMS UDH could not be decoded"}},
-      {"user sound too long", "84 0C82" + repeat("00", 130), 0, {"Max Size Exceed Header id 12 "}},
-      {"user sound without data", "02 0C00", 0, {"SMS UDH Header User Defined Sound Present with no Data"}},
-      {"picture size mismatch", "08 1206 00 01 02 AABBCC", 0,
+      {"part 0", "05 00032A0200", "", {"Bad UDH: pos=2, data[pos]=3"}},
+      {"0 parts", "05 00032A0000", "", {"Bad UDH: pos=2, data[pos]=3"}},
+      {"concatenation 8 of length 4", "06 00042A020100", "", {"UDH Header Concat 8 Present with invalid data length = 4"}},
+      {"concatenation 16 of part 0", "06 0804123403 00", "", {"Bad UDH: pos=2, data[pos]=4"}},
+      {"a port beside a bad concatenation", "0B 0504 0B84 23F0 00032A0200", "p16 9200>2948",
+       {"Bad UDH: pos=8, data[pos]=3"}},
+      {"a bad concatenation before a good one", "0A 00032A0200 00032B0302", "c8 43 3/2", {}},
+      {"one octet left over", "06 00032A0201 00", "", {"SMS UDH could not be decoded"}},
+      {"element longer than the header", "05 00042A0201", "", {"SMS UDH could not be decoded"}},
+      {"a valid element, then one past the header", "0A 00032A0201 0504 0B84 23", "",
+       {"SMS UDH could not be decoded"}},
+      {"UDHL 1", "01 00", "", {"SMS UDH could not be decoded"}},
+      {"user sound too long", "84 0C82" + repeat("00", 130), "", {"Max Size Exceed Header id 12 "}},
+      {"user sound without data", "02 0C00", "", {"SMS UDH Header User Defined Sound Present with no Data"}},
+      {"picture size mismatch", "08 1206 00 01 02 AABBCC", "",
        {"SMS UDH Header Var Picture, pic size value mismatch with heigt and weight"}},
-      {"picture too wide", "05 1203 00 20 00", 0, {"SMS UDH Header Var Picture, pic width is too large"}},
+      {"picture too wide", "05 1203 00 20 00", "", {"SMS UDH Header Var Picture, pic width is too large"}},
       // Sizes would lie beyond the element: refused before they are read.
-      {"picture without sizes", "04 1202 00 01", 0, {"SMS UDH Header Var Picture Present with invalid data length = 2"}},
-      {"small picture of 32", "22 1120 00" + repeat("00", 31), 0,
+      {"picture without sizes", "04 1202 00 01", "", {"SMS UDH Header Var Picture Present with invalid data length = 2"}},
+      {"small picture of 32", "22 1120 00" + repeat("00", 31), "",
        {"SMS UDH Header Small Picture Present with invalid data legnth = 32"}},
-      {"small animation of 32", "22 0F20 00" + repeat("00", 31), 0, {"Bad UDH: pos=2, data[pos]=32"}},
-      {"language shift of length 2", "04 2402 0101", 0,
+      {"small animation of 32", "22 0F20 00" + repeat("00", 31), "", {"Bad UDH: pos=2, data[pos]=32"}},
+      {"language shift of length 2", "04 2402 0101", "",
        {"SMS UDH National Lang Single Shift Present with invalid data length = 2"}},
-      {"extended object without data", "02 1400", 0, {"SMS UDH Extended Object present with no Data"}},
-      {"extended object first segment too short", "08 1406 000000000000", 0,
+      {"extended object without data", "02 1400", "", {"SMS UDH Extended Object present with no Data"}},
+      {"extended object first segment too short", "08 1406 000000000000", "",
        {" SMS UDH Extended Object presents invalid UDHL:6"}},
-      {"extended object behind a broken element", "08 1402 0000 0005 0000", 0,
+      {"extended object behind a broken element", "08 1402 0000 0005 0000", "",
        {"sms_ts_udh_decode_first_seg_check failed"}},
   };
   for (const auto &c : cases) {
@@ -212,11 +221,10 @@ TEST(UdhTest, BadHeadersDecodeToNothing)
     sms_ts_user_data ud{};
     ud.num_headers = 5;
     std::vector<uint8_t> header = sms_hex(c.header);
-    EXPECT_EQ(decode(header, ud), c.want) << c.name;
+    EXPECT_EQ(decode(header, ud), header[0]) << c.name;
+    EXPECT_EQ(sms_udh_text(ud), c.elements) << c.name;
     for (const char *line : c.logs)
       EXPECT_TRUE(log.has(line)) << c.name << ": " << line << "\n" << log.all();
-    bool bad_element = log.has("Bad UDH");
-    EXPECT_EQ(ud.num_headers, bad_element ? 0 : 5) << c.name;
   }
 }
 

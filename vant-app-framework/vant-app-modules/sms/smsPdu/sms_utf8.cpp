@@ -50,20 +50,17 @@ uint32_t unit_at(const uint8_t *ucs2, int32_t i)
 }
 
 // The code point that starts at unit i of count units, and how many units it takes (a surrogate
-// pair two); 0 units for a lone or reversed surrogate.
+// pair two). A surrogate without its partner has no form of its own: it reads as U+FFFD, the
+// replacement character, and the text around it is kept (a sender may split a pair across parts).
 int next_code_point(const uint8_t *ucs2, int32_t i, int32_t count, uint32_t *cp)
 {
   uint32_t unit = unit_at(ucs2, i);
-  if (is_low_surrogate(unit))
-    return 0;
-  if (!is_high_surrogate(unit)) {
-    *cp = unit;
-    return 1;
+  if (is_high_surrogate(unit) && i + 1 < count && is_low_surrogate(unit_at(ucs2, i + 1))) {
+    *cp = 0x10000 + ((unit - 0xD800) << 10) + (unit_at(ucs2, i + 1) - 0xDC00);
+    return 2;
   }
-  if (i + 1 >= count || !is_low_surrogate(unit_at(ucs2, i + 1)))
-    return 0;
-  *cp = 0x10000 + ((unit - 0xD800) << 10) + (unit_at(ucs2, i + 1) - 0xDC00);
-  return 2;
+  *cp = is_high_surrogate(unit) || is_low_surrogate(unit) ? 0xFFFD : unit;
+  return 1;
 }
 
 int utf8_length(uint32_t cp)
@@ -169,13 +166,8 @@ int sms_ucs2_cvt2_utf8(const uint8_t *ucs2, int32_t ucs2_len, char *utf8, int32_
   int32_t need = 0;
   for (int32_t i = 0; i < count;) {
     uint32_t cp;
-    int n = next_code_point(ucs2, i, count, &cp);
-    if (n == 0) {  // a surrogate without its partner has no form of its own
-      need = -1;
-      break;
-    }
+    i += next_code_point(ucs2, i, count, &cp);
     need += utf8_length(cp);
-    i += n;
   }
   if (need > *utf8_len) {
     VANT_LOG(VANT_LOG_DEBUG, "sms sms_ucs2_cvt2_utf8 utf8_buf_len too short<%d>,need:%d \n",

@@ -91,12 +91,14 @@ TEST(Utf8Test, FromUcs2)
       {"0061D83DDE000062", 8, 0, "a\xF0\x9F\x98\x80" "b"},  // a surrogate pair: one character
       {"DBFFDFFF", 4, 0, "\xF4\x8F\xBF\xBF"},
       {"D83DDE00", 3, 1, ""},        // four bytes needed
-      {"D83D0061", 8, 1, ""},        // a high surrogate without its low half
-      {"0061D83D", 8, 1, ""},        // ... at the end
-      {"D83D0000DE00", 8, 1, ""},    // ... where the text ends
-      {"DE000061", 8, 1, ""},        // a low surrogate alone
-      {"DE00D83D", 8, 1, ""},        // reversed
-      {"D83DD83DDE00", 8, 1, ""},    // two high surrogates
+      // A surrogate without its partner becomes U+FFFD; the rest of the text stays.
+      {"D83D0061", 8, 0, "\xEF\xBF\xBD" "a"},           // a high surrogate without its low half
+      {"0061D83D", 8, 0, "a\xEF\xBF\xBD"},              // ... at the end
+      {"D83D0000DE00", 8, 0, "\xEF\xBF\xBD"},           // ... where the text ends
+      {"DE000061", 8, 0, "\xEF\xBF\xBD" "a"},           // a low surrogate alone
+      {"DE00D83D", 8, 0, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed
+      {"D83DD83DDE00", 8, 0, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // two high surrogates
+      {"0061D83D", 3, 1, ""},                              // the replacement takes three bytes
       {"", 8, 1, ""},
       {"00", 8, 1, ""},
       {"00E9", 1, 1, ""},  // needs two bytes

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int32_t kCscsGsm = 1;  // +CSCS "GSM"
+
 char *dup_text(const char *text)
 {
   char *out = strdup(text);
@@ -48,7 +50,11 @@ char *param_cmgl_data_build(vant_data_object *line, int32_t, const char *, int32
     *status = 1;
     return nullptr;
   }
-  if (format)
+  // Only GSM text carries '@' as 0xE6, which goes out as NUL; in the other character sets 0xE6
+  // is a character of its own (Latin-1 "ae"). A line without the set is taken as GSM text.
+  int32_t cscs = kCscsGsm;
+  vant_data_object_get_item_int32_byid(line, E_SMS_PARAM_CHARACTER_SET, &cscs);
+  if (format && cscs == kCscsGsm)
     *status = 3;  // appended raw, 0xE6 standing for NUL
   return dup_text(text);
 }
