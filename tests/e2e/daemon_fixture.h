@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -89,6 +90,22 @@ inline bool log_shows(const std::string &text, int limit_ms = kLimitMs)
   return wait_until([&] { return read_file(kDaemonLog).find(text) != std::string::npos; }, limit_ms);
 }
 
+// Where each thread of a process stands (gdb, when this machine has it): printed with a start
+// that never ended, so that a rare hang shows its place in the test's output.
+inline std::string thread_stacks(pid_t pid)
+{
+  std::string cmd = "command -v gdb >/dev/null && gdb -p " + std::to_string(pid) +
+                    " -batch -ex 'thread apply all bt' 2>&1 | grep -v '^\\[New LWP'";
+  std::string out;
+  if (FILE *p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+      out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
 inline std::vector<std::string> lines_of(const std::string &text)
 {
   std::vector<std::string> lines;
@@ -134,7 +151,7 @@ class DaemonTest : public ::testing::Test {
   {
     launch(std::move(env), path);
     ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; }))
-        << "no start-up mark; kernel log:\n" << kmsg();
+        << "no start-up mark; kernel log:\n" << kmsg() << "threads:\n" << thread_stacks(pid_);
   }
   // Starts it and returns at once.
   void launch(std::vector<std::pair<std::string, std::string>> env = {}, const char *path = VANT_DAEMON_PATH)
