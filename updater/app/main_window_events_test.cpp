@@ -237,12 +237,16 @@ TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheFirstFreeSlotUpToTen)
   CDuiFrameWnd &w = Open();
   Click(L"Add_NewSection_BT");
   EXPECT_EQ(desk_.BoxTexts(), std::vector<CDuiString>{L"Please enter a valid NV section!"});
+  // No slot left: refused with a box, neither listed nor stored, the text kept in the edit.
+  desk_.boxes.clear();
   SetText(L"Add_NewSection_Ed", L"extra");
   Click(L"Add_NewSection_BT");
-  EXPECT_EQ(C<CComboUI>(L"Support_NVSection_CB")->GetCount(), 11);
-  EXPECT_EQ(w.m_nNvSectionCount, 11);
-  EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(10), L"s10");  // no slot left
-  EXPECT_EQ(C(L"Add_NewSection_Ed")->GetText(), L"");
+  EXPECT_EQ(desk_.BoxTexts(), std::vector<CDuiString>{L"The NV section list is full (10 sections at most)!"});
+  EXPECT_EQ(C<CComboUI>(L"Support_NVSection_CB")->GetCount(), 10);
+  EXPECT_EQ(w.m_nNvSectionCount, 10);
+  for (int k = 1; k <= 10; ++k)
+    EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(k), (L"s" + std::to_wstring(k)).c_str());
+  EXPECT_EQ(C(L"Add_NewSection_Ed")->GetText(), L"extra");
 
   // Gaps are filled first; a filled slot keeps its section.
   Settings("ATSettings.ini", "[NV_INFO]\nNVRESERVE1=a\nNVRESERVE3=c\nNVRESERVE5=e\n");
