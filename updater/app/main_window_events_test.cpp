@@ -180,6 +180,32 @@ TEST_F(EventsTest, UpdateTypeSwitchesEmptyTheFileAndSetTheFlags)
   EXPECT_FALSE(C(L"BackupBTN")->IsEnabled());
 }
 
+// Clicked as a user does: after every switch one update type and one platform show chosen, and
+// the type the window works with is the one shown.
+TEST_F(EventsTest, OneUpdateTypeAndOnePlatformShowChosenAfterEachSwitch)
+{
+  CDuiFrameWnd &w = Open();
+  struct Step {
+    const wchar_t *click, *first, *second;
+    bool firstChosen;
+  } const steps[] = {
+      {L"radio2", L"radio1", L"radio2", false},
+      {L"radio1", L"radio1", L"radio2", true},
+      {L"radio2", L"radio1", L"radio2", false},
+      {L"radio2", L"radio1", L"radio2", false},  // the chosen one again: still chosen
+      {L"Plat_MTK", L"Plat_Qualcomm", L"Plat_MTK", false},
+      {L"Plat_Qualcomm", L"Plat_Qualcomm", L"Plat_MTK", true},
+      {L"Plat_MTK", L"Plat_Qualcomm", L"Plat_MTK", false},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.click);
+    Click(s.click);
+    EXPECT_EQ(C<COptionUI>(s.first)->IsSelected(), s.firstChosen);
+    EXPECT_EQ(C<COptionUI>(s.second)->IsSelected(), !s.firstChosen);
+    EXPECT_EQ(w.m_nUpdateType, C<COptionUI>(L"radio1")->IsSelected() ? 1 : 2);
+  }
+}
+
 // The highlighted frame is near-black, the plain one lets the window's light background through:
 // every option's text must read on the frame it stands in, in either update type; so must the
 // status line in each of its colours.
