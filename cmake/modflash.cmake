@@ -9,6 +9,10 @@
 #                                    in the x86_64 Windows build under wine64, in the sandbox, with
 #                                    the wine prefix inside the build folder; the i686 build only
 #                                    builds it.
+#   modflash_wine_line_test(NAME TARGET FILTER)
+#                                    under wine64: TARGET's tests matching FILTER with COM7 and COM8
+#                                    the two ends of one line (a pty each, joined by the relay): the
+#                                    code under test opens COM7, the test's far end COM8.
 #
 # Modflash::TinyXML is the XML library: the Debian package natively, its Debian source
 # (unpacked by scripts/setup into MODFLASH_TINYXML_SOURCE) compiled for Windows.
@@ -102,5 +106,16 @@ function(modflash_wine_pty_test name target)
            COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR} ${MODFLASH_WINE_ENV}
                    /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_pty_relay.py /.sandbox/prefix 5
                    ${MODFLASH_WINE64} $<TARGET_FILE:${target}> --gtest_filter=WinePty*)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED modflash_wine RESOURCE_LOCK modflash_wine TIMEOUT 600)
+endfunction()
+
+function(modflash_wine_line_test name target filter)
+  if(NOT MODFLASH_WINE64)
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR} ${MODFLASH_WINE_ENV}
+                   /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_pty_relay.py --pair 8 /.sandbox/prefix 7
+                   ${MODFLASH_WINE64} $<TARGET_FILE:${target}> --gtest_filter=${filter})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED modflash_wine RESOURCE_LOCK modflash_wine TIMEOUT 600)
 endfunction()
