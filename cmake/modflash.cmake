@@ -4,11 +4,18 @@
 #                                    under wine64 only: TARGET's WinePty* tests with a pty mapped as
 #                                    wine's COM5 and a relay answering OK on its master
 #                                    (updater/kit/wine_pty_relay.py).
-#   modflash_tests(NAME [DEPS ...])  one GoogleTest binary from the folder's *_test.cpp. Natively
+#   modflash_tests(NAME [PROGRAM] [DEPS ...])
+#                                    one GoogleTest binary from the folder's *_test.cpp. Natively
 #                                    CTest runs it in tests/sandbox like every vant_tests binary;
 #                                    in the x86_64 Windows build under wine64, in the sandbox, with
-#                                    the wine prefix inside the build folder; the i686 build only
-#                                    builds it.
+#                                    the wine prefix inside the build folder. The i686 build runs
+#                                    only the PROGRAM ones (the shipped program's own checks), the
+#                                    same way under 32-bit wine with a 32-bit prefix of its own.
+#   modflash_wine_line_test(NAME TARGET FILTER [PROGRAM])
+#                                    under wine: TARGET's tests matching FILTER with COM7 and COM8
+#                                    the two ends of one line (a pty each, joined by the relay): the
+#                                    code under test opens COM7, the test's far end COM8. The i686
+#                                    build runs only the PROGRAM ones, as for modflash_tests.
 #
 # Modflash::TinyXML is the XML library: the Debian package natively, its Debian source
 # (unpacked by scripts/setup into MODFLASH_TINYXML_SOURCE) compiled for Windows.
@@ -41,16 +48,24 @@ if(WIN32)
     target_compile_options(${t} PRIVATE -w)
   endforeach()
 
-  # wine64 for the x86_64 tests; the i686 build runs nothing.
+  # The loader of this build's programs: wine64 for the x86_64 tests, the 32-bit loader for the
+  # shipped i686 program's checks (not /usr/bin/wine, which picks one by itself).
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     find_program(MODFLASH_WINE64 wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
     if(NOT MODFLASH_WINE64)
       message(FATAL_ERROR "wine64 not found: run scripts/setup")
     endif()
-    # Waited for after the prefix is made, so that its registry (COM classes among it) is on disk
-    # before the sandbox ends the server.
-    find_program(MODFLASH_WINESERVER wineserver PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
+    set(MODFLASH_WINE ${MODFLASH_WINE64})
+  else()
+    find_program(MODFLASH_WINE32 wine PATHS /usr/lib/wine NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT MODFLASH_WINE32)
+      message(FATAL_ERROR "32-bit wine not found: run scripts/setup")
+    endif()
+    set(MODFLASH_WINE ${MODFLASH_WINE32})
   endif()
+  # Waited for after the prefix is made, so that its registry (COM classes among it) is on disk
+  # before the sandbox ends the server.
+  find_program(MODFLASH_WINESERVER wineserver PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
 else()
   pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
   add_library(Modflash::TinyXML ALIAS PkgConfig::TINYXML)
@@ -61,19 +76,34 @@ endif()
 set(MODFLASH_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
 set(MODFLASH_WINE_ENV env WINEPREFIX=/.sandbox/prefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree=;mshtml="
     HOME=/root DISPLAY= WAYLAND_DISPLAY=)
+# Every command under wine starts with MODFLASH_WINE_RUN. The i686 prefix is a 32-bit one, and a
+# machine whose kernel runs no 32-bit programs reports the shipped program's checks skipped (77)
+# rather than failed: updater/kit/wine_or_skip.sh says why.
+set(MODFLASH_WINE_RUN "")
+if(MODFLASH_WINE32)
+  list(APPEND MODFLASH_WINE_ENV WINEARCH=win32)
+  set(MODFLASH_WINE_RUN /bin/sh ${PROJECT_SOURCE_DIR}/updater/kit/wine_or_skip.sh ${MODFLASH_WINE32})
+endif()
 
-if(MODFLASH_WINE64)
+# Properties of every test under wine: the prefix first, one wineserver per prefix at a time (the
+# tests under wine take turns).
+function(modflash_wine_test_properties name timeout)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED modflash_wine RESOURCE_LOCK modflash_wine
+                       TIMEOUT ${timeout} SKIP_RETURN_CODE 77)
+endfunction()
+
+if(MODFLASH_WINE)
   # The prefix is made once per build folder, before any test runs under it.
   add_test(NAME modflash_wine_prefix
-           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} /bin/sh -c
+           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} ${MODFLASH_WINE_RUN} /bin/sh -c
                    "\"$0\" wineboot --init && \"$1\" -w && rm -f /.sandbox/prefix/dosdevices/com* /.sandbox/prefix/dosdevices/lpt*"
-                   ${MODFLASH_WINE64} ${MODFLASH_WINESERVER})
+                   ${MODFLASH_WINE} ${MODFLASH_WINESERVER})
   set_tests_properties(modflash_wine_prefix PROPERTIES FIXTURES_SETUP modflash_wine
-                       RESOURCE_LOCK modflash_wine TIMEOUT 600)
+                       RESOURCE_LOCK modflash_wine TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()
 
 function(modflash_tests name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "PROGRAM" "" "DEPS" ${ARGN})
   if(NOT WIN32)
     vant_tests(${name} DEPS ${A_DEPS})
     return()
@@ -85,12 +115,10 @@ function(modflash_tests name)
   add_executable(${name} ${srcs})
   vant_test_code(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(MODFLASH_WINE64)
+  if(MODFLASH_WINE64 OR (MODFLASH_WINE32 AND A_PROGRAM))
     add_test(NAME ${name} COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR}
-             ${MODFLASH_WINE_ENV} ${MODFLASH_WINE64} $<TARGET_FILE:${name}>)
-    # One wineserver per prefix at a time: the tests under wine take turns.
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED modflash_wine
-                         RESOURCE_LOCK modflash_wine TIMEOUT 600)
+             ${MODFLASH_WINE_ENV} ${MODFLASH_WINE_RUN} ${MODFLASH_WINE} $<TARGET_FILE:${name}>)
+    modflash_wine_test_properties(${name} 600)
   endif()
 endfunction()
 
@@ -102,5 +130,17 @@ function(modflash_wine_pty_test name target)
            COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR} ${MODFLASH_WINE_ENV}
                    /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_pty_relay.py /.sandbox/prefix 5
                    ${MODFLASH_WINE64} $<TARGET_FILE:${target}> --gtest_filter=WinePty*)
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED modflash_wine RESOURCE_LOCK modflash_wine TIMEOUT 600)
+  modflash_wine_test_properties(${name} 600)
+endfunction()
+
+function(modflash_wine_line_test name target filter)
+  cmake_parse_arguments(A "PROGRAM" "" "" ${ARGN})
+  if(NOT (MODFLASH_WINE64 OR (MODFLASH_WINE32 AND A_PROGRAM)))
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR} ${MODFLASH_WINE_ENV}
+                   ${MODFLASH_WINE_RUN} /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_pty_relay.py --pair 8
+                   /.sandbox/prefix 7 ${MODFLASH_WINE} $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  modflash_wine_test_properties(${name} 600)
 endfunction()

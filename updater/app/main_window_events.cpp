@@ -146,14 +146,18 @@ void CDuiFrameWnd::AddNvSection()
     Box(L"Please enter a valid NV section!");
     return;
   }
-  AddComboItem(m_pNvSections, text);
   // The first empty slot: the settings may leave gaps, and a filled slot keeps its section.
   CConfigUpdater &settings = CConfigUpdater::GetInstance();
-  for (int k = 1; k <= CConfigUpdater::kNvReserveCount; ++k)
-    if (settings.GetNVRESERVE(k).IsEmpty()) {
-      settings.SetNVRESERVE(k, text);
-      break;
-    }
+  int slot = 0;
+  for (int k = 1; k <= CConfigUpdater::kNvReserveCount && !slot; ++k)
+    if (settings.GetNVRESERVE(k).IsEmpty())
+      slot = k;
+  if (!slot) {  // listed without a slot it would be backed up nowhere
+    Box(L"The NV section list is full (10 sections at most)!");
+    return;
+  }
+  AddComboItem(m_pNvSections, text);
+  settings.SetNVRESERVE(slot, text);
   ++m_nNvSectionCount;
   m_pNewSection->SetText(L"");
 }

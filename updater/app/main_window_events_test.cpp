@@ -180,6 +180,32 @@ TEST_F(EventsTest, UpdateTypeSwitchesEmptyTheFileAndSetTheFlags)
   EXPECT_FALSE(C(L"BackupBTN")->IsEnabled());
 }
 
+// Clicked as a user does: after every switch one update type and one platform show chosen, and
+// the type the window works with is the one shown.
+TEST_F(EventsTest, OneUpdateTypeAndOnePlatformShowChosenAfterEachSwitch)
+{
+  CDuiFrameWnd &w = Open();
+  struct Step {
+    const wchar_t *click, *first, *second;
+    bool firstChosen;
+  } const steps[] = {
+      {L"radio2", L"radio1", L"radio2", false},
+      {L"radio1", L"radio1", L"radio2", true},
+      {L"radio2", L"radio1", L"radio2", false},
+      {L"radio2", L"radio1", L"radio2", false},  // the chosen one again: still chosen
+      {L"Plat_MTK", L"Plat_Qualcomm", L"Plat_MTK", false},
+      {L"Plat_Qualcomm", L"Plat_Qualcomm", L"Plat_MTK", true},
+      {L"Plat_MTK", L"Plat_Qualcomm", L"Plat_MTK", false},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.click);
+    Click(s.click);
+    EXPECT_EQ(C<COptionUI>(s.first)->IsSelected(), s.firstChosen);
+    EXPECT_EQ(C<COptionUI>(s.second)->IsSelected(), !s.firstChosen);
+    EXPECT_EQ(w.m_nUpdateType, C<COptionUI>(L"radio1")->IsSelected() ? 1 : 2);
+  }
+}
+
 // The highlighted frame is near-black, the plain one lets the window's light background through:
 // every option's text must read on the frame it stands in, in either update type; so must the
 // status line in each of its colours.
@@ -237,12 +263,16 @@ TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheFirstFreeSlotUpToTen)
   CDuiFrameWnd &w = Open();
   Click(L"Add_NewSection_BT");
   EXPECT_EQ(desk_.BoxTexts(), std::vector<CDuiString>{L"Please enter a valid NV section!"});
+  // No slot left: refused with a box, neither listed nor stored, the text kept in the edit.
+  desk_.boxes.clear();
   SetText(L"Add_NewSection_Ed", L"extra");
   Click(L"Add_NewSection_BT");
-  EXPECT_EQ(C<CComboUI>(L"Support_NVSection_CB")->GetCount(), 11);
-  EXPECT_EQ(w.m_nNvSectionCount, 11);
-  EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(10), L"s10");  // no slot left
-  EXPECT_EQ(C(L"Add_NewSection_Ed")->GetText(), L"");
+  EXPECT_EQ(desk_.BoxTexts(), std::vector<CDuiString>{L"The NV section list is full (10 sections at most)!"});
+  EXPECT_EQ(C<CComboUI>(L"Support_NVSection_CB")->GetCount(), 10);
+  EXPECT_EQ(w.m_nNvSectionCount, 10);
+  for (int k = 1; k <= 10; ++k)
+    EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(k), (L"s" + std::to_wstring(k)).c_str());
+  EXPECT_EQ(C(L"Add_NewSection_Ed")->GetText(), L"extra");
 
   // Gaps are filled first; a filled slot keeps its section.
   Settings("ATSettings.ini", "[NV_INFO]\nNVRESERVE1=a\nNVRESERVE3=c\nNVRESERVE5=e\n");

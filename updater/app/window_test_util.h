@@ -125,8 +125,9 @@ class WindowTest : public ::testing::Test {
   {
     return dynamic_cast<T *>(C(name));
   }
-  // A click as the kit raises it.
-  void Click(const wchar_t *name) { main_->GetManager().SendNotify(C(name), L"click"); }
+  // A click as the mouse's release gives it: the kit's own step (a button's notification, an
+  // option's selection); a hidden or disabled control takes none.
+  void Click(const wchar_t *name) { C(name)->Activate(); }
   void SetText(const wchar_t *name, const wchar_t *text) { C(name)->SetText(text); }
 
   std::vector<Started> Runs()

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "com_module_sim.h"
+#include "devices_test_util.h"
 #include "kit_test_util.h"
 #include "module_sim.h"
 #include "platform_files.h"
@@ -174,14 +176,20 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
   }
   UnsetEnv("MODFLASH_DEVICES");
 }
+#endif
 
 // A whole update on the module's AT port: the flash tools are fakes beside the program, the module
 // a simulation on a pty; its AT port and download port are both listed, so neither the switch nor
 // the restart waits. Its diagnostics port, listed last, has nothing behind it: the restart wait must
 // come back to the AT port the run started on. Pauses are shortened; the AT waits keep their real
-// time-outs.
+// time-outs. Under wine the module sits at the far end of a line whose near end is COM7 (the wine
+// pty run joins them); without that run the test is skipped.
 TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
 {
+#ifdef _WIN32
+  if (!std::getenv("MODFLASH_WINE_PEER_COM"))
+    GTEST_SKIP() << "no line is mapped to COM7 in this run (the wine pty run with a pair maps one)";
+#endif
   InstallFakeTool(dir_.path() / "ProtocolServer.exe", "ok\n");
   InstallFakeTool(dir_.path() / "BinLoader.exe", "50%\n100%\n");
   std::filesystem::create_directories(dir_.path() / "fw dir");
@@ -191,26 +199,31 @@ TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
   WriteBytes(dir_.path() / "ATSettings.ini",
              "[PROJECT_TYPE]\nMODULE=ZR501\n[MARK_TYPE]\nCGMM=AT+CGMM\nCGMR=AT+CGMR\n[SYS_TYPE]\nSYSCMD=AT+SYSCMD\n"
              "[NV_TYPE]\nGTSN=AT+GTSN\nCFSN=AT+CFSN\nCGSN=AT+CGSN\n[NV_INFO]\nNVFASTFLASH=1\n");
-  WriteBytes(dir_.path() / "devices.txt",
-             "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\tCOM7\n"
-             "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n"
-             "USB\\VID_3C5A&PID_0100&MI_00\\6&1A2B&0&0000\tVantrel USB Diagnostics (COM3)\tCOM3\n");
-  SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
+  TestDevices devices(dir_.path(),
+                      "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\tCOM7\n"
+                      "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n"
+                      "USB\\VID_3C5A&PID_0100&MI_00\\6&1A2B&0&0000\tVantrel USB Diagnostics (COM3)\tCOM3\n");
   SetEnv("MODFLASH_TIME_SCALE", "1000");
   Scenario s;
   s.sn = "SN0042";
   s.imei = "861234567890123";
+#ifdef _WIN32
+  ASSERT_TRUE(devices.complete());
+  PeerComModule module(s);
+  ASSERT_TRUE(module.available()) << "the far end of the line did not open";
+#else
   PtyModule module(dir_.path(), 7, s);
+#endif
   const std::filesystem::path programmer = dir_.path() / "fw dir" / "prog_firehose.mbn";
   auto r = Run({L"--port=7", L"-m=1", L"-f=" + programmer.wstring()});
   UnsetEnv("MODFLASH_TIME_SCALE");
-  UnsetEnv("MODFLASH_DEVICES");
 
   EXPECT_EQ(2, r.second);
   const std::string &out = r.first;
-  EXPECT_NE(std::string::npos, out.find("Current Read Module FW=ZR501GLV01A02T01 !!! \n")) << out;
-  ASSERT_GE(out.size(), 7u);
-  EXPECT_EQ("Done. \n", out.substr(out.size() - 7)) << out;
+  EXPECT_NE(std::string::npos, out.find(LineEnds("Current Read Module FW=ZR501GLV01A02T01 !!! \n"))) << out;
+  const std::string done = LineEnds("Done. \n");
+  ASSERT_GE(out.size(), done.size());
+  EXPECT_EQ(done, out.substr(out.size() - done.size())) << out;
 
   // The module was prepared, switched, and checked again after its restart.
   std::vector<std::string> want = {"AT+CGMM?", "AT+GTSN=0,5", "AT+GTSN=0,7", "ATI8", "at+syscmd=sys_reboot edl",
@@ -242,7 +255,6 @@ TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
     EXPECT_NE(std::string::npos, log.find(l)) << l;
   EXPECT_EQ(std::string::npos, log.find("FAILED"));
 }
-#endif
 
 // Last: under Windows the guard is a mutex this test process keeps until it ends.
 TEST_F(ConsoleTest, SecondInstanceIsSilent)

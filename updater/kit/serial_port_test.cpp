@@ -1,5 +1,9 @@
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "kit_test_util.h"
 #include "platform_test_util.h"
 #include "serial_port.h"
@@ -175,6 +179,45 @@ TEST(WinePtyTest, KitTalksOverAMappedPort)
   }));
   EXPECT_EQ(got, "\r\nOK\r\n");
   port.ClosePort();
+}
+
+// On a line whose far end the run maps too (the wine pty run with a pair): what the owner queued
+// just before it closed the port still reaches the far end, as the switch to the download mode
+// does when its port closes at once.
+TEST(WinePtyLineTest, BytesQueuedJustBeforeTheCloseReachTheFarEnd)
+{
+  const char *nearEnd = std::getenv("MODFLASH_WINE_COM"), *farEnd = std::getenv("MODFLASH_WINE_PEER_COM");
+  if (!nearEnd || !farEnd)
+    GTEST_SKIP() << "no line is mapped in this run (the wine pty run with a pair maps one)";
+  const std::wstring farName = L"\\\\.\\COM" + std::to_wstring(std::atoi(farEnd));
+  HANDLE peer = CreateFileW(farName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(peer, INVALID_HANDLE_VALUE);
+  COMMTIMEOUTS t{};
+  t.ReadIntervalTimeout = MAXDWORD;
+  t.ReadTotalTimeoutMultiplier = MAXDWORD;
+  t.ReadTotalTimeoutConstant = 50;
+  SetCommTimeouts(peer, &t);
+  kit::EnsureThreadQueue();
+  const std::string command = "at+syscmd=sys_reboot edl\r\n";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    CSerialPort port;
+    ASSERT_TRUE(port.InitPortEX(kit::CurrentThreadId(), std::atoi(nearEnd), 115200, 'N', 8, 1, 11, 1024, 1000, 1000,
+                                1000, 1000, 1000));
+    ASSERT_TRUE(port.StartMonitoringEX());
+    port.WriteToPort(command.data(), static_cast<int>(command.size()));
+    port.ClosePort();
+    std::string got;
+    mftest::WaitUntil([&] {
+      char buf[64];
+      DWORD n = 0;
+      if (ReadFile(peer, buf, sizeof buf, &n, nullptr))
+        got.append(buf, n);
+      return got.size() >= command.size();
+    });
+    EXPECT_EQ(got, command);
+  }
+  CloseHandle(peer);
 }
 
 }  // namespace

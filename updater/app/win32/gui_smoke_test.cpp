@@ -1,6 +1,6 @@
-// The window mode on a virtual screen: the host dialog with the main window in it, COM port
-// arrivals, the keys the dialog must not close on, the result window that closes itself, and the
-// program's single instance around a running window.
+// The window mode on a virtual screen: the host dialog with the main window in it, the update
+// type switched with the mouse, COM port arrivals, the keys the dialog must not close on, the
+// result window that closes itself, and the program's single instance around a running window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,10 +166,15 @@ class Screenshot {
 
 // The options of the two update frames as the screen shows them: behind the text the most
 // frequent colour of the text area, the text's colour the one that stands out most from it.
+WindowImplBase *KitWindowOf(HWND main)
+{
+  return dynamic_cast<WindowImplBase *>(reinterpret_cast<CWindowWnd *>(GetWindowLongPtrW(main, GWLP_USERDATA)));
+}
+
 std::vector<OptionLook> LookAtOptions(HWND main)
 {
   std::vector<OptionLook> looks;
-  auto *window = dynamic_cast<WindowImplBase *>(reinterpret_cast<CWindowWnd *>(GetWindowLongPtrW(main, GWLP_USERDATA)));
+  auto *window = KitWindowOf(main);
   if (!window)
     return looks;
   RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -209,10 +214,36 @@ bool LooksRight(const OptionLook &look)
   return look.contrast >= 4.5 && look.marked == chosen;
 }
 
+// The mouse pressed and released over a control of the main window, as a user clicks it.
+void ClickOn(HWND main, const wchar_t *name)
+{
+  WindowImplBase *window = KitWindowOf(main);
+  CControlUI *control = window ? window->GetManager().FindControl(name) : nullptr;
+  if (!control)
+    return;
+  const KRect rc = control->GetPos();
+  const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  PostMessageW(main, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(main, WM_LBUTTONUP, 0, at);
+}
+
+// Of the two update types, only this one shows its mark.
+bool OnlyTypeMarked(const std::vector<OptionLook> &looks, const std::wstring &chosen)
+{
+  int types = 0;
+  for (const OptionLook &look : looks)
+    if (look.name == L"radio1" || look.name == L"radio2") {
+      ++types;
+      if (look.marked != (look.name == chosen))
+        return false;
+    }
+  return types == 2;
+}
+
 // What the driver thread saw; checked on the test's thread once the window mode has ended.
 struct Seen {
   bool dialog = false, mainWindow = false;
-  std::vector<OptionLook> options;
+  std::vector<OptionLook> options, afterSwitch;
   std::vector<std::wstring> arrivals;
   std::vector<int> arrivalTags;
   bool openAfterEscape = false, openAfterEnter = false;
@@ -237,6 +268,16 @@ void Drive(HWND mark, Seen &seen)
           return seen.options.size() == 5 && std::all_of(seen.options.begin(), seen.options.end(), LooksRight);
         },
         kAppear);
+  // The delta type clicked: its circle alone is filled.
+  if (seen.mainWindow) {
+    ClickOn(main, L"radio2");
+    WaitFor(
+        [&] {
+          seen.afterSwitch = LookAtOptions(main);
+          return OnlyTypeMarked(seen.afterSwitch, L"radio2");
+        },
+        kAppear);
+  }
 
   // Two ports arrive, one leaves, a drive arrives: only the two arrivals reach the worker.
   ComThread_Process &worker = ComThread_Process::GetInstance();
@@ -309,6 +350,10 @@ TEST(WindowModeTest, DialogCarriesMainWindowTakesPortsIgnoresEscapeAndShowsTheRe
   for (const OptionLook &look : seen.options)
     EXPECT_TRUE(LooksRight(look)) << mfplat::WideToAnsi(look.name) << ": contrast " << look.contrast << ", marked "
                                   << look.marked;
+  std::string marks;
+  for (const OptionLook &look : seen.afterSwitch)
+    marks += mfplat::WideToAnsi(look.name) + (look.marked ? "=marked " : "=plain ");
+  EXPECT_TRUE(OnlyTypeMarked(seen.afterSwitch, L"radio2")) << "after the switch: " << marks;
   EXPECT_EQ((std::vector<std::wstring>{L"COM12", L"COM13"}), seen.arrivals);
   EXPECT_EQ((std::vector<int>{0, 0}), seen.arrivalTags);
   EXPECT_TRUE(seen.openAfterEscape);

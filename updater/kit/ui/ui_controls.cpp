@@ -1,9 +1,26 @@
 #include "ui_controls.h"
 
 #include "ui_attr.h"
+#include "ui_container.h"
 #include "ui_manager.h"
 
 using ui::EqualsNoCase;
+
+namespace {
+
+// The other options of a group under this control, however deep; they go off as the user would
+// see them (with their notification when asked).
+void DeselectGroup(CControlUI *control, const COptionUI *chosen, const CDuiString &group, bool notify)
+{
+  if (auto *option = dynamic_cast<COptionUI *>(control))
+    if (option != chosen && option->GetGroup() == group)
+      option->Selected(false, notify);
+  if (auto *box = dynamic_cast<CContainerUI *>(control))
+    for (int i = 0; i < box->GetCount(); ++i)
+      DeselectGroup(box->GetItemAt(i), chosen, group, notify);
+}
+
+}  // namespace
 
 CControlUI *CLabelUI::GetInterface(const wchar_t *name)
 {
@@ -125,6 +142,9 @@ void COptionUI::Selected(bool selected, bool notify)
   if (m_bSelected == selected)
     return;
   m_bSelected = selected;
+  // One option of a group is chosen in a window: choosing it unchooses the rest.
+  if (selected && !m_sGroupName.IsEmpty() && m_pManager)
+    DeselectGroup(m_pManager->GetRoot(), this, m_sGroupName, notify);
   if (notify && m_pManager)
     m_pManager->SendNotify(this, L"selectchanged");
   Invalidate();

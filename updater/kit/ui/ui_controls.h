@@ -52,7 +52,8 @@ class COptionUI : public CButtonUI {
   CDuiString GetClass() const override { return L"OptionUI"; }
   CControlUI *GetInterface(const wchar_t *name) override;
   bool IsSelected() const { return m_bSelected; }
-  // Raises "selectchanged" when the state changes and notify is on.
+  // Raises "selectchanged" when the state changes and notify is on. Selecting an option of a
+  // group deselects the others of that group in the same window.
   void Selected(bool selected, bool notify = true);
   const CDuiString &GetGroup() const { return m_sGroupName; }
   bool Activate() override;

@@ -175,6 +175,54 @@ TEST(UiControlTest, ButtonClicksOnlyWhenReleasedOverIt)
   EXPECT_EQ(rec.Types(), (std::vector<CDuiString>{L"click", L"selectchanged"}));
 }
 
+// Options of one group in one window: choosing one, by click or by call, unchooses the rest of
+// the group wherever it sits in the tree; another group, an option without one and the same group
+// in another window keep their state.
+TEST(UiControlTest, ChoosingAGroupedOptionUnchoosesTheRestOfItsGroupInItsWindow)
+{
+  CPaintManagerUI pm, other;
+  NotifyRecorder rec(pm);
+  auto *root = new CVerticalLayoutUI;
+  std::unique_ptr<CControlUI> owner(root);
+  auto *inner = new CHorizontalLayoutUI;
+  root->Add(inner);
+  auto option = [](CContainerUI *box, const wchar_t *name, const wchar_t *group) {
+    auto *o = new COptionUI;
+    o->SetName(name);
+    if (group)
+      o->SetAttribute(L"group", group);
+    box->Add(o);
+    return o;
+  };
+  COptionUI *a = option(root, L"a", L"type"), *b = option(inner, L"b", L"type"), *c = option(root, L"c", L"type");
+  COptionUI *p = option(inner, L"p", L"platform"), *lone = option(root, L"lone", nullptr);
+  a->SetAttribute(L"selected", L"true");
+  pm.AttachDialog(root);
+  COptionUI elsewhere;
+  elsewhere.SetAttribute(L"group", L"type");
+  other.AttachDialog(&elsewhere);
+  elsewhere.Selected(true, false);
+  p->Selected(true, false);
+  lone->Selected(true, false);
+
+  auto states = [&] {
+    return std::vector<bool>{a->IsSelected(), b->IsSelected(), c->IsSelected(), p->IsSelected(), lone->IsSelected(),
+                             elsewhere.IsSelected()};
+  };
+  rec.seen.clear();
+  EXPECT_TRUE(b->Activate());
+  EXPECT_EQ(states(), (std::vector<bool>{false, true, false, true, true, true}));
+  ASSERT_EQ(rec.seen.size(), 3u);  // the click, the one that went off, then the one chosen
+  EXPECT_EQ(rec.seen[1].sender, a);
+  EXPECT_EQ(rec.seen[2].sender, b);
+  EXPECT_TRUE(b->Activate());  // chosen again: stays chosen
+  EXPECT_TRUE(b->IsSelected());
+  c->Selected(true);
+  EXPECT_EQ(states(), (std::vector<bool>{false, false, true, true, true, true}));
+  EXPECT_TRUE(lone->Activate());  // without a group an option toggles
+  EXPECT_EQ(states(), (std::vector<bool>{false, false, true, true, false, true}));
+}
+
 TEST(UiListTest, ComboAndListSelection)
 {
   CPaintManagerUI pm;

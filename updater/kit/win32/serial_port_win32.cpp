@@ -64,7 +64,12 @@ struct CSerialPort::Impl {
     OVERLAPPED ov{};
     ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     for (;;) {
-      if (WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0 || !WritePending(ov))
+      // What the owner queued before it closed the port still goes out, as the POSIX kit's does.
+      if (WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) {
+        WritePending(ov);
+        break;
+      }
+      if (!WritePending(ov))
         break;
       ResetEvent(ov.hEvent);
       DWORD got = 0;
