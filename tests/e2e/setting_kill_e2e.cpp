@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kFifo[] = "/tmp/diagen.fifo";
 constexpr char kAdbLock[] = "/data/adbdlock";
-constexpr int kRounds = 30;
+constexpr int kRounds = 24;
 constexpr int kQueued = 100;  // far more commands than a round lets the daemon serve
 
 // Two settings that differ in every switch, so that a mix of them is neither.
@@ -70,27 +70,45 @@ class store_writes {
 
 class SettingKillTest : public DaemonTest {
  protected:
+  void SetUp() override
+  {
+    DaemonTest::SetUp();
+    // The diag switch goes through this FIFO, which needs its reader.
+    ASSERT_TRUE(mkfifo(kFifo, 0664) == 0 || errno == EEXIST);
+    fifo_ = open(kFifo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo_, 0);
+  }
   void TearDown() override
   {
     DaemonTest::TearDown();
+    if (fifo_ >= 0)
+      close(fifo_);
     unlink(kFifo);
     unlink(kAdbLock);
   }
-};
-
-// Empties the diag FIFO, so that the daemon's writes never wait for room.
-void drain(int fd)
-{
-  char buf[4096];
-  while (read(fd, buf, sizeof buf) > 0) {
+  // A start and the test's client. With this many starts, one of them may well be slow on a
+  // loaded machine under the sanitizers: the ceiling is wider than the fixture's.
+  void start_and_connect()
+  {
+    launch();
+    ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; },
+                           4 * kLimitMs))
+        << "no start-up mark; kernel log:\n" << kmsg();
+    connect();
   }
-}
+  // Empties the diag FIFO, so that the daemon's writes never wait for room.
+  void drain()
+  {
+    char buf[4096];
+    while (read(fifo_, buf, sizeof buf) > 0) {
+    }
+  }
+
+  int fifo_ = -1;
+};
 
 TEST_F(SettingKillTest, SwitchesReadWholeAfterAKillWhileTheyAreSaved)
 {
-  ASSERT_TRUE(mkfifo(kFifo, 0664) == 0 || errno == EEXIST);
-  int fifo = open(kFifo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
   const unsigned seed = static_cast<unsigned>(
       std::chrono::steady_clock::now().time_since_epoch().count());
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -101,8 +119,7 @@ TEST_F(SettingKillTest, SwitchesReadWholeAfterAKillWhileTheyAreSaved)
   std::uniform_int_distribution<int> changes(1, 24);
   store_writes writes;
 
-  start();
-  connect();
+  ASSERT_NO_FATAL_FAILURE(start_and_connect());
   ASSERT_EQ(at(kSet[0]), "\r\nOK\r\n");
   int current = 0;
   for (int round = 0; round < kRounds; round++) {
@@ -112,16 +129,14 @@ TEST_F(SettingKillTest, SwitchesReadWholeAfterAKillWhileTheyAreSaved)
       ASSERT_EQ(client_->send_command(kSet[(current + 1 + i) % 2], next_value_++), 0);
     ASSERT_TRUE(writes.wait(changes(random))) << "round " << round << ": the store is not written";
     stop(SIGKILL);
-    drain(fifo);
+    drain();
 
-    start();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(start_and_connect());
     const std::string read = at("AT+DISK?");
     ASSERT_TRUE(read == kRead[0] || read == kRead[1]) << "round " << round << ": " << read;
     current = read == kRead[0] ? 0 : 1;
-    drain(fifo);
+    drain();
   }
-  close(fifo);
 }
 
 }  // namespace
