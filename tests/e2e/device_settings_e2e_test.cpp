@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "daemon_fixture.h"
+#include "store_fault.h"
 
 namespace e2e {
 namespace {
@@ -150,6 +151,35 @@ TEST_F(DeviceSettingsTest, DiagDumpAndNotificationSwitches)
   EXPECT_EQ(at("AT+MSTART?"), ok("+MSTART: 1,1"));
   EXPECT_EQ(at("AT+SYSEN=0"), kOk);
   EXPECT_EQ(at("AT+SYSEN?"), ok("+SYSEN: 1"));
+}
+
+// The store refuses the last item of a setting: after a restart the setting reads as it was, not
+// with its first items new.
+TEST_F(DeviceSettingsTest, ASettingTheStoreRefusesPartWayStaysWhole)
+{
+  struct Case {
+    const char *before, *after, *refused_key, *query, *answer;
+  } cases[] = {
+      {"AT+DISK=1,0,1", "AT+DISK=0,1,2", "SYSCMD_SWITCH", "AT+DISK?", "+DISK: 1,0,1"},
+      {"AT+MSTART=0,0", "AT+MSTART=1,1", "SIMREADY_STATE", "AT+MSTART?", "+MSTART: 0,0"},
+  };
+  ASSERT_TRUE(mkfifo(kFifo, 0664) == 0 || errno == EEXIST);
+  int fifo = open(kFifo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  start();
+  connect();
+  for (const Case &c : cases) {
+    EXPECT_EQ(at(c.before), kOk) << c.before;
+    refuse_item("DEVICE", c.refused_key);
+    at(c.after);  // +DISK= does not report a failed save
+    accept_all_items();
+    restart();
+    EXPECT_EQ(at(c.query), ok(c.answer)) << c.after;
+  }
+  // The defaults again, which the SIM tests after this one expect.
+  EXPECT_EQ(at("AT+DISK=1,0,0"), kOk);
+  EXPECT_EQ(at("AT+MSTART=1,1"), kOk);
+  close(fifo);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "daemon_fixture.h"
 #include "modem_ctl.h"
+#include "store_fault.h"
 
 namespace e2e {
 namespace {
@@ -177,6 +178,28 @@ TEST_F(PmTest, StoredValuesSurviveRestartMemoryOnesReset)
   EXPECT_EQ(at("AT+GTWAKE?"), "\r\n+GTWAKE: 0,0\r\n\r\nOK\r\n");
   EXPECT_EQ(at("AT+WRIM?"), "\r\n+WRIM: 0,1000\r\n+WRIM: 1,150\r\n+WRIM: 2,0\r\n\r\nOK\r\n");
   EXPECT_EQ(at("ATS24?"), "\r\n000\r\n\r\nOK\r\n");
+}
+
+// The store refuses the last item of a setting: after a restart the setting reads as it was, not
+// with its first items new.
+TEST_F(PmTest, ASettingTheStoreRefusesPartWayStaysWhole)
+{
+  struct Case {
+    const char *before, *after, *refused_key, *query, *answer;
+  } cases[] = {
+      {"AT+GTLPMMODE=1,1", "AT+GTLPMMODE=0,0", "SLEEP_MODE", "AT+GTLPMMODE?", "+GTLPMMODE: 1,1"},
+      {"AT+GTPMTIME=300,400,3000", "AT+GTPMTIME=500,600,4000", "SLEEP_TIME", "AT+GTPMTIME?",
+       "+GTPMTIME: 300,400,3000"},
+  };
+  modem_set("pm_gpio_levels", R"({"1":1})");
+  for (const Case &c : cases) {
+    EXPECT_EQ(at(c.before), kOk) << c.before;
+    refuse_item("PM", c.refused_key);
+    at(c.after);  // a failed save is not reported
+    accept_all_items();
+    restart();
+    EXPECT_EQ(at(c.query), "\r\n" + std::string(c.answer) + "\r\n\r\nOK\r\n") << c.after;
+  }
 }
 
 // A new message stored by the modem wakes the host only once +GTWAKE has switched it on, and not

@@ -246,9 +246,15 @@ TEST_F(UsimAccessE2eTest, ChannelsAndApdus)
                            "AT+CCHC=-1"};
   for (const char *cmd : refused)
     EXPECT_EQ(kError, c.text(cmd)) << cmd;
+  // Nothing to send: no AID, or less than an APDU's header (CLA INS P1 P2).
+  const char *empty[] = {"AT+CCHO=\"\"", "AT+CGLA=1,0,\"\"", "AT+CGLA=1,4,\"00A4\"",
+                         "AT+CGLA=1,6,\"00A404\""};
+  for (const char *cmd : empty)
+    EXPECT_EQ(3, c.command(cmd).code) << cmd;
   EXPECT_EQ(open_before, modem_ctl(R"({"cmd":"last_request","service":"uim","msg_id":"0x42"})"));
   EXPECT_EQ(apdu_before, modem_ctl(R"({"cmd":"last_request","service":"uim","msg_id":"0x3B"})"));
   EXPECT_EQ("\r\n+CGLA: 4,\"9000\"\r\n" + kOk, c.text("AT+CGLA=1,10,\"00a4040c00\""));  // channel 1 open
+  EXPECT_EQ("\r\n+CGLA: 4,\"6d00\"\r\n" + kOk, c.text("AT+CGLA=1,8,\"00A4040C\""));  // a header alone goes
 
   EXPECT_EQ(kOk, c.text("AT+CCHC=2"));
   EXPECT_EQ(kError, c.text("AT+CCHC=2"));

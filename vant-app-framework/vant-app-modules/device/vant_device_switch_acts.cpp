@@ -13,17 +13,6 @@ bool above(int32_t value, uint32_t max)
   return static_cast<uint32_t>(value) > max;
 }
 
-// Saves a notification state and copies it into the memory cache. 0; -1.
-int save_state(vant_dm_item_id item, int32_t value, const char *name)
-{
-  if (vant_dm_write(&g_device_dm, item, &value, sizeof value) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Error, write %s faild.\n", name);
-    return -1;
-  }
-  vant_dm_cache_write(item, &value, sizeof value);
-  return 0;
-}
-
 }  // namespace
 
 int vant_device_act_set_message_notify_state(vant_act_ctx *ctx)
@@ -43,9 +32,18 @@ int vant_device_act_set_message_notify_state(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "simready_state is not valid.\n");
     return 3;
   }
-  if (save_state(DEVICE_DATA_ATREADY_STATE_ID, at_ready, "DEVICE_DATA_ATREADY_STATE_ID") != 0 ||
-      save_state(DEVICE_DATA_SIMREADY_STATE_ID, sim_ready, "DEVICE_DATA_SIMREADY_STATE_ID") != 0)
+  // Both states together: a crash while they are saved keeps both old or both new.
+  const vant_dm_write_item items[] = {
+      {DEVICE_DATA_ATREADY_STATE_ID, &at_ready, sizeof at_ready},
+      {DEVICE_DATA_SIMREADY_STATE_ID, &sim_ready, sizeof sim_ready}};
+  if (vant_dm_write_items(&g_device_dm, items, 2) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "Error, write DEVICE_DATA_ATREADY_STATE_ID and "
+                           "DEVICE_DATA_SIMREADY_STATE_ID faild.\n");
     return -1;
+  }
+  // The SIM service reads the SIM-ready state from the cache alone.
+  vant_dm_cache_write(DEVICE_DATA_ATREADY_STATE_ID, &at_ready, sizeof at_ready);
+  vant_dm_cache_write(DEVICE_DATA_SIMREADY_STATE_ID, &sim_ready, sizeof sim_ready);
   return 0;
 }
 
@@ -186,9 +184,11 @@ int vant_device_act_disk_set(vant_act_ctx *ctx)
   }
   if (!g_device_syscmden_done)
     vant_device_oem_set_syscmden();
-  vant_dm_write(&g_device_dm, DEVICE_DATA_DIAG_SWITCH_ID, &diag, sizeof diag);
-  vant_dm_write(&g_device_dm, DEVICE_DATA_ADB_SWITCH_ID, &adb, sizeof adb);
-  vant_dm_write(&g_device_dm, DEVICE_DATA_SYSCMD_SWITCH_ID, &syscmd, sizeof syscmd);
+  // One setting: a crash while it is saved must not leave part of it.
+  const vant_dm_write_item items[] = {{DEVICE_DATA_DIAG_SWITCH_ID, &diag, sizeof diag},
+                                      {DEVICE_DATA_ADB_SWITCH_ID, &adb, sizeof adb},
+                                      {DEVICE_DATA_SYSCMD_SWITCH_ID, &syscmd, sizeof syscmd}};
+  vant_dm_write_items(&g_device_dm, items, 3);
   g_device_diag_switch = diag;
   g_device_adb_switch = adb;
   g_device_syscmd_switch = syscmd;

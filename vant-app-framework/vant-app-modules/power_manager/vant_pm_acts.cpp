@@ -46,10 +46,11 @@ int answer_ints(vant_act_ctx *ctx, const uint32_t *ids, const int32_t *values, i
   return 0;
 }
 
-void store(int32_t id, int32_t value)
+// The items of one setting in one write, so that a crash keeps them all old or all new.
+void store(const vant_dm_write_item *items, int32_t count)
 {
-  if (vant_dm_write(&g_pm_dm, id, &value, sizeof value) != 0)
-    VANT_LOG(VANT_LOG_ERR, "write pm item 0x%x failed\n", static_cast<unsigned>(id));
+  if (vant_dm_write_items(&g_pm_dm, items, count) != 0)
+    VANT_LOG(VANT_LOG_ERR, "write pm item 0x%x failed\n", static_cast<unsigned>(items[0].id));
 }
 
 int not_supported()
@@ -104,8 +105,9 @@ int vant_app_pm_set_sleep_config(vant_act_ctx *ctx)
   const char *old_lock = vant_pm_sleep_lock_name(old_mode);
   if (old_mode != mode && old_lock)
     vant_app_pm_wake_unlock(old_lock);
-  store(PM_DATA_SLEEP_LEVEL_ID, level);
-  store(PM_DATA_SLEEP_MODE_ID, mode);
+  const vant_dm_write_item items[] = {{PM_DATA_SLEEP_LEVEL_ID, &level, sizeof level},
+                                      {PM_DATA_SLEEP_MODE_ID, &mode, sizeof mode}};
+  store(items, 2);
   return 0;
 }
 
@@ -155,9 +157,10 @@ int vant_app_pm_set_gtpmtime_config(vant_act_ctx *ctx)
       vant_pm_read_item(PM_DATA_DELAY_IN_TIME_ID, 200) == in &&
       vant_pm_read_item(PM_DATA_SLEEP_TIME_ID, 2000) == sleep)
     return already();
-  store(PM_DATA_DELAY_OUT_TIME_ID, out);
-  store(PM_DATA_DELAY_IN_TIME_ID, in);
-  store(PM_DATA_SLEEP_TIME_ID, sleep);
+  const vant_dm_write_item items[] = {{PM_DATA_DELAY_OUT_TIME_ID, &out, sizeof out},
+                                      {PM_DATA_DELAY_IN_TIME_ID, &in, sizeof in},
+                                      {PM_DATA_SLEEP_TIME_ID, &sleep, sizeof sleep}};
+  store(items, 3);
   g_pm_time_cfg = {out, in, sleep};
   return 0;
 }

@@ -32,10 +32,11 @@ int vant_app_pm_set_ap_ready_config(int32_t enable, int32_t level, int32_t inter
   int rc = vant_pm_pal_set_ap_ready_config(VANT_PM_IOC_SET_AP_READY, &arg);
   if (rc != 0)
     return rc;
-  const int32_t values[] = {enable, level, interval};
-  const int32_t ids[] = {PM_DATA_APREADY_EN_ID, PM_DATA_APREADY_LEVEL_ID, PM_DATA_APREADY_INTERVAL_ID};
-  for (int i = 0; i < 3; i++)
-    vant_dm_write(&g_pm_dm, ids[i], &values[i], sizeof values[i]);
+  // One setting, one write: a crash keeps all three old or all three new.
+  const vant_dm_write_item items[] = {{PM_DATA_APREADY_EN_ID, &enable, sizeof enable},
+                                      {PM_DATA_APREADY_LEVEL_ID, &level, sizeof level},
+                                      {PM_DATA_APREADY_INTERVAL_ID, &interval, sizeof interval}};
+  vant_dm_write_items(&g_pm_dm, items, 3);
   g_pm_ap_ready_cfg.enable = enable;
   g_pm_ap_ready_cfg.level = level;
   g_pm_ap_ready_cfg.interval = interval;

@@ -27,14 +27,15 @@ int vant_usim_act_open_logical_channel(vant_act_ctx *ctx)
   const char *aid = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_CCHO_AID);
   VANT_LOG(VANT_LOG_INFO, "aidPtr:[%s]\n", aid ? aid : "");
   uint8_t channel = 0;
-  if (vant_usim_pal_open_channel(aid, &channel) != 0) {
+  int rc = vant_usim_pal_open_channel(aid, &channel);
+  if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "Can't open channel.\r\n");
-    return -1;
+    return rc == 3 ? 3 : -1;  // 3: no AID to send
   }
   ctx->rsp = vant_build_act_rsp_msg(1, 1);
   if (!ctx->rsp)
     return 1;
-  int rc = vant_add_act_data_ele_int32(ctx->rsp, 0, E_USIM_PARAM_CHANNEL_ID, channel);
+  rc = vant_add_act_data_ele_int32(ctx->rsp, 0, E_USIM_PARAM_CHANNEL_ID, channel);
   if (rc != 0)
     VANT_LOG(VANT_LOG_ERR, "USIM get channel id para failed\n");
   return rc;
@@ -72,14 +73,17 @@ int vant_usim_act_apdu_data_send(vant_act_ctx *ctx)
   }
   const char *cmd = vant_get_act_data_ele_str(ctx->req, E_USIM_PARAM_CGLA_CMD);
   std::unique_ptr<char[]> answer(new (std::nothrow) char[CGLA_ANSWER_SIZE]());
-  if (!answer || vant_usim_pal_send_apdu(static_cast<uint8_t>(channel), cmd, len, answer.get(), CGLA_ANSWER_SIZE) != 0) {
+  int rc = answer ? vant_usim_pal_send_apdu(static_cast<uint8_t>(channel), cmd, len, answer.get(),
+                                            CGLA_ANSWER_SIZE)
+                  : -1;
+  if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "Can't send apdu.\r\n");
-    return -1;
+    return rc == 3 ? 3 : -1;  // 3: shorter than an APDU header
   }
   ctx->rsp = vant_build_act_rsp_msg(1, 2);
   if (!ctx->rsp)
     return 1;
-  int rc = vant_add_act_data_ele_int32(ctx->rsp, 0, E_USIM_PARAM_CGLA_OUTLEN, static_cast<int32_t>(strlen(answer.get())));
+  rc = vant_add_act_data_ele_int32(ctx->rsp, 0, E_USIM_PARAM_CGLA_OUTLEN, static_cast<int32_t>(strlen(answer.get())));
   if (rc != 0)
     VANT_LOG(VANT_LOG_ERR, " E_USIM_PARAM_CGLA_OUTLEN get failed: %d\n", rc);
   rc = vant_add_act_data_ele_str(ctx->rsp, 0, E_USIM_PARAM_CGLA_EID, answer.get());

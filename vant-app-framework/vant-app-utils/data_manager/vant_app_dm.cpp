@@ -89,6 +89,18 @@ int read_uncached(const vant_dm_handle *handle, vant_dm_item_id id,
   return rc;
 }
 
+// True when the item's current value has exactly these bytes: a shorter value that equals the
+// start of the current one is a change.
+bool holds(const vant_dm_handle *handle, vant_dm_item_id id, const void *data, int32_t length)
+{
+  std::vector<unsigned char> current;
+  int rc = vant_dm_read_value_from_mem(static_cast<int32_t>(id), &current);
+  if (rc <= 0)
+    rc = read_uncached(handle, id, &current);
+  return rc > 0 && current.size() == static_cast<size_t>(length) &&
+         memcmp(current.data(), data, current.size()) == 0;
+}
+
 }  // namespace
 
 bool vant_dm_factory_cleaned(void)
@@ -228,25 +240,60 @@ int vant_dm_write(const vant_dm_handle *handle, vant_dm_item_id id, const void *
   vant_dm_def_item *row = looked_up(id);
   if (!row)
     return -3;
-  // Unchanged only when the current value has exactly these bytes: a shorter value that equals
-  // the start of the current one is a change.
-  std::vector<unsigned char> current;
-  int rc = vant_dm_read_value_from_mem(static_cast<int32_t>(id), &current);
-  if (rc <= 0)
-    rc = read_uncached(handle, id, &current);
-  if (rc > 0 && current.size() == static_cast<size_t>(length) &&
-      memcmp(current.data(), data, current.size()) == 0) {
+  if (holds(handle, id, data, length)) {
     VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
     return 0;
   }
   VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", row->loc.item_table, row->loc.item_key);
   if (!g_factory_clean.load()) {
     VANT_CHECK_ALLOC(handle->ops.write);
-    rc = handle->ops.write(id, &row->loc, data, length);
+    int rc = handle->ops.write(id, &row->loc, data, length);
     if (rc != 0)
       return rc;
   }
   vant_dm_add_item_to_mem(static_cast<int32_t>(id), data, &length);
+  return 0;
+}
+
+int vant_dm_write_items(const vant_dm_handle *handle, const vant_dm_write_item *items,
+                        int32_t count)
+{
+  if (!handle || !items || count <= 0) {
+    VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
+    return -3;
+  }
+  // Every item is checked before any is written.
+  std::vector<vant_dm_item_value> changed;
+  for (int32_t i = 0; i < count; i++) {
+    const vant_dm_write_item &item = items[i];
+    if (!item.data || item.length <= 0) {
+      VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
+      return -3;
+    }
+    vant_dm_def_item *row = looked_up(item.id);
+    if (!row)
+      return -3;
+    if (!holds(handle, item.id, item.data, item.length))
+      changed.push_back({item.id, &row->loc, item.data, item.length});
+  }
+  if (changed.empty()) {
+    VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
+    return 0;
+  }
+  if (changed.size() == 1)
+    return vant_dm_write(handle, changed[0].id, changed[0].data, changed[0].length);
+  for (const vant_dm_item_value &item : changed)
+    VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", item.loc->item_table, item.loc->item_key);
+  if (!g_factory_clean.load()) {
+    VANT_CHECK_ALLOC(handle->ops.write_items);
+    int rc = handle->ops.write_items(changed.data(), static_cast<int32_t>(changed.size()));
+    if (rc != 0)
+      return rc;
+  }
+  for (const vant_dm_item_value &item : changed) {
+    int32_t length = item.length;
+    vant_dm_add_item_to_mem(static_cast<int32_t>(item.id), item.data, &length);
+  }
   return 0;
 }
 

@@ -40,6 +40,18 @@ int vant_dm_read(const vant_dm_handle *handle, vant_dm_item_id id, void *buffer,
 // when the store refuses (the cache is then left as it was).
 int vant_dm_write(const vant_dm_handle *handle, vant_dm_item_id id, const void *data,
                   int32_t length);
+// One item of vant_dm_write_items.
+struct vant_dm_write_item {
+  vant_dm_item_id id;
+  const void *data;
+  int32_t length;
+};
+// Writes the items of one setting together: after a failure or a crash they read all as before
+// or all as written. Items that already hold exactly their bytes are left out; with one item left
+// this is vant_dm_write. 0 written or nothing to change; -3 bad argument or an unregistered id
+// (nothing written); the backend's negative result (the cache is then left as it was).
+int vant_dm_write_items(const vant_dm_handle *handle, const vant_dm_write_item *items,
+                        int32_t count);
 // Deletes the databases (a non-zero flag first keeps a numbered copy of the store) and puts the
 // process in the factory-clean state: reads skip the store, writes reach the cache only. The
 // clean's result; 0 when the handle has no clean operation or a clean already ran.

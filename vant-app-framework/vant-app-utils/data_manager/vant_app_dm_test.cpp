@@ -82,7 +82,7 @@ int wr32(const vant_dm_handle *h, vant_dm_item_id id, int32_t value)
 // A backend kept in memory, counting what reaches it.
 struct Fake {
   std::map<std::string, std::string> rows;
-  int reads = 0, writes = 0, cleans = 0;
+  int reads = 0, writes = 0, cleans = 0, group_writes = 0;
   int read_result = 0, write_result = 0;  // given instead when not 0
 } g_fake;
 
@@ -92,6 +92,17 @@ int fake_write(vant_dm_item_id, vant_dm_item_locator *loc, const void *data, int
   if (g_fake.write_result)
     return g_fake.write_result;
   g_fake.rows[loc->item_key].assign(static_cast<const char *>(data), static_cast<size_t>(length));
+  return 0;
+}
+
+int fake_write_items(const vant_dm_item_value *items, int32_t count)
+{
+  g_fake.group_writes++;
+  if (g_fake.write_result)
+    return g_fake.write_result;
+  for (int32_t i = 0; i < count; i++)
+    g_fake.rows[items[i].loc->item_key].assign(static_cast<const char *>(items[i].data),
+                                               static_cast<size_t>(items[i].length));
   return 0;
 }
 
@@ -121,6 +132,7 @@ vant_dm_handle fake_handle(void)
   h.ops.write = fake_write;
   h.ops.read = fake_read;
   h.ops.clean = fake_clean;
+  h.ops.write_items = fake_write_items;
   vant_dm_reg_def_items(g_rows);
   return h;
 }
@@ -224,6 +236,52 @@ TEST_F(DmFrontTest, WriteSkipsOnlyExactlyTheCurrentValue)
             "padded 0 reads 3 writes 4 read abc\\0\n"
             "refused -1 read 05000000\n"
             "bad -3 -3 -3\n");
+}
+
+TEST_F(DmFrontTest, ItemsOfOneSettingGoToTheStoreInOneWrite)
+{
+  std::string out = in_child([] {
+    vant_dm_handle h = fake_handle();
+    const int32_t dst = 2, level = 5;
+    auto items = [&](const char *zone) {
+      return std::vector<vant_dm_write_item>{{0x20005, &dst, 4},
+                                             {0x20007, &level, 4},
+                                             {0x20004, zone, static_cast<int32_t>(strlen(zone))}};
+    };
+    auto put = [&](const std::vector<vant_dm_write_item> &v) {
+      return vant_dm_write_items(&h, v.data(), static_cast<int32_t>(v.size()));
+    };
+    auto group = [] { return " group " + std::to_string(g_fake.group_writes); };
+    std::ostringstream s;
+    s << "new " << put(items("UTC+2")) << " " << counts() << group() << "\n";
+    s << "same " << put(items("UTC+2")) << " " << counts() << group() << "\n";
+    // One item changed: the single write of that item.
+    s << "one " << put(items("UTC+3")) << " " << counts() << group() << "\n";
+    // Refused: nothing cached; an unknown item or a bad argument: nothing written.
+    g_fake.write_result = -1;
+    const int32_t other = 9;
+    std::vector<vant_dm_write_item> refused = items("UTC+4");
+    refused[0].data = &other;
+    s << "refused " << put(refused) << " " << rd(&h, 0x20005) << " " << rd(&h, 0x20004) << group()
+      << "\n";
+    g_fake.write_result = 0;
+    std::vector<vant_dm_write_item> unknown = refused;
+    unknown[2].id = 0x20099;
+    std::vector<vant_dm_write_item> empty = refused;
+    empty[1].length = 0;
+    s << "bad " << put(unknown) << " " << put(empty) << " " << vant_dm_write_items(&h, nullptr, 1)
+      << " " << vant_dm_write_items(&h, refused.data(), 0) << group() << "\n";
+    s << "stored " << g_fake.rows["DST"].size() << g_fake.rows["LOG_LVL"].size()
+      << g_fake.rows["TIMEZONE"];
+    return s.str();
+  });
+  EXPECT_EQ(out,
+            "new 0 reads 3 writes 0 group 1\n"
+            "same 0 reads 3 writes 0 group 1\n"
+            "one 0 reads 3 writes 1 group 1\n"
+            "refused -1 02000000 UTC+3 group 2\n"
+            "bad -3 -3 -3 -3 group 2\n"
+            "stored 44UTC+3");
 }
 
 TEST_F(DmFrontTest, AShortReadStillCachesTheWholeValue)
@@ -342,6 +400,40 @@ TEST_F(DmFrontTest, AHalfWrittenWriteIsRepairedAtTheNextStart)
   EXPECT_EQ(start_and([](vant_dm_handle *h) { return rd(h, 0x20004); }), "new");
   EXPECT_EQ(query(kBackup, "select value,crc from DEVICE"),
             query(kPrimary, "select value,crc from DEVICE"));
+}
+
+// The store refuses the last item of a setting part-way through its write: the setting reads
+// wholly old, in the running process and after a restart, until a write of it succeeds whole.
+TEST_F(DmFrontTest, ASettingRefusedPartWayReadsWhollyOld)
+{
+  auto setting = [](vant_dm_handle *h) {
+    return rd(h, 0x20005) + " " + rd(h, 0x20007) + " " + rd(h, 0x20004);
+  };
+  auto write_setting = [](vant_dm_handle *h, int32_t dst, int32_t level, const char *zone) {
+    const vant_dm_write_item items[] = {
+        {0x20005, &dst, 4}, {0x20007, &level, 4}, {0x20004, zone, int32_t(strlen(zone))}};
+    return vant_dm_write_items(h, items, 3);
+  };
+  EXPECT_EQ(start_and([&](vant_dm_handle *h) {
+              std::ostringstream s;
+              s << write_setting(h, 2, 3, "old") << " ";
+              query(kPrimary, "create trigger refuse before update on DEVICE when "
+                              "new.key='TIMEZONE' begin select raise(abort,'refused'); end");
+              s << write_setting(h, 4, 5, "new") << " " << setting(h);
+              return s.str();
+            }),
+            "0 -1 02000000 03000000 old");
+  for (const char *path : {kPrimary, kBackup})
+    EXPECT_EQ(query(path, "select key,hex(value) from DEVICE order by key"),
+              (Rows{{"DST", "02000000"}, {"LOG_LVL", "03000000"}, {"TIMEZONE", "6F6C64"}}))
+        << path;
+  EXPECT_EQ(start_and([&](vant_dm_handle *h) {
+              std::string before = setting(h);
+              query(kPrimary, "drop trigger refuse");
+              return before + " " + std::to_string(write_setting(h, 4, 5, "new"));
+            }),
+            "02000000 03000000 old 0");
+  EXPECT_EQ(start_and(setting), "04000000 05000000 new");
 }
 
 TEST_F(DmFrontTest, DefaultsComeFromAMatchingDefaultItemDatabase)

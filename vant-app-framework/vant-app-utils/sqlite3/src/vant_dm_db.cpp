@@ -175,8 +175,18 @@ int alter_table_add_column(sqlite3 *db, const char *table, const char *key)
 int dm_write_db(const char *path, const char *table, int32_t id, const char *key, int32_t type,
                 const void *data, int32_t length)
 {
-  if (!path || !dm_sqlite_valid_table_name(table) || !key || !data || length <= 0) {
-    VANT_LOG(VANT_LOG_ERR, "%s NULL\n", __func__);
+  const dm_db_row row = {table, id, key, type, data, length};
+  return dm_write_db_rows(path, &row, 1);
+}
+
+int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count)
+{
+  bool sound = path && rows && count > 0;
+  for (size_t i = 0; sound && i < count; i++)
+    sound = dm_sqlite_valid_table_name(rows[i].table) && rows[i].key && rows[i].data &&
+            rows[i].length > 0;
+  if (!sound) {
+    VANT_LOG(VANT_LOG_ERR, "%s NULL\n", "dm_write_db");
     return -1;
   }
   dm_db_conn conn(path);
@@ -184,27 +194,40 @@ int dm_write_db(const char *path, const char *table, int32_t id, const char *key
     VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", conn.errmsg());
     return DM_DB_CANNOT_OPEN;
   }
-  // Table, row and check value change together or not at all.
+  // Tables, rows and check values change together or not at all.
   dm_db_txn txn(conn.db);
-  if (!txn.open || sqlite3_exec(conn.db, dm_row_sql(kCreateItemTable, table).c_str(), nullptr,
-                               nullptr, nullptr) != SQLITE_OK) {
+  if (!txn.open) {
     VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
     return -1;
   }
-  const int32_t crc = static_cast<int32_t>(check_value(data, static_cast<size_t>(length)));
-  VANT_LOG(VANT_LOG_DEBUG, "wr crc: 0x%x\n", static_cast<unsigned>(crc));
-
   static const dm_row_form forms[2] = {
       {"update %s set id=?2, type=?3, len=?4, crc=?5, value=?6 where key=?1",
        "[%d] sqlite3_prepare error, rc: %d\n", "[%d] bind_blob error, rc: %d\n"},
       {"insert into %s (id, key, type, len, crc, value) values(?2, ?1, ?3, ?4, ?5, ?6)",
        "[%d] sqlite3_prepare error, %d\n", "[%d] bind_blob error, %d\n"},
   };
-  return dm_row_upsert(conn.db, txn, table, key, forms, [&](sqlite3_stmt *st) {
-    sqlite3_bind_int(st, 2, id);
-    sqlite3_bind_int(st, 3, type);
-    sqlite3_bind_int(st, 4, length);
-    sqlite3_bind_int(st, 5, crc);
-    return sqlite3_bind_blob(st, 6, data, length, SQLITE_STATIC);
-  });
+  for (size_t i = 0; i < count; i++) {
+    const dm_db_row &row = rows[i];
+    if (sqlite3_exec(conn.db, dm_row_sql(kCreateItemTable, row.table).c_str(), nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+      VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
+      return -1;
+    }
+    const int32_t crc =
+        static_cast<int32_t>(check_value(row.data, static_cast<size_t>(row.length)));
+    VANT_LOG(VANT_LOG_DEBUG, "wr crc: 0x%x\n", static_cast<unsigned>(crc));
+    if (dm_row_put(conn.db, row.table, row.key, forms, [&](sqlite3_stmt *st) {
+          sqlite3_bind_int(st, 2, row.id);
+          sqlite3_bind_int(st, 3, row.type);
+          sqlite3_bind_int(st, 4, row.length);
+          sqlite3_bind_int(st, 5, crc);
+          return sqlite3_bind_blob(st, 6, row.data, row.length, SQLITE_STATIC);
+        }) != 0)
+      return -1;
+  }
+  if (!txn.commit()) {
+    VANT_LOG(VANT_LOG_ERR, "%d step failed rc: %d\n", __LINE__, sqlite3_errcode(conn.db));
+    return -1;
+  }
+  return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -61,3 +62,16 @@ int alter_table_add_column(sqlite3 *db, const char *table, const char *key);
 // or statement failure; DM_DB_CANNOT_OPEN.
 int dm_write_db(const char *path, const char *table, int32_t id, const char *key, int32_t type,
                 const void *data, int32_t length);
+
+// One item row to store.
+struct dm_db_row {
+  const char *table;
+  int32_t id;
+  const char *key;
+  int32_t type;
+  const void *data;
+  int32_t length;
+};
+// Stores every row as dm_write_db does, all in one transaction: after a failure or a crash the
+// copy holds all of them or none. Results as dm_write_db; a bad row fails before the file opens.
+int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count);

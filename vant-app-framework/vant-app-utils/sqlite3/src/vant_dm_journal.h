@@ -3,6 +3,9 @@
 //
 //   create table if not exists state (key text not null,item_table text not null,
 //       id integer not null,item_key text not null,type integer,len integer,state integer)
+//
+// A write of several items names its first item there and each further one in a row of key
+// 'write_group' (same columns and state); a write of one item leaves no such row.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +31,15 @@ struct vant_dm_write_state {
 // Records the state of the write of one item in one transaction. 0, or -1.
 int dm_write_state_db(const char *item_table, int32_t id, const char *item_key, int32_t type,
                       int32_t length, int32_t state);
+// Records the state of the write of the rows (their data is not used) in one transaction. 0, or
+// -1.
+int dm_write_state_rows(const dm_db_row *rows, size_t count, int32_t state);
 // Reads the journal row. 0, or -1 when there is none or the journal cannot be read.
 int dm_read_state_db(vant_dm_write_state *out);
 
 // Start-up repair of an interrupted double write. When the journal says the backup write began
-// (101), the primary's row, if it passes its check, is copied into the backup; the journal stays.
-// 0 nothing to repair (102) or repaired; negative otherwise (-1 no journal, other state, or an
-// unusable table name; a negative result of the primary read or the backup write).
+// (101), the primary's rows of every item it names, if they all pass their check, are copied into
+// the backup in one transaction; the journal stays. 0 nothing to repair (102) or repaired;
+// negative otherwise (-1 no journal, other state, or an unusable table name; a negative result of
+// a primary read or the backup write).
 int dm_sqlite_check_database(void);

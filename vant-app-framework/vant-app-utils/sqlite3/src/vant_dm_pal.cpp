@@ -16,15 +16,25 @@ bool try_backup(int rc)
 int dm_pal_write(const char *item_table, int32_t id, const char *item_key, int32_t type,
                  const void *data, int32_t length)
 {
-  if (!dm_sqlite_valid_table_name(item_table) || !item_key || !data || length <= 0) {
-    VANT_LOG(VANT_LOG_ERR, "%s NULL\n", __func__);
+  const dm_db_row row = {item_table, id, item_key, type, data, length};
+  return dm_pal_write_rows(&row, 1);
+}
+
+int dm_pal_write_rows(const dm_db_row *rows, size_t count)
+{
+  bool sound = rows && count > 0;
+  for (size_t i = 0; sound && i < count; i++)
+    sound = dm_sqlite_valid_table_name(rows[i].table) && rows[i].key && rows[i].data &&
+            rows[i].length > 0;
+  if (!sound) {
+    VANT_LOG(VANT_LOG_ERR, "%s NULL\n", "dm_pal_write");
     return -1;
   }
-  if (dm_write_state_db(item_table, id, item_key, type, length, DM_WRITE_PRIMARY_BEGUN) < 0 ||
-      dm_write_db(dm_sqlite_primary_path(), item_table, id, item_key, type, data, length) < 0 ||
-      dm_write_state_db(item_table, id, item_key, type, length, DM_WRITE_BACKUP_BEGUN) < 0 ||
-      dm_write_db(dm_sqlite_backup_path(), item_table, id, item_key, type, data, length) < 0 ||
-      dm_write_state_db(item_table, id, item_key, type, length, DM_WRITE_DONE) < 0)
+  if (dm_write_state_rows(rows, count, DM_WRITE_PRIMARY_BEGUN) < 0 ||
+      dm_write_db_rows(dm_sqlite_primary_path(), rows, count) < 0 ||
+      dm_write_state_rows(rows, count, DM_WRITE_BACKUP_BEGUN) < 0 ||
+      dm_write_db_rows(dm_sqlite_backup_path(), rows, count) < 0 ||
+      dm_write_state_rows(rows, count, DM_WRITE_DONE) < 0)
     return -1;
   return 0;
 }

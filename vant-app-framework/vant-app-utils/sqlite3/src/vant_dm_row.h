@@ -83,11 +83,11 @@ struct dm_row_form {
 };
 
 // Updates the key's row in place, or inserts it when there is none (forms: the update, then the
-// insert), and commits txn. bind(stmt) binds every parameter but the key and gives the result of
-// the blob's bind. 0, or -1 with the failure logged.
+// insert), inside the caller's transaction. bind(stmt) binds every parameter but the key and gives
+// the result of the blob's bind. 0, or -1 with the failure logged.
 template <typename Bind>
-int dm_row_upsert(sqlite3 *db, dm_db_txn &txn, const char *table, const char *key,
-                  const dm_row_form (&forms)[2], Bind bind)
+int dm_row_put(sqlite3 *db, const char *table, const char *key, const dm_row_form (&forms)[2],
+               Bind bind)
 {
   for (const dm_row_form &form : forms) {
     dm_db_stmt st;
@@ -108,6 +108,16 @@ int dm_row_upsert(sqlite3 *db, dm_db_txn &txn, const char *table, const char *ke
     if (sqlite3_changes(db) > 0)
       break;
   }
+  return 0;
+}
+
+// dm_row_put, then commits txn. 0, or -1 with the failure logged.
+template <typename Bind>
+int dm_row_upsert(sqlite3 *db, dm_db_txn &txn, const char *table, const char *key,
+                  const dm_row_form (&forms)[2], Bind bind)
+{
+  if (dm_row_put(db, table, key, forms, bind) != 0)
+    return -1;
   if (!txn.commit()) {
     VANT_LOG(VANT_LOG_ERR, "%d step failed rc: %d\n", __LINE__, sqlite3_errcode(db));
     return -1;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "vant_dm_clean.h"
 #include "vant_dm_conn.h"
@@ -141,6 +142,7 @@ void sqlite_reg(vant_dm_ops *ops)
   ops->def_read = dm_sqlite_def_read;
   ops->ver_read = dm_sqlite_ver_read;
   ops->def_ver_read = dm_sqlite_def_ver_read;
+  ops->write_items = dm_sqlite_write_items;
   if (g_registered.exchange(true)) {
     VANT_LOG(VANT_LOG_DEBUG, "sqlite_already reg\n");
     return;
@@ -159,6 +161,24 @@ int dm_sqlite_write(vant_dm_item_id id, vant_dm_item_locator *loc, const void *d
   VANT_LOG(VANT_LOG_DEBUG, "tab:%s, key:%s \n", loc->item_table, loc->item_key);
   return dm_pal_write(loc->item_table, static_cast<int32_t>(id), loc->item_key, loc->type, data,
                       length);
+}
+
+int dm_sqlite_write_items(const vant_dm_item_value *items, int32_t count)
+{
+  if (!items || count <= 0)
+    return -1;
+  std::vector<dm_db_row> rows;
+  for (int32_t i = 0; i < count; i++) {
+    const vant_dm_item_value &item = items[i];
+    if (!item.loc)
+      return -1;
+    rows.push_back({item.loc->item_table, static_cast<int32_t>(item.id), item.loc->item_key,
+                    item.loc->type, item.data, item.length});
+  }
+  std::lock_guard<std::mutex> lock(dm_sqlite_mutex());
+  for (const dm_db_row &row : rows)
+    VANT_LOG(VANT_LOG_DEBUG, "tab:%s, key:%s \n", row.table, row.key);
+  return dm_pal_write_rows(rows.data(), rows.size());
 }
 
 int dm_sqlite_read(vant_dm_item_id, vant_dm_item_locator *loc, void *buffer, int32_t size)

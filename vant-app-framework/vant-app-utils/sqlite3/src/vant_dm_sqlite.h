@@ -24,6 +24,8 @@ void sqlite_reg(vant_dm_ops *ops);
 int dm_sqlite_write(vant_dm_item_id id, vant_dm_item_locator *loc, const void *data,
                     int32_t length);
 int dm_sqlite_read(vant_dm_item_id id, vant_dm_item_locator *loc, void *buffer, int32_t size);
+// The items through one journaled double write (dm_pal_write_rows). 0, or -1.
+int dm_sqlite_write_items(const vant_dm_item_value *items, int32_t count);
 // The store's version row (4 bytes). Bytes delivered, negative as dm_pal_read; -1 no buffer.
 int dm_sqlite_ver_read(void *buffer);
 

@@ -384,4 +384,101 @@ TEST_F(DmStoreTest, WriteOpensEachFileOnceAndCommitsOncePerStep)
   }
 }
 
+// The three items of one setting, as the rows of one write.
+struct Setting {
+  std::string values[3];
+  std::vector<dm_db_row> rows() const
+  {
+    const char *keys[] = {"DIAG", "ADB", "SYSCMD"};
+    std::vector<dm_db_row> r;
+    for (int i = 0; i < 3; i++)
+      r.push_back({"DEVICE", 0x2000d + i, keys[i], 6, values[i].data(),
+                   static_cast<int32_t>(values[i].size())});
+    return r;
+  }
+};
+
+Rows setting_in(const char *path)
+{
+  return query(path,
+               "select key,value from DEVICE where key in ('DIAG','ADB','SYSCMD') order by id");
+}
+
+Rows setting_rows(const Setting &s)
+{
+  return {{"DIAG", s.values[0]}, {"ADB", s.values[1]}, {"SYSCMD", s.values[2]}};
+}
+
+// A copy that refuses the last item of the setting, as a failing store would part-way through.
+void refuse_last_item(const char *path)
+{
+  query(path, "create trigger refuse before update on DEVICE when new.key='SYSCMD' begin "
+              "select raise(abort,'refused'); end");
+}
+
+TEST_F(DmStoreTest, SeveralItemsAreOneWriteOfEachCopy)
+{
+  const Setting old_setting{{"d0", "a0", "s0"}}, new_setting{{"d1", "a1", "s1"}};
+  std::vector<dm_db_row> rows = old_setting.rows();
+  ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
+  // The journal names every item of the write, the first in its usual row.
+  EXPECT_EQ(query(kState, "select key,item_key,len,state from state order by rowid"),
+            (Rows{{"write_state", "DIAG", "2", "102"},
+                  {"write_group", "ADB", "2", "102"},
+                  {"write_group", "SYSCMD", "2", "102"}}));
+
+  // The primary refuses the last item: neither copy changes at all.
+  refuse_last_item(kPrimary);
+  rows = new_setting.rows();
+  EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
+  for (const char *path : {kPrimary, kBackup})
+    EXPECT_EQ(setting_in(path), setting_rows(old_setting)) << path;
+  query(kPrimary, "drop trigger refuse");
+
+  {
+    Counting count;
+    ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
+    EXPECT_EQ(Counting::transactions, 5);  // as for one item
+  }
+  for (const char *path : {kPrimary, kBackup})
+    EXPECT_EQ(setting_in(path), setting_rows(new_setting)) << path;
+
+  // A write of one item leaves its journal as it always was.
+  ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "tz"), 0);
+  EXPECT_EQ(query(kState, "select key from state"), Rows{{"write_state"}});
+}
+
+// The backup refuses part of the setting after the primary took all of it: the next start copies
+// every item of the write, not only the first.
+TEST_F(DmJournalTest, HalfWrittenSettingIsRepairedWhole)
+{
+  const Setting old_setting{{"d0", "a0", "s0"}}, new_setting{{"d1!", "a1!", "s1!"}};
+  std::vector<dm_db_row> rows = old_setting.rows();
+  ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
+  refuse_last_item(kBackup);
+  rows = new_setting.rows();
+  EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
+  query(kBackup, "drop trigger refuse");
+  EXPECT_EQ(query(kState, "select state from state"), (Rows{{"101"}, {"101"}, {"101"}}));
+  EXPECT_EQ(setting_in(kPrimary), setting_rows(new_setting));
+  EXPECT_EQ(setting_in(kBackup), setting_rows(old_setting));
+
+  EXPECT_EQ(dm_sqlite_check_database(), 0);
+  const char *columns = "select id,key,type,len,crc,value from DEVICE order by id";
+  EXPECT_EQ(query(kBackup, columns), query(kPrimary, columns));
+  EXPECT_EQ(setting_in(kBackup), setting_rows(new_setting));
+
+  // One item the primary cannot vouch for: the backup keeps the whole setting as it was.
+  SetUp();
+  rows = old_setting.rows();
+  ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
+  refuse_last_item(kBackup);
+  rows = new_setting.rows();
+  EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
+  query(kBackup, "drop trigger refuse");
+  query(kPrimary, "update DEVICE set crc=crc+1 where key='SYSCMD'");
+  EXPECT_EQ(dm_sqlite_check_database(), DM_DB_BAD_CHECK);
+  EXPECT_EQ(setting_in(kBackup), setting_rows(old_setting));
+}
+
 }  // namespace

@@ -63,6 +63,14 @@ struct vant_dm_def_item {
 // The row that ends a table.
 #define VANT_DM_DEF_ITEM_END {-1, {"", "", 0}, 0, VANT_DM_TYPE_NONE, -1}
 
+// One item of a write of several: the item, where it lives and its new bytes.
+struct vant_dm_item_value {
+  vant_dm_item_id id;
+  vant_dm_item_locator *loc;
+  const void *data;
+  int32_t length;
+};
+
 // The operations of one backend kind, in this order.
 struct vant_dm_ops {
   // 0 done; negative failure.
@@ -79,6 +87,9 @@ struct vant_dm_ops {
   // The 4-byte version row of the store, and of the default-item database.
   int (*ver_read)(void *buffer);
   int (*def_ver_read)(void *buffer);
+  // Writes count items together: a failure or a crash leaves them all old or all new. 0 done;
+  // negative failure.
+  int (*write_items)(const vant_dm_item_value *items, int32_t count);
 };
 
 struct vant_dm_handle {

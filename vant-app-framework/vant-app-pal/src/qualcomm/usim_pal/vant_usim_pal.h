@@ -195,13 +195,14 @@ int vant_apdu_ind_get(uint8_t *buf, int32_t size);
 // The logical channels a client may name (TS 102 221); 0 is the basic channel.
 enum { VANT_USIM_CHANNEL_MIN = 1, VANT_USIM_CHANNEL_MAX = 19 };
 // 0 with the channel id; -1 for an AID text that is not an even number of hex digits, an unknown
-// AID, an AID over 32 bytes or a failed request; 3.
+// AID, an AID over 32 bytes or a failed request; 3, with nothing sent, for an absent or empty AID.
 int vant_usim_pal_open_channel(const char *aid_text, uint8_t *channel);
 int vant_usim_pal_close_channel(uint8_t channel);
 // The response APDU as lower-case hex text with its terminator in out. -1, with nothing sent, when
 // cmd_len is not the text's length, the text is not an even number of hex digits or the command
-// is over 1024 bytes; -1 when the request fails, the modem would send the response in pieces or
-// the answer does not fit whole.
+// is over 1024 bytes; 3, with nothing sent, when the command is shorter than its 4-byte header;
+// -1 when the request fails, the modem would send the response in pieces or the answer does not
+// fit whole.
 int vant_usim_pal_send_apdu(uint8_t channel, const char *cmd, int32_t cmd_len, char *out, uint32_t out_size);
 
 // SIM lock. Features (type): 0 network, 1 network subset, 2 service provider, 3 corporate, 4 SIM.

@@ -15,6 +15,7 @@ enum {
   CHANNEL_TIMEOUT_MS = 1000,
   APDU_TIMEOUT_MS = 10000,
   AID_BUF_SIZE = 64,
+  APDU_HEADER_SIZE = 4,  // CLA INS P1 P2
   SW1_MORE_DATA = 0x61,
 };
 
@@ -225,6 +226,10 @@ int vant_usim_pal_open_channel(const char *aid_text, uint8_t *channel)
     return 3;
   }
   // Refused before the request rather than sent as zero bytes or cut to the request's 32 bytes.
+  if (aid_text[0] == '\0') {
+    VANT_LOG(VANT_LOG_ERR, "Error, aid is empty\n");
+    return 3;
+  }
   if (!uim_is_hexstring(aid_text)) {
     VANT_LOG(VANT_LOG_ERR, "Error, aid is not an even number of hex digits\n");
     return -1;
@@ -261,6 +266,11 @@ int vant_usim_pal_send_apdu(uint8_t channel, const char *cmd, int32_t cmd_len, c
   if (text_len > 2 * QMI_UIM_APDU_DATA_MAX_V01) {
     VANT_LOG(VANT_LOG_ERR, "error, command longer than %d bytes\r\n", QMI_UIM_APDU_DATA_MAX_V01);
     return -1;
+  }
+  // Not even a header: nothing the card could take as a command.
+  if (text_len < 2 * APDU_HEADER_SIZE) {
+    VANT_LOG(VANT_LOG_ERR, "error, command shorter than its %d-byte header\r\n", APDU_HEADER_SIZE);
+    return 3;
   }
   auto apdu = std::make_unique<uint8_t[]>(QMI_UIM_APDU_DATA_MAX_V01);
   uint16_t n = uim_hexstring_to_bin(cmd, apdu.get(), QMI_UIM_APDU_DATA_MAX_V01);

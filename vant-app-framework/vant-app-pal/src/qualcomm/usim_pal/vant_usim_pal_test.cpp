@@ -401,6 +401,27 @@ TEST_F(UsimPal, PinRequestsCarryTheCodesAndTheSession)
   EXPECT_EQ(-1, vant_usim_pal_modify_pin_code("13579", "2580"));
 }
 
+// Nothing to send is refused with 3 before the modem: no AID, or less than an APDU's header.
+TEST_F(UsimPal, EmptyAidAndShortApduNeverReachTheCard)
+{
+  uint8_t channel = 0;
+  EXPECT_EQ(3, vant_usim_pal_open_channel("", &channel));
+  char out[64];
+  for (const char *cmd : {"", "00", "00A4", "00A404"})
+    EXPECT_EQ(3, vant_usim_pal_send_apdu(1, cmd, int32_t(strlen(cmd)), out, sizeof out)) << cmd;
+  auto open = std::make_unique<uim_open_logical_channel_req_msg_v01>();
+  auto apdu = std::make_unique<uim_send_apdu_req_msg_v01>();
+  EXPECT_FALSE(last_request(QMI_UIM_OPEN_LOGICAL_CHANNEL_REQ_V01, *open));
+  EXPECT_FALSE(last_request(QMI_UIM_SEND_APDU_REQ_V01, *apdu));
+
+  // A header alone is a command.
+  ASSERT_EQ(0, vant_usim_pal_open_channel("A0000000871002FF49FF0589", &channel));
+  EXPECT_EQ(0, vant_usim_pal_send_apdu(channel, "00A4040C", 8, out, sizeof out));
+  EXPECT_STREQ("6d00", out);
+  ASSERT_TRUE(last_request(QMI_UIM_SEND_APDU_REQ_V01, *apdu));
+  EXPECT_EQ(4u, apdu->apdu_len);
+}
+
 TEST(UimHex, Conversions)
 {
   uint8_t out[4];
