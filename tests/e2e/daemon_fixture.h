@@ -30,7 +30,10 @@ constexpr char kDaemonLog[] = "/tmp/e2e-daemon.log";
 constexpr char kDoneFile[] = "/tmp/vant_app_framework_done";
 constexpr char kInitedMark[] = "vant mark vant app framework inited";
 constexpr char kCommandsLog[] = "/.sandbox/commands.log";  // the recording stubs' command lines
-constexpr int kLimitMs = 30000;  // only keeps a broken test from hanging
+constexpr int kLimitMs = 60000;  // only keeps a broken test from hanging
+// A start forks some twenty shell commands: on a loaded machine under the sanitizers it may take
+// far longer than an answer does.
+constexpr int kStartLimitMs = 120000;
 
 // The same pseudo-random bytes for the same seed, so a failing package can be made again.
 inline std::string random_bytes(size_t n, unsigned seed)
@@ -150,7 +153,7 @@ class DaemonTest : public ::testing::Test {
   void start(std::vector<std::pair<std::string, std::string>> env = {}, const char *path = VANT_DAEMON_PATH)
   {
     launch(std::move(env), path);
-    ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; }))
+    ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; }, kStartLimitMs))
         << "no start-up mark; kernel log:\n" << kmsg() << "threads:\n" << thread_stacks(pid_);
   }
   // Starts it and returns at once.

@@ -86,14 +86,9 @@ class SettingKillTest : public DaemonTest {
     unlink(kFifo);
     unlink(kAdbLock);
   }
-  // A start and the test's client. With this many starts, one of them may well be slow on a
-  // loaded machine under the sanitizers: the ceiling is wider than the fixture's.
   void start_and_connect()
   {
-    launch();
-    ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; },
-                           4 * kLimitMs))
-        << "no start-up mark; kernel log:\n" << kmsg();
+    ASSERT_NO_FATAL_FAILURE(start());
     connect();
   }
   // Empties the diag FIFO, so that the daemon's writes never wait for room.
