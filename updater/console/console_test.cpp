@@ -139,12 +139,13 @@ TEST_F(ConsoleTest, PortNotFoundForEveryAcceptedForm)
 
 #ifndef _WIN32
 // Every run leaves its own outcome in the record: no known platform fails; a MediaTek run records
-// as the firehose download does, also when its tool hangs and is stopped at its ceiling.
+// as the firehose download does, also when its tool hangs and is stopped at its ceiling. Only that
+// run has a short ceiling, which a hanging tool meets however slowly it starts; the others have one
+// far above the time a tool takes to start and print.
 TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
 {
   SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
   WriteBytes(dir_.path() / "devices.txt", "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel AT Port (COM7)\tCOM7\n");
-  WriteBytes(dir_.path() / "ATSettings.ini", "[TOOL_INFO]\nTOOLTIMEOUT=1\n");
   const auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
   InstallFakeTool(tool, "done\n");
   const std::string failed = "Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n";
@@ -152,15 +153,17 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
     const char *name;
     const wchar_t *mode;
     const char *toolFile;  // made beside the tool: ".fail" or ".hang"
+    const char *ceiling;   // TOOLTIMEOUT, seconds
     std::string record;
   } const cases[] = {
-      {"no known platform", L"-m=3", nullptr, "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n"},
-      {"MediaTek", L"-m=2", nullptr, "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n"},
-      {"MediaTek tool fails", L"-m=2", ".fail", failed},
-      {"MediaTek tool hangs", L"-m=2", ".hang", failed},
+      {"no known platform", L"-m=3", nullptr, "60", "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n"},
+      {"MediaTek", L"-m=2", nullptr, "60", "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n"},
+      {"MediaTek tool fails", L"-m=2", ".fail", "60", failed},
+      {"MediaTek tool hangs", L"-m=2", ".hang", "1", failed},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    WriteBytes(dir_.path() / "ATSettings.ini", std::string("[TOOL_INFO]\nTOOLTIMEOUT=") + c.ceiling + "\n");
     RecordSuccess();
     if (c.toolFile)
       WriteBytes(tool.string() + c.toolFile, "auto");
@@ -171,6 +174,8 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
     EXPECT_EQ("Done. \n", r.first.substr(r.first.size() - 7)) << r.first;
     EXPECT_EQ(2, r.second);
     EXPECT_EQ(c.record, Recorded());
+    const bool hangs = c.toolFile && std::string(c.toolFile) == ".hang";
+    EXPECT_EQ(hangs, r.first.find("the tool is out of time") != std::string::npos) << r.first;
   }
   UnsetEnv("MODFLASH_DEVICES");
 }
