@@ -335,6 +335,8 @@ class PtyPeer {
   // Nothing being handled, nothing unread on this side, and the answers read by the port.
   bool PtyIdle()
   {
+    pollfd p{pty_.master(), POLLIN, 0};
+    poll(&p, 1, 0);  // bytes still in flight through the pty count as unread (see Unread)
     int pending = 0;
     ioctl(pty_.master(), FIONREAD, &pending);
     return !busy_ && pending == 0 && pty_.Unread() == 0;
