@@ -11,6 +11,9 @@
 #include "platform_process.h"
 #include "platform_test_util.h"
 #include "tool_test_util.h"
+#ifndef _WIN32
+#include "driven_clock_test_util.h"
+#endif
 
 namespace mftest {
 namespace {
@@ -183,8 +186,9 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
 // A whole update on the module's AT port: the flash tools are fakes beside the program, the module
 // a simulation on a pty; its AT port and download port are both listed, so neither the switch nor
 // the restart waits. Its diagnostics port, listed last, has nothing behind it: the restart wait must
-// come back to the AT port the run started on. Pauses are shortened; the AT waits keep their real
-// time-outs.
+// come back to the AT port the run started on. The test drives the program's clock: time moves only
+// once the module has answered what it was sent and the answer was read, so the AT waits never
+// close early however slowly the machine runs, and the pauses take no time.
 TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
 {
   InstallFakeTool(dir_.path() / "ProtocolServer.exe", "ok\n");
@@ -201,16 +205,16 @@ TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
              "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n"
              "USB\\VID_3C5A&PID_0100&MI_00\\6&1A2B&0&0000\tVantrel USB Diagnostics (COM3)\tCOM3\n");
   SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
-  SetEnv("MODFLASH_TIME_SCALE", "1000");
   Scenario s;
   s.sn = "SN0042";
   s.imei = "861234567890123";
   PtyModule module(dir_.path(), 7, s);
+  ClockDriver clock(dir_.path() / "clock", [&] { return module.Idle(); });
   const std::filesystem::path programmer = dir_.path() / "fw dir" / "prog_firehose.mbn";
   auto r = Run({L"--port=7", L"-m=1", L"-f=" + programmer.wstring()});
-  UnsetEnv("MODFLASH_TIME_SCALE");
   UnsetEnv("MODFLASH_DEVICES");
 
+  EXPECT_GT(clock.Now(), 0u) << "the program's pauses did not go through the test";
   EXPECT_EQ(2, r.second);
   const std::string &out = r.first;
   EXPECT_NE(std::string::npos, out.find("Current Read Module FW=ZR501GLV01A02T01 !!! \n")) << out;
