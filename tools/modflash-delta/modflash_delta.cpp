@@ -14,6 +14,7 @@
 #include "foat_update.h"
 #include "platform_clock.h"
 #include "platform_devices.h"
+#include "platform_driven_clock.h"
 #include "platform_files.h"
 #include "text_convert.h"
 #include "window_sink.h"
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
   if (end == argv[1] || *end || com <= 0 || com > 255 || std::strlen(argv[2]) > 511)
     return Usage();
 
+  mfplat::UseDrivenClock();  // only where a test names its clock
   CConfigUpdater::GetInstance().LoadFromFile(mfplat::ProgramDirectory() + L"ATSettings.ini");
   g_pLog = CFoatLog::GetInstance();
   g_pLog->Enable(true);

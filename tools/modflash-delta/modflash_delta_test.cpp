@@ -1,11 +1,11 @@
 #include <sys/wait.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
+#include "driven_clock_test_util.h"
 #include "module_sim.h"
 #include "platform_test_util.h"
 
@@ -25,13 +25,8 @@ class DeltaToolTest : public ::testing::Test {
                        "GTUDCHECK=AT+GTUDCHECK\nGTDELTA=AT+GTDELTA\n");
     Devices("7");
     mftest::SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
-    mftest::SetEnv("MODFLASH_TIME_SCALE", "1000");  // fixed pauses shrink; answers keep their time-outs
   }
-  ~DeltaToolTest() override
-  {
-    mftest::UnsetEnv("MODFLASH_DEVICES");
-    mftest::UnsetEnv("MODFLASH_TIME_SCALE");
-  }
+  ~DeltaToolTest() override { mftest::UnsetEnv("MODFLASH_DEVICES"); }
 
   void Devices(const std::string &com)
   {
@@ -56,27 +51,38 @@ class DeltaToolTest : public ::testing::Test {
   mftest::ScratchDir dir_;
 };
 
-TEST_F(DeltaToolTest, RunsTheDeltaFlowInRealTime)
+// The tool's clock is driven by the test: time moves only once the module has answered. The module
+// restarts once it has taken the start command: its port vanishes, and comes back ten seconds later
+// on the tool's clock. Time waits for the tool to have told each change, so that it sees the port's
+// return as an arrival.
+TEST_F(DeltaToolTest, RunsTheDeltaFlow)
 {
   mftest::Scenario s;
   s.versionAfter = "ZR501GLV01A02T02";
   mftest::PtyModule module(dir_.path(), 7, s);
   mftest::WriteBytes(dir_.path() / "delta.zip", std::string(600000, 'x') + "\r\n\\end");
-  // The module restarts after the start command: its port vanishes, then returns.
-  std::atomic<bool> stop{false};
-  std::thread reboot([&] {
-    while (!stop && module.sim().Delta().started == 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (stop)
-      return;
-    Devices("");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Devices("7");
-  });
+  std::atomic<int> changes{0};  // 1: the port is gone, 2: it is back
+  uint64_t goneAt = 0;
+  auto told = [&] {
+    const std::string err = mftest::ReadText(dir_.path() / "err.txt");
+    return err.find("port COM7 left") != std::string::npos &&
+           (changes < 2 || err.find("port COM7 arrived") != std::string::npos);
+  };
+  mftest::ClockDriver clock(
+      dir_.path() / "clock", [&] { return module.Idle() && (changes == 0 || told()); },
+      [&](uint64_t now) {
+        if (changes == 0 && module.sim().Delta().started > 0) {
+          Devices("");
+          goneAt = now;
+          changes = 1;
+        } else if (changes == 1 && now - goneAt >= 10000) {
+          Devices("7");
+          changes = 2;
+        }
+      });
   std::string out;
   int code = Run("7 delta.zip", out);
-  stop = true;
-  reboot.join();
+  EXPECT_EQ(changes, 2);
   EXPECT_EQ(code, 0) << out;
   for (const char *line : {"8533 [Foat Info]---> Step 1: Connect AT port...\n", "8528 40\n", "8528 80\n",
                            "8528 81\n", "8528 82\n", "8533 Device reboot succeeded !\n", "8528 100\n"})

@@ -13,6 +13,9 @@
 #include "platform_process.h"
 #include "platform_test_util.h"
 #include "tool_test_util.h"
+#ifndef _WIN32
+#include "driven_clock_test_util.h"
+#endif
 
 namespace mftest {
 namespace {
@@ -141,12 +144,13 @@ TEST_F(ConsoleTest, PortNotFoundForEveryAcceptedForm)
 
 #ifndef _WIN32
 // Every run leaves its own outcome in the record: no known platform fails; a MediaTek run records
-// as the firehose download does, also when its tool hangs and is stopped at its ceiling.
+// as the firehose download does, also when its tool hangs and is stopped at its ceiling. Only that
+// run has a short ceiling, which a hanging tool meets however slowly it starts; the others have one
+// far above the time a tool takes to start and print.
 TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
 {
   SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
   WriteBytes(dir_.path() / "devices.txt", "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel AT Port (COM7)\tCOM7\n");
-  WriteBytes(dir_.path() / "ATSettings.ini", "[TOOL_INFO]\nTOOLTIMEOUT=1\n");
   const auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
   InstallFakeTool(tool, "done\n");
   const std::string failed = "Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n";
@@ -154,15 +158,17 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
     const char *name;
     const wchar_t *mode;
     const char *toolFile;  // made beside the tool: ".fail" or ".hang"
+    const char *ceiling;   // TOOLTIMEOUT, seconds
     std::string record;
   } const cases[] = {
-      {"no known platform", L"-m=3", nullptr, "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n"},
-      {"MediaTek", L"-m=2", nullptr, "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n"},
-      {"MediaTek tool fails", L"-m=2", ".fail", failed},
-      {"MediaTek tool hangs", L"-m=2", ".hang", failed},
+      {"no known platform", L"-m=3", nullptr, "60", "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n"},
+      {"MediaTek", L"-m=2", nullptr, "60", "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n"},
+      {"MediaTek tool fails", L"-m=2", ".fail", "60", failed},
+      {"MediaTek tool hangs", L"-m=2", ".hang", "1", failed},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    WriteBytes(dir_.path() / "ATSettings.ini", std::string("[TOOL_INFO]\nTOOLTIMEOUT=") + c.ceiling + "\n");
     RecordSuccess();
     if (c.toolFile)
       WriteBytes(tool.string() + c.toolFile, "auto");
@@ -173,6 +179,8 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
     EXPECT_EQ("Done. \n", r.first.substr(r.first.size() - 7)) << r.first;
     EXPECT_EQ(2, r.second);
     EXPECT_EQ(c.record, Recorded());
+    const bool hangs = c.toolFile && std::string(c.toolFile) == ".hang";
+    EXPECT_EQ(hangs, r.first.find("the tool is out of time") != std::string::npos) << r.first;
   }
   UnsetEnv("MODFLASH_DEVICES");
 }
@@ -181,9 +189,12 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
 // A whole update on the module's AT port: the flash tools are fakes beside the program, the module
 // a simulation on a pty; its AT port and download port are both listed, so neither the switch nor
 // the restart waits. Its diagnostics port, listed last, has nothing behind it: the restart wait must
-// come back to the AT port the run started on. Pauses are shortened; the AT waits keep their real
-// time-outs. Under wine the module sits at the far end of a line whose near end is COM7 (the wine
-// pty run joins them); without that run the test is skipped.
+// come back to the AT port the run started on. Natively the test drives the program's clock: time
+// moves only once the module has answered what it was sent and the answer was read, so the AT waits
+// never close early however slowly the machine runs, and the pauses take no time. Under wine the
+// module sits at the far end of a line whose near end is COM7 (the wine pty run joins them); there
+// the pauses are shortened and the AT waits keep their real time-outs; without that run the test is
+// skipped.
 TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
 {
 #ifdef _WIN32
@@ -203,7 +214,6 @@ TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
                       "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\tCOM7\n"
                       "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n"
                       "USB\\VID_3C5A&PID_0100&MI_00\\6&1A2B&0&0000\tVantrel USB Diagnostics (COM3)\tCOM3\n");
-  SetEnv("MODFLASH_TIME_SCALE", "1000");
   Scenario s;
   s.sn = "SN0042";
   s.imei = "861234567890123";
@@ -215,8 +225,15 @@ TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
   PtyModule module(dir_.path(), 7, s);
 #endif
   const std::filesystem::path programmer = dir_.path() / "fw dir" / "prog_firehose.mbn";
+#ifdef _WIN32
+  SetEnv("MODFLASH_TIME_SCALE", "1000");
   auto r = Run({L"--port=7", L"-m=1", L"-f=" + programmer.wstring()});
   UnsetEnv("MODFLASH_TIME_SCALE");
+#else
+  ClockDriver clock(dir_.path() / "clock", [&] { return module.Idle(); });
+  auto r = Run({L"--port=7", L"-m=1", L"-f=" + programmer.wstring()});
+  EXPECT_GT(clock.Now(), 0u) << "the program's pauses did not go through the test";
+#endif
 
   EXPECT_EQ(2, r.second);
   const std::string &out = r.first;

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "module_sim.h"
 #include "serial_test_util.h"
 #include "update_procedure.h"
@@ -234,16 +236,33 @@ TEST_F(ProcedureTest, DownloadModeSwitch)
 }
 
 #ifndef _WIN32
-// The same procedures through the kit on a pty, in real time.
+// The same procedures through the kit on a pty, on a flow clock: time moves only once the module
+// has taken what it was sent and its answer has been read, so an answer window never closes on an
+// answer still on its way, however slowly the machine runs.
 class PtyProcedureTest : public ProcedureTest {
  protected:
-  PtyProcedureTest() { mfplat::SetClock(nullptr); }
+  PtyProcedureTest() : use_(flow_)
+  {
+    flow_.port = &worker_.m_port;
+    flow_.settled = [this] { return !module_ || module_->Idle(); };
+  }
   ~PtyProcedureTest() override { worker_.ClosePort(worker_.m_port); }
   void Open()
   {
     const uint32_t me = kit::CurrentThreadId();
     ASSERT_EQ(worker_.OpenPort(7, &me, worker_.m_port, 0), 1);
   }
+  // The module on COM7, in place of the one before.
+  mftest::PtyModule &Module(Scenario s = Scenario())
+  {
+    module_.reset();
+    module_ = std::make_unique<mftest::PtyModule>(dir_.path(), 7, std::move(s));
+    return *module_;
+  }
+
+  mftest::FlowClock flow_;
+  mfplat::ScopedClock use_;
+  std::unique_ptr<mftest::PtyModule> module_;
 };
 
 TEST_F(PtyProcedureTest, CommandsByteForByte)
@@ -251,7 +270,7 @@ TEST_F(PtyProcedureTest, CommandsByteForByte)
   UseModule("ZT200");
   Scenario s;
   s.unlocked = true;
-  mftest::PtyModule module(dir_.path(), 7, s);
+  mftest::PtyModule &module = Module(s);
   Open();
   CStringA version, sn, imei;
   EXPECT_EQ(worker_.Get_VER(0, worker_.m_port, version), 1);
@@ -264,24 +283,23 @@ TEST_F(PtyProcedureTest, CommandsByteForByte)
 
 TEST_F(PtyProcedureTest, FamiliesAndReadinessOnThePort)
 {
-  for (const char *module : {"ZM620", "Common"}) {
-    SCOPED_TRACE(module);
-    UseModule(module);
+  for (const char *name : {"ZM620", "Common"}) {
+    SCOPED_TRACE(name);
+    UseModule(name);
     Scenario s;
     s.sn = "SN7";
     s.imei = "861234567890123";
-    mftest::PtyModule pty(dir_.path(), 7, s);
+    mftest::PtyModule &module = Module(s);
     Open();
     CStringA sn, imei;
     EXPECT_EQ(worker_.Get_SN_IMEI(0, worker_.m_port, sn, imei), 1);
     EXPECT_EQ(sn, "SN7");
     EXPECT_EQ(imei, "861234567890123");
-    EXPECT_EQ(pty.sim().Received(), std::string(module) == "ZM620" ? "AT+GTSN=0,5\r\nAT+GTSN=0,7\r\n"
+    EXPECT_EQ(module.sim().Received(), std::string(name) == "ZM620" ? "AT+GTSN=0,5\r\nAT+GTSN=0,7\r\n"
                                                                    : "AT+CFSN?\r\nAT+CGSN?\r\n");
     worker_.ClosePort(worker_.m_port);
   }
 
-  mftest::SetEnv("MODFLASH_TIME_SCALE", "1000");  // the pauses between tries shrink, listening does not
   struct Case {
     const char *name;
     Scenario scenario;
@@ -292,29 +310,30 @@ TEST_F(PtyProcedureTest, FamiliesAndReadinessOnThePort)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    mftest::PtyModule pty(dir_.path(), 7, c.scenario);
+    mftest::PtyModule &module = Module(c.scenario);
     Open();
     EXPECT_EQ(worker_.IsModuleReady(1, worker_.m_port, 15), c.result);
     worker_.ClosePort(worker_.m_port);
-    auto lines = pty.sim().Lines();
+    auto lines = module.sim().Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "ATI8"), c.ati8);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "AT+CGMR?"), c.cgmr);
   }
-  mftest::UnsetEnv("MODFLASH_TIME_SCALE");
 }
 
 TEST_F(PtyProcedureTest, SplitAnswerIsStillSeen)
 {
-  mftest::PtyModule module(dir_.path(), 7);
-  module.SplitAnswersAt({32});  // between the O and the K of the +CGMR answer
+  Module().SplitAnswersAt({32});  // between the O and the K of the +CGMR answer
   Open();
   char *cmd = NewCommand("AT+CGMR?\r\n");
   EXPECT_EQ(worker_.SendWaitExpect(0, worker_.m_port, 15000, cmd, 10, "OK"), 1);
   EXPECT_EQ(worker_.IsModuleReady(0, worker_.m_port, 15), 1);
 }
 
+// The port's end is an event the exchange waits for: on the real clock the window only bounds a
+// failure.
 TEST_F(PtyProcedureTest, VanishedPortEndsTheExchange)
 {
+  mfplat::SetClock(nullptr);
   mftest::PtyPair pty(dir_.path(), 7);
   Open();
   pty.CloseSlave();

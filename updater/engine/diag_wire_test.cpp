@@ -92,6 +92,7 @@ class ScriptedDiag : public PtyPeer {
     std::lock_guard<std::mutex> hold(mutex_);
     return requests_;
   }
+  bool Idle() { return PtyIdle(); }
 
  private:
   void Received(const std::string &bytes) override
@@ -130,6 +131,9 @@ TEST_F(DiagWireTest, NvCallsSendTheProtocolsFramesAndTakeItsAnswers)
                        {kRead550, kRead550Inactive},
                        {kRead550, refused550},
                        {kWrite550, kWrite550}});
+  FlowClock clock;  // each wait for an answer ends once the module has answered
+  clock.settled = [&] { return module.Idle(); };
+  mfplat::ScopedClock use(clock);
   QLIB_SetLibraryMode(0);
   QLIB_HANDLE h = QLIB_ConnectServer(5);
   ASSERT_NE(nullptr, h);

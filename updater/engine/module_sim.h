@@ -332,13 +332,18 @@ class PtyPeer {
     if (thread_.joinable())
       thread_.join();
   }
-  // Nothing being handled, nothing unread on this side, and the answers read by the port.
-  bool PtyIdle()
+  // Nothing being handled and nothing unread on this side: what the port wrote was taken and
+  // answered.
+  bool PtyAnswered()
   {
+    pollfd p{pty_.master(), POLLIN, 0};
+    poll(&p, 1, 0);  // bytes still in flight through the pty count as unread (see Unread)
     int pending = 0;
     ioctl(pty_.master(), FIONREAD, &pending);
-    return !busy_ && pending == 0 && pty_.Unread() == 0;
+    return !busy_ && pending == 0;
   }
+  // Answered, and the answers read by the port.
+  bool PtyIdle() { return PtyAnswered() && pty_.Unread() == 0; }
   virtual void Received(const std::string &bytes) = 0;
 
   std::atomic<bool> stop_{false};
@@ -377,6 +382,9 @@ class PtyModule : public PtyPeer {
   ModuleSim &sim() { return sim_; }
   void SplitAnswersAt(std::vector<size_t> offsets) { split_ = std::move(offsets); }
   bool Idle() { return PtyIdle() && sim_.Idle(); }
+  // For a reader that reads the port itself (the direct connection), which cannot read while the
+  // clock waits: the answers only need to be on their way.
+  bool Answered() { return PtyAnswered() && sim_.Idle(); }
 
  private:
   void Received(const std::string &bytes) override

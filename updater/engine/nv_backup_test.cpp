@@ -1,12 +1,22 @@
 #ifndef _WIN32
+#include <memory>
+
 #include "module_sim.h"
 #include "serial_test_util.h"
 #include "update_procedure.h"
 
 namespace {
 
+// The NV calls against the diagnostics port's simulator on COM3, on a flow clock: each wait for an
+// answer ends once the module has answered.
 class NvBackupTest : public mftest::SerialTest {
  protected:
+  NvBackupTest() : use_(flow_) { flow_.settled = [this] { return !diag_ || diag_->Idle(); }; }
+  mftest::DiagSim &Diag()
+  {
+    diag_ = std::make_unique<mftest::DiagSim>(dir_.path(), 3);
+    return *diag_;
+  }
   CStringW List(const std::string &text)
   {
     mftest::WriteBytes(dir_.path() / "NVbackup_modem.txt", text);
@@ -29,6 +39,9 @@ class NvBackupTest : public mftest::SerialTest {
     return n;
   }
   CUpdateProcedure proc_;
+  mftest::FlowClock flow_;
+  mfplat::ScopedClock use_;
+  std::unique_ptr<mftest::DiagSim> diag_;
 };
 
 TEST_F(NvBackupTest, ListLines)
@@ -67,17 +80,18 @@ TEST_F(NvBackupTest, ListLines)
 
 TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
 {
-  mftest::DiagSim sim(dir_.path(), 3);
+  mftest::DiagSim &sim = Diag();
   sim.SetItems({{10, "first"}, {20, "second"}, {30, "third"}});
   sim.FailReads({20});
   int count = 0;
   ASSERT_EQ(proc_.GetBackupNvInfos(List("10 a\n20 b\n30 c\n"), count), 1);
-  clock_.Advance(0x80000000u);  // the tick count has passed 2^31 ms
+  flow_.Advance(0x80000000u);  // the tick count has passed 2^31 ms
+  const uint32_t ticks = flow_.TickCount();  // when the backup starts
   ASSERT_EQ(proc_.BackupNVData(dir_.dir(), count, 3), 1);
 
   auto files = BackupFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].filename().string(), "Time_" + std::to_string(static_cast<int>(clock_.TickCount())) + "_nvbak.bin");
+  EXPECT_EQ(files[0].filename().string(), "Time_" + std::to_string(static_cast<int>(ticks)) + "_nvbak.bin");
   EXPECT_EQ(files[0].filename().string().rfind("Time_-", 0), 0u);
   EXPECT_EQ(std::wstring(proc_.m_strNvBackupFile), dir_.dir() + L"NVBAK\\" + files[0].filename().wstring());
   std::string bytes = mftest::ReadText(files[0]);
@@ -114,14 +128,13 @@ TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
 
 TEST_F(NvBackupTest, EmptyListStillConnectsAndNoPortFails)
 {
-  {
-    mftest::DiagSim sim(dir_.path(), 3);
-    EXPECT_EQ(proc_.BackupNVData(dir_.dir(), 0, 3), 1);
-    auto files = BackupFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(std::filesystem::file_size(files[0]), 0u);
-    EXPECT_EQ(proc_.RestoreNVData(0, 3), 1);
-  }
+  Diag();
+  EXPECT_EQ(proc_.BackupNVData(dir_.dir(), 0, 3), 1);
+  auto files = BackupFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(files[0]), 0u);
+  EXPECT_EQ(proc_.RestoreNVData(0, 3), 1);
+  diag_.reset();
   std::string log = WholeLog();
   for (const char *line : {"[QCN]BackupNVData connect diag port success.", "[QCN]BackupNVData disconnect diag port.",
                            "[QCN]RestoreNVData Check diag port connect success.", "[QCN]RestoreNVData disconnect diag port."})

@@ -1,4 +1,4 @@
-#include <chrono>
+#include <memory>
 
 #include "module_sim.h"
 #include "serial_conn.h"
@@ -59,17 +59,31 @@ TEST_F(SerialConnTest, NoAtPortMeansNoQuery)
 }
 
 #ifndef _WIN32
+// The direct connection on a pty, on a flow clock: time moves only once the module has answered
+// what it was sent, so no wait closes on an answer still on its way. The connection reads the port
+// itself, so the clock does not wait for the answer to be read.
 class PtyConnTest : public SerialConnTest {
  protected:
-  PtyConnTest()
+  PtyConnTest() : use_(flow_)
   {
-    mfplat::SetClock(nullptr);
+    flow_.settled = [this] { return !module_ || module_->Answered(); };
     mftest::WriteBytes(dir_.path() / "devices.txt", "USB\\VID_3C5A&PID_0100&MI_02\\1\tVantrel USB AT Port (COM7)\t\n");
     mftest::SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
   }
+  // The module on COM7, in place of the one before.
+  mftest::PtyModule &Module(mftest::Scenario s = mftest::Scenario())
+  {
+    module_.reset();
+    module_ = std::make_unique<mftest::PtyModule>(dir_.path(), 7, std::move(s));
+    return *module_;
+  }
+
+  mftest::FlowClock flow_;
+  mfplat::ScopedClock use_;
+  std::unique_ptr<mftest::PtyModule> module_;
 };
 
-TEST_F(PtyConnTest, SilentModuleGivesAnEmptyAnswerAfterAboutThreeSeconds)
+TEST_F(PtyConnTest, SilentModuleGivesAnEmptyAnswerAfterThreeSeconds)
 {
   mftest::PtyPair pty(dir_.path(), 7);
   SerialConn conn;
@@ -78,9 +92,9 @@ TEST_F(PtyConnTest, SilentModuleGivesAnEmptyAnswerAfterAboutThreeSeconds)
   EXPECT_EQ(conn.Write("ATI8\r\n", 6), 1);
   EXPECT_EQ(pty.Receive(6), "ATI8\r\n");
   char buf[64] = {};
-  auto start = std::chrono::steady_clock::now();
+  const uint32_t start = flow_.TickCount();
   EXPECT_TRUE(conn.Read(buf, sizeof buf - 1));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+  EXPECT_GE(flow_.TickCount() - start, 3000u);
   EXPECT_STREQ(buf, "");
   pty.Send("\r\nOK\r\n");
   EXPECT_TRUE(conn.Read(buf, sizeof buf - 1));
@@ -106,7 +120,7 @@ TEST_F(PtyConnTest, FirmwareQuery)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    mftest::PtyModule module(dir_.path(), 7, c.scenario);
+    mftest::PtyModule &module = Module(c.scenario);
     CStringW version = L"old";
     EXPECT_EQ(GetCurModuleFwInfo(version), c.result);
     EXPECT_EQ(version, c.version);
@@ -119,7 +133,7 @@ TEST_F(PtyConnTest, SilentModuleFailsTheQuery)
 {
   mftest::Scenario s;
   s.silent = true;
-  mftest::PtyModule module(dir_.path(), 7, s);
+  Module(s);
   CStringW version;
   EXPECT_EQ(GetCurModuleFwInfo(version), 0);
   EXPECT_NE(WholeLog().find("[Line:3097][Error] Get Current Module FW Info Fail! Query Error."), std::string::npos);

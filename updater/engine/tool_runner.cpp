@@ -38,14 +38,17 @@ int CeilingSeconds()
 }
 
 // Waits until the tool has output (or has ended); false once more than ceilingMs have passed since
-// start on the engine's clock. A test clock is not moved here: its test moves it.
+// start on the engine's clock, however much the tool prints meanwhile: the ceiling is checked before
+// every wait, not only after a silent one. A test clock is not moved here: its test moves it.
 bool WaitForOutput(mfplat::ToolProcess &tool, uint32_t ceilingMs, uint32_t &start)
 {
   const unsigned sliceMs = mfplat::SystemClockInUse() ? 1000 : 20;
-  while (!tool.WaitOutput(sliceMs))
+  for (;;) {
     if (IsTimeout(ceilingMs, start))
       return false;
-  return true;
+    if (tool.WaitOutput(sliceMs))
+      return true;
+  }
 }
 
 // Ends the run: the read end and thread handle first, the window told while the process handle

@@ -218,6 +218,34 @@ TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
   }
 }
 
+// The ceiling counts from the tool's start whatever it prints: once the engine's clock has passed
+// it, no more output is taken and the tool is ended with its child. The clock moves while the first
+// chunk is handled; the rest of the output, written at once, is waiting by then.
+TEST_F(ToolRunnerTest, CeilingHoldsWhileTheToolKeepsPrinting)
+{
+  WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
+  CConfigUpdater::GetInstance().LoadFromFile(dir_.file("ceiling.ini"));
+  std::string output;
+  for (int i = 0; i < 200; ++i)  // more than one read takes, less than one write
+    output += "Progress " + std::to_string(i % 10) + "%\n";
+  auto tool = Tool(output.c_str());
+  WriteBytes(tool.string() + ".hang", "");
+  int chunks = 0;
+  sink_.onPost = [&](const RecordingSink::Posted &p) {
+    if (p.message == WM_UPD_TOOL_TEXT && p.lParam == 99 && chunks++ == 0)
+      clock_.Advance(45001);
+  };
+  EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+  sink_.onPost = nullptr;
+  EXPECT_EQ(1, chunks);
+  EXPECT_NE(std::string::npos, WholeLog().find("[error] The tool did not finish within 45 s, it is stopped!\n"));
+  auto pids = FakeToolPids(tool);
+  ASSERT_EQ(2u, pids.size());
+  for (unsigned long pid : pids)
+    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); })) << pid;
+  EXPECT_EQ(WM_UPD_CHILD_ENDED, Messages().back());
+}
+
 TEST_F(ToolRunnerTest, StartFailuresSendNothing)
 {
   std::vector<std::vector<std::wstring>> bad = {

@@ -463,7 +463,8 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     auto diag = std::make_unique<DiagSim>(dir_.path(), 3);
     diag->SetItems(items);
     diag->FailWrites(c.failWrites);
-    clock_.settled = [&] { return module->Idle() && diag->Idle(); };
+    // The AT port is only read by the direct connection, which reads it itself.
+    clock_.settled = [&] { return module->Answered() && diag->Idle(); };
     world_.before = kDiagDev + kAtDev;
     world_.after = c.after;
     world_.backAfterMs = c.backAfterMs;

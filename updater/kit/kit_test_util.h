@@ -123,9 +123,12 @@ class PtyPair {
     slave_ = -1;
   }
   void Send(const std::string &bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-  // Bytes written to the master not yet read on the slave side.
+  // Bytes written to the master not yet read on the slave side. The pty hands written bytes on a
+  // moment later; a poll first makes it hand on what it holds, so bytes in flight count too.
   int Unread() const
   {
+    pollfd p{slave_, POLLIN, 0};
+    poll(&p, 1, 0);
     int n = 0;
     ioctl(slave_, FIONREAD, &n);
     return n;

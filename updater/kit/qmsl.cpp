@@ -1,18 +1,18 @@
 #include "qmsl.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 
+#include "platform_clock.h"
 #include "serial_port.h"
 #include "thread_msg.h"
 
 namespace {
 
-// How long one request waits for its answer: the module answers diagnostic requests at once.
-constexpr auto kAnswerCeiling = std::chrono::seconds(5);
+// How long one request waits for its answer, on the engine's clock: the module answers diagnostic
+// requests at once.
+constexpr uint32_t kAnswerCeilingMs = 5000;
 
 struct Connection {
   CSerialPort port;
@@ -28,7 +28,7 @@ bool Exchange(Connection &c, const std::string &request, const std::function<boo
   const auto command = static_cast<unsigned char>(request[0]);
   std::string frame = diag::Frame(request);
   c.port.WriteToPort(frame.data(), static_cast<int>(frame.size()));
-  auto until = std::chrono::steady_clock::now() + kAnswerCeiling;
+  const uint32_t start = mfplat::TickCount();
   for (;;) {
     std::string packet;
     while (diag::Unframe(c.received, packet)) {
@@ -52,9 +52,9 @@ bool Exchange(Connection &c, const std::string &request, const std::function<boo
       }
       continue;
     }
-    if (std::chrono::steady_clock::now() > until)
+    if (mfplat::TickCount() - start > kAnswerCeilingMs)
       return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mfplat::Sleep(1);
   }
 }
 

@@ -117,6 +117,41 @@ HWND CreateMarkWindow()
   return CreateWindowExW(0, L"ModflashTestMark", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 }
 
+// What the UI thread did with the result window, as its own messages tell: a hook on that thread
+// notes them when they happen, so the driver need not catch the window in the seconds it is up.
+struct ResultWatch {
+  std::atomic<HWND> dialog{nullptr};
+  std::atomic<HWND> result{nullptr};
+  std::atomic<bool> shown{false}, ownedByDialog{false}, dialogDisabled{false}, closed{false};
+  std::atomic<ULONGLONG> closedAt{0};
+};
+ResultWatch g_watch;
+
+void NoteResultMessage(const CWPSTRUCT &m)
+{
+  if (m.message == WM_CREATE) {
+    const auto *cs = reinterpret_cast<const CREATESTRUCTW *>(m.lParam);
+    if (!IS_INTRESOURCE(cs->lpszName) && cs->lpszName && std::wstring(cs->lpszName) == L"NotifyWnd")
+      g_watch.result = m.hwnd;
+  } else if (m.message == WM_WINDOWPOSCHANGED && m.hwnd == g_watch.result &&
+             (reinterpret_cast<const WINDOWPOS *>(m.lParam)->flags & SWP_SHOWWINDOW)) {
+    g_watch.shown = true;
+    g_watch.ownedByDialog = GetWindow(m.hwnd, GW_OWNER) == g_watch.dialog;
+  } else if (m.message == WM_ENABLE && !m.wParam && m.hwnd == g_watch.dialog && g_watch.result) {
+    g_watch.dialogDisabled = true;  // the result window's modal loop has begun
+  } else if (m.message == WM_DESTROY && m.hwnd == g_watch.result) {
+    g_watch.closedAt = GetTickCount64();
+    g_watch.closed = true;
+  }
+}
+
+LRESULT CALLBACK WatchResult(int code, WPARAM wParam, LPARAM lParam)
+{
+  if (code == HC_ACTION)
+    NoteResultMessage(*reinterpret_cast<const CWPSTRUCT *>(lParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // How an option looks on screen: the contrast of its text with the colour behind it, and whether
 // its mark shows it chosen.
 struct OptionLook {
@@ -306,20 +341,17 @@ void Drive(HWND mark, Seen &seen)
   if (!IsWindow(dialog))
     return;
 
-  // The worker's success: the result window counts down over the dialog and closes itself.
+  // The worker's success: the result window counts down over the dialog and closes itself. Created
+  // visible, it disables its owner when its modal loop starts.
+  g_watch.dialog = dialog;
   ULONGLONG posted = GetTickCount64();
   PostMessageW(main, WM_UPD_SUCCEED, 0, 0);
-  HWND result = nullptr;
-  seen.resultShown = WaitFor(
-      [&] { return (result = FindWindowW(L"DUIMainFrame", L"NotifyWnd")) != nullptr && IsWindowVisible(result); },
-      kAppear);
-  if (seen.resultShown) {
-    seen.resultOwnedByDialog = GetWindow(result, GW_OWNER) == dialog;
-    // Created visible, the window disables its owner when its modal loop starts.
-    seen.dialogDisabledMeanwhile = WaitFor([&] { return !IsWindowEnabled(dialog) || !IsWindow(result); }, kGone) &&
-                                   IsWindow(result);
-    seen.resultClosed = WaitFor([&] { return !IsWindow(result); }, kGone);
-    seen.resultMs = GetTickCount64() - posted;
+  seen.resultClosed = WaitFor([] { return g_watch.closed.load(); }, kGone);
+  seen.resultShown = g_watch.shown;
+  seen.resultOwnedByDialog = g_watch.ownedByDialog;
+  seen.dialogDisabledMeanwhile = g_watch.dialogDisabled;
+  if (seen.resultClosed) {
+    seen.resultMs = g_watch.closedAt - posted;
     seen.dialogBackAfterResult =
         WaitFor([&] { return IsWindow(dialog) && IsWindowEnabled(dialog); }, kGone) && IsWindowVisible(dialog);
   }
@@ -334,6 +366,8 @@ TEST(WindowModeTest, DialogCarriesMainWindowTakesPortsIgnoresEscapeAndShowsTheRe
   ASSERT_NE(nullptr, mark);
 
   Seen seen;
+  HHOOK watch = SetWindowsHookExW(WH_CALLWNDPROC, WatchResult, nullptr, GetCurrentThreadId());
+  ASSERT_NE(nullptr, watch);
   std::thread driver([&] {
     Drive(mark, seen);
     if (HWND dialog = FindDialogOf(GetCurrentProcessId()))
@@ -341,6 +375,7 @@ TEST(WindowModeTest, DialogCarriesMainWindowTakesPortsIgnoresEscapeAndShowsTheRe
   });
   RunWindowMode();
   driver.join();
+  UnhookWindowsHookEx(watch);
   DestroyWindow(mark);
   mfplat::SetProgramDirectory(L"");
 

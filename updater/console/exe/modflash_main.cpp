@@ -7,6 +7,10 @@
 #include "console_app.h"
 #include "platform_text.h"
 
+#ifndef _WIN32
+#include "platform_driven_clock.h"
+#endif
+
 #ifdef _WIN32
 #include "window_mode.h"
 
@@ -18,6 +22,7 @@ int wmain(int argc, wchar_t **argv)
 #else
 int main(int argc, char **argv)
 {
+  mfplat::UseDrivenClock();  // only where a test names its clock
   std::vector<std::wstring> args;
   for (int i = 0; i < argc; ++i)
     args.push_back(mfplat::AnsiToWide(argv[i]));

@@ -1,28 +1,39 @@
-// The connection on a pty-backed COM port: the same time-outs, measured with poll.
+// The connection on a pty-backed COM port: the same time-outs, on the engine's clock.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
+#include "platform_clock.h"
 #include "platform_serial.h"
 #include "serial_conn.h"
 
 namespace {
 
-constexpr int kFirstCharMs = 3000;
-constexpr int kIntervalMs = 100;
+constexpr uint32_t kFirstCharMs = 3000;
+constexpr uint32_t kIntervalMs = 100;
 
-bool WaitReadable(int fd, int ms)
+// Waits up to ms for bytes to read. On the system clock poll waits; a test clock moves only by
+// Sleep, so there the port is looked at once a millisecond of that clock.
+bool WaitReadable(int fd, uint32_t ms)
 {
-  pollfd p{fd, POLLIN, 0};
-  int r;
-  do {
-    r = poll(&p, 1, ms);
-  } while (r < 0 && errno == EINTR);
-  return r > 0;
+  const uint32_t start = mfplat::TickCount();
+  for (;;) {
+    const uint32_t spent = mfplat::TickCount() - start;
+    const bool real = mfplat::SystemClockInUse();
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, real && spent < ms ? static_cast<int>(ms - spent) : 0);
+    if (r > 0)
+      return true;
+    if (r < 0 && errno != EINTR)
+      return false;
+    if (mfplat::TickCount() - start >= ms)
+      return false;
+    if (!real)
+      mfplat::Sleep(1);
+  }
 }
 
 }  // namespace
@@ -86,7 +97,8 @@ bool SerialConn::Read(char *buffer, int size)
   if (!WaitReadable(fd, kFirstCharMs))
     return true;  // nothing came: the caller finds an empty answer
   // Read until the buffer is full, a 100 ms gap, or 5 ms a byte plus 50 ms in all.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50 + 5 * size);
+  const uint32_t start = mfplat::TickCount();
+  const uint32_t allMs = 50 + 5 * static_cast<uint32_t>(size);
   int total = 0;
   while (total < size) {
     ssize_t n = read(fd, buffer + total, static_cast<size_t>(size - total));
@@ -96,8 +108,8 @@ bool SerialConn::Read(char *buffer, int size)
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR))
       return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !WaitReadable(fd, static_cast<int>(std::min<long long>(kIntervalMs, left.count()))))
+    const uint32_t spent = mfplat::TickCount() - start;
+    if (spent >= allMs || !WaitReadable(fd, std::min(kIntervalMs, allMs - spent)))
       break;
   }
   return true;

@@ -136,11 +136,23 @@ void CSerialPort::WriteToPort(const char *data, int length)
 {
   if (!data || length <= 0)
     return;
+  size_t size = static_cast<size_t>(length);
   {
     std::lock_guard<std::mutex> hold(impl_->mutex);
     if (impl_->fd < 0)
       return;
-    impl_->pending.append(data, static_cast<size_t>(length));
+    // Straight to the line when nothing waits before it, so the bytes are on their way when this
+    // returns; what the line cannot take now is left to the monitor.
+    if (impl_->pending.size() == impl_->sent) {
+      ssize_t n = write(impl_->fd, data, size);
+      if (n > 0) {
+        data += n;
+        size -= static_cast<size_t>(n);
+      }
+    }
+    if (size == 0)
+      return;
+    impl_->pending.append(data, size);
   }
   impl_->Wake();
 }
