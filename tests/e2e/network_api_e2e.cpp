@@ -50,6 +50,9 @@ class NetworkApiE2e : public NetworkTest {
     unlink(kApiDaemonReady);
     start({{"VANT_MODEM_SCENARIO", kScenario}}, VANT_NETWORK_API_DAEMON_PATH);
     ASSERT_TRUE(wait_until([] { return exists(kApiDaemonReady); }));
+    // The SIM service caches the card's state once, on its own thread after start-up; a state a
+    // test sets with +TSIMSTATE must come after that, or the service overwrites it.
+    ASSERT_TRUE(log_shows("Init old_usim_app_state:")) << "the SIM service did not start";
     connect();
   }
 };
@@ -104,25 +107,11 @@ TEST_F(NetworkApiE2e, OperatorSelectionModes)
   EXPECT_EQ(at("AT+COPS=3,3"), "\r\nERROR\r\n");
   EXPECT_EQ(at("AT+COPS=3,2"), "\r\nOK\r\n");
 
-  // Deregister detaches; the next automatic selection attaches again first.
-  EXPECT_EQ(at("AT+COPS=2"), "\r\nOK\r\n");
-  EXPECT_NE(modem_key("serving_system").find("\"ps_attach\":2"), std::string::npos);
-  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 0"));
-  EXPECT_EQ(at("AT+COPS=0"), "\r\nOK\r\n");
-  EXPECT_NE(modem_key("serving_system").find("\"ps_attach\":1"), std::string::npos);
-  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 1"));
-
   // Manual selection waits on the network thread for the registration; meanwhile the AT engine
   // and the other modules answer. The wait has begun once the manual register request (MCC 001,
-  // MNC 01, LTE) reached the modem.
-  // Indications come in order: once the daemon has reported this one, the registration the
-  // attach above reported cannot arrive during the wait and end it early. (+CGREG? asks the modem
-  // and so tells nothing of the indications.)
-  ASSERT_EQ(at_keep("AT+CGREG=1"), "\r\nOK\r\n");
-  urcs_.clear();
+  // MNC 01, LTE) reached the modem. Only the registration below can end it: nothing has attached
+  // or detached yet, so no indication of an earlier registration can still be on its way.
   modem_set("serving_system", R"({"reg_state":2,"radio_if":[8],"srv_status":0})");
-  ASSERT_TRUE(urcs_until("+CGREG: 2"));
-  ASSERT_EQ(at_keep("AT+CGREG=0"), "\r\nOK\r\n");
   uint32_t value = next_value_++;
   ASSERT_EQ(client_->send_command("AT+COPS=1,2,\"00101\",7", value), 0);
   ASSERT_TRUE(wait_until([] {
@@ -139,6 +128,15 @@ TEST_F(NetworkApiE2e, OperatorSelectionModes)
   modem_set("serving_system", kRegistered);
   ASSERT_EQ(client_->wait_result(value, &f, kLimitMs), 1);
   EXPECT_EQ(vant_client_frame_text(f), "\r\nOK\r\n");
+
+  // Deregister detaches; the next automatic selection attaches again first.
+  EXPECT_EQ(at("AT+COPS=2"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("serving_system").find("\"ps_attach\":2"), std::string::npos);
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 0"));
+  EXPECT_EQ(at("AT+COPS=0"), "\r\nOK\r\n");
+  EXPECT_NE(modem_key("serving_system").find("\"ps_attach\":1"), std::string::npos);
+  EXPECT_EQ(at("AT+CGATT?"), ok("+CGATT: 1"));
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":0"), std::string::npos);
 }
 
 // Manual, then automatic: a registration that never comes ends the wait after its 30 seconds and

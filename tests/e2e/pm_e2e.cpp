@@ -215,7 +215,8 @@ TEST_F(PmTest, NewMessageWakesTheHost)
   ASSERT_TRUE(wait_until([this] { return kmsg().find("vant:PM:stop sleep_time") != std::string::npos; }))
       << kmsg();
   EXPECT_EQ(drives(), "0,1,2,0,2,1,2,0");  // at rest, on, the pulse and back
-  EXPECT_EQ(read_file(kWakeUnlock), "pm_sleeptime_lock");
+  // The window's release follows its mark.
+  EXPECT_TRUE(wait_until([] { return read_file(kWakeUnlock) == "pm_sleeptime_lock"; })) << read_file(kWakeUnlock);
 
   restart();
   write_file(kWakeUnlock, "");

@@ -1,15 +1,19 @@
 // The host wake-up as the module runs it on a new-message indication (6, 3): disabled, the pulse
 // with its delay-out and sleep windows, a second wake-up during the pulse, and AP_READY. Every
 // name written to wake_unlock is collected from a FIFO, so the order of releases is seen however
-// close together they come.
+// close together they come. The module starts once per process; each test begins with its
+// timers idle and its settings as started, so the suite can be repeated in one process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "modem_ctl.h"
@@ -18,6 +22,7 @@
 #include "vant_ind.h"
 #include "vant_pm.h"
 #include "vant_pm_internal.h"
+#include "vant_pm_pal.h"
 #include "vant_pm_pal_test_util.h"
 #include "vant_timer.h"
 
@@ -143,28 +148,103 @@ int s24(int32_t n)
   return set.result;
 }
 
+// The module's settings that tests change, as they were at start.
+struct pm_settings {
+  int32_t mode, level;
+  vant_pm_time_cfg time;
+  vant_pm_wrim_row wrim[3];
+  vant_pm_ap_ready_cfg ap_ready;
+};
+
+pm_settings g_started;
+
+// Under g_pm_lock.
+pm_settings current_settings()
+{
+  pm_settings s = {g_pm_wake_host_mode, g_pm_wake_host_level, g_pm_time_cfg, {}, g_pm_ap_ready_cfg};
+  std::copy(std::begin(vant_pm_wrim_table), std::end(vant_pm_wrim_table), s.wrim);
+  return s;
+}
+
+void apply_settings(const pm_settings &s)
+{
+  g_pm_wake_host_mode = s.mode;
+  g_pm_wake_host_level = s.level;
+  g_pm_time_cfg = s.time;
+  std::copy(std::begin(s.wrim), std::end(s.wrim), vant_pm_wrim_table);
+  g_pm_ap_ready_cfg = s.ap_ready;
+}
+
+// Under g_pm_lock: no pulse, window or ATS24 timer runs, and none has an expiry left to handle
+// (each handler deletes its timer before it lets the lock go).
+bool timers_idle()
+{
+  for (const vant_pm_timer *t : {&g_pm_delay_out_timer, &g_pm_sleep_timer, &g_pm_s24_timer,
+                                 &g_pm_ap_ready_timer, &g_pm_wrim_timer})
+    if (t->t.state != VANT_TIMER_NONE)
+      return false;
+  return true;
+}
+
+// Once the kernel log holds this mark, it holds every mark written before it.
+void kmsg_caught_up()
+{
+  static int n;
+  std::string mark = "pm test mark " + std::to_string(++n);
+  vant_pm_pal_kmsg_mark(mark.c_str());
+  ASSERT_TRUE(wait_until([&] { return read_file(kKmsgLog).find("vant:" + mark + "\n") != std::string::npos; }));
+}
+
+// The module and the fixture files, once per process.
+void start_module()
+{
+  vant_timer_init();
+  mkdir("/sys/power", 0755);
+  // The lock list names every lock the wake-up releases far beyond its first 63 characters;
+  // the leading blanks take what the module writes when it takes a lock.
+  write_file(kWakeLock, std::string(80, ' ') + "wake_host pm_delay_out_lock pm_sleeptime_lock\n");
+  write_file(kAutosleep, "");
+  write_file("/dev/vant_pm_config", "");
+  unlink(kWakeUnlock);
+  ASSERT_EQ(mkfifo(kWakeUnlock, 0600), 0);
+  std::thread(collect_unlocks).detach();
+  // The message service's source, as the sms module declares it.
+  ASSERT_EQ(vant_oem_register_ind(&g_sms_source), 0);
+  vant_pm_early_init();
+  vant_pm_init();
+  ASSERT_TRUE(wait_until([] { return read_file(kAutosleep) == "mem"; }));
+  ASSERT_TRUE(wait_until([] { return drives() == "0,1"; }));
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  g_started = current_settings();
+}
+
 class PmWake : public ::testing::Test {
  protected:
   static void SetUpTestSuite()
   {
-    vant_timer_init();
-    mkdir("/sys/power", 0755);
-    // The lock list names every lock the wake-up releases far beyond its first 63 characters;
-    // the leading blanks take what the module writes when it takes a lock.
-    write_file(kWakeLock, std::string(80, ' ') + "wake_host pm_delay_out_lock pm_sleeptime_lock\n");
-    write_file(kAutosleep, "");
-    write_file("/dev/vant_pm_config", "");
-    unlink(kWakeUnlock);
-    ASSERT_EQ(mkfifo(kWakeUnlock, 0600), 0);
-    std::thread(collect_unlocks).detach();
-    // The message service's source, as the sms module declares it.
-    ASSERT_EQ(vant_oem_register_ind(&g_sms_source), 0);
-    vant_pm_early_init();
-    vant_pm_init();
-    ASSERT_TRUE(wait_until([] { return read_file(kAutosleep) == "mem"; }));
-    ASSERT_TRUE(wait_until([] { return drives() == "0,1"; }));
+    static bool started;
+    if (!started) {
+      started = true;
+      start_module();
+    }
   }
-  void SetUp() override
+  void SetUp() override { since_now(); }
+  // What a test leaves running ends on its own before the next one begins.
+  void TearDown() override
+  {
+    EXPECT_TRUE(wait_until([] {
+      std::lock_guard<std::mutex> hold(g_pm_lock);
+      return timers_idle();
+    })) << "a timer still runs";
+    static int n;
+    unlocks_caught_up("/" + std::to_string(++n) + "/");
+    kmsg_caught_up();
+    e2e::modem_set("pm_ap_ready_level", "0");
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    apply_settings(g_started);
+  }
+  // Releases, kernel-log marks and drives from here on.
+  void since_now()
   {
     std::lock_guard<std::mutex> hold(g_pm_lock);
     kmsg_from_ = read_file(kKmsgLog).size();
@@ -205,8 +285,11 @@ TEST_F(PmWake, PulseThenDelayOutAndSleepWindows)
   new_sms();
   ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
   EXPECT_EQ(new_drives(), "2,1,2,0");
-  // The window's mark comes before its release.
-  EXPECT_TRUE(wait_until([this] { return new_unlocks() == "wake_hostpm_delay_out_lockpm_sleeptime_lock"; }))
+  // The window's mark comes before its release. The pulse and the delay-out window end each on
+  // its own timer, in either order; the sleep window outlasts both.
+  ASSERT_TRUE(wait_until([this] { return ends_with(new_unlocks(), "pm_sleeptime_lock"); })) << new_unlocks();
+  EXPECT_TRUE(new_unlocks() == "wake_hostpm_delay_out_lockpm_sleeptime_lock" ||
+              new_unlocks() == "pm_delay_out_lockwake_hostpm_sleeptime_lock")
       << new_unlocks();
   std::string marks = kmsg();
   size_t a = marks.find("vant:PM:start delay_out_timer"), b = marks.find("vant:PM:start sleep_time"),
@@ -218,50 +301,46 @@ TEST_F(PmWake, PulseThenDelayOutAndSleepWindows)
     std::lock_guard<std::mutex> hold(g_pm_lock);
     vant_pm_wrim_table[1].duration = 0;
   }
-  SetUp();
+  since_now();
   new_sms();
   ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
   EXPECT_EQ(new_drives(), "");
   // The window's mark comes before its release.
   EXPECT_TRUE(wait_until([this] { return new_unlocks() == "wake_hostpm_delay_out_lockpm_sleeptime_lock"; }))
       << new_unlocks();
-  std::lock_guard<std::mutex> hold(g_pm_lock);
-  vant_pm_wrim_table[1].duration = 150;
 }
 
 TEST_F(PmWake, SecondWakeUpDuringThePulseFailsAtThePulse)
 {
   set_wake_host(2, 1);
   {
+    // Both wake-ups under one hold of the module lock: the pulse of the first cannot end before
+    // the second meets it.
     std::lock_guard<std::mutex> hold(g_pm_lock);
     g_pm_time_cfg = {100, 200, 1000};
-  }
-  new_sms();
-  ASSERT_TRUE(wait_until([this] { return new_drives() == "2,0"; }));
-  {
-    // Under the module lock the pulse cannot end, so the second wake-up meets it running.
-    std::lock_guard<std::mutex> hold(g_pm_lock);
+    ASSERT_EQ(vant_app_pm_start_wake_host(3), 0);
     EXPECT_EQ(vant_app_pm_start_wake_host(3), -1);
   }
   ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
-  EXPECT_EQ(new_drives(), "2,0,2,0,2,1");  // driven again, then one end of the pulse
+  EXPECT_EQ(new_drives(), "2,0,2,0,2,1");  // driven twice, then one end of the pulse
   EXPECT_EQ(count_of(kmsg(), "vant:PM:start delay_out_timer"), 1u);
   EXPECT_EQ(count_of(kmsg(), "vant:PM:start sleep_time"), 1u);
-  // The sleep window's release follows its mark; the next test must not see it.
-  EXPECT_TRUE(wait_until([this] { return ends_with(new_unlocks(), "pm_sleeptime_lock"); })) << new_unlocks();
 }
 
 // A wake-up after the pulse but inside the delay-out window renews the windows: the expiry of the
 // first delay-out arming, waiting for the module lock while the renewal happens, releases nothing.
+// The renewed windows last an hour, so that no check below races their end; the test then ends
+// them itself.
 TEST_F(PmWake, RenewedWindowKeepsItsLockUntilTheLaterEnd)
 {
   set_wake_host(2, 0);
   {
     std::lock_guard<std::mutex> hold(g_pm_lock);
-    g_pm_time_cfg = {300, 200, 1000};
+    g_pm_time_cfg = {100, 200, 1000};
     vant_pm_wrim_table[1].duration = 0;  // no pulse: the windows alone
     ASSERT_EQ(vant_app_pm_start_wake_host(3), 0);
     ASSERT_TRUE(wait_until([] { return expired(g_pm_delay_out_timer); }));
+    g_pm_time_cfg.delay_out_time = 3600 * 1000;
     ASSERT_EQ(vant_app_pm_start_wake_host(3), 0);
   }
   timer_thread_caught_up();
@@ -270,13 +349,19 @@ TEST_F(PmWake, RenewedWindowKeepsItsLockUntilTheLaterEnd)
     std::lock_guard<std::mutex> hold(g_pm_lock);
     EXPECT_EQ(new_unlocks(), "wake_hostwake_host|");
     EXPECT_TRUE(time_left(g_pm_delay_out_timer));
+    EXPECT_TRUE(time_left(g_pm_sleep_timer));
+    // The renewed arming ends the delay-out window and its lock once; then the sleep window.
+    EXPECT_EQ(vant_app_pm_rearm_timer(&g_pm_delay_out_timer, 1), 0);
   }
-  ASSERT_TRUE(wait_until([] { return ends_with(unlocked(), "pm_sleeptime_lock"); })) << new_unlocks();
+  EXPECT_TRUE(wait_until([this] { return ends_with(new_unlocks(), "pm_delay_out_lock"); })) << new_unlocks();
+  {
+    std::lock_guard<std::mutex> hold(g_pm_lock);
+    EXPECT_EQ(vant_app_pm_rearm_timer(&g_pm_sleep_timer, 1), 0);
+  }
+  ASSERT_TRUE(wait_until([this] { return ends_with(new_unlocks(), "pm_sleeptime_lock"); })) << new_unlocks();
   EXPECT_EQ(new_unlocks(), "wake_hostwake_host|pm_delay_out_lockpm_sleeptime_lock");
   EXPECT_EQ(count_of(kmsg(), "vant:PM:start delay_out_timer"), 2u);
   EXPECT_EQ(count_of(kmsg(), "vant:PM:stop delay_out_timer"), 1u);
-  std::lock_guard<std::mutex> hold(g_pm_lock);
-  vant_pm_wrim_table[1].duration = 150;
 }
 
 // ATS24 re-armed while the expiry of its first arming waits for the module lock: that expiry
@@ -287,7 +372,7 @@ TEST_F(PmWake, StaleS24ExpiryEndsNothing)
     std::lock_guard<std::mutex> hold(g_pm_lock);
     ASSERT_EQ(s24(1), 0);
     ASSERT_TRUE(wait_until([] { return expired(g_pm_s24_timer); }));
-    ASSERT_EQ(s24(5), 0);
+    ASSERT_EQ(s24(255), 0);  // far beyond what the checks below take
   }
   timer_thread_caught_up();
   unlocks_caught_up("|");
@@ -320,13 +405,11 @@ TEST_F(PmWake, ApReadySkipsTheWindows)
 
   // Not ready: a pulse of the AP_READY interval and no window.
   e2e::modem_set("pm_ap_ready_level", "0");
-  SetUp();
+  since_now();
   new_sms();
   ASSERT_TRUE(wait_until([this] { return new_unlocks() == "wake_host"; })) << new_unlocks();
   EXPECT_EQ(new_drives(), "2,1,2,0");
   EXPECT_EQ(kmsg().find("PM:"), std::string::npos);
-  std::lock_guard<std::mutex> hold(g_pm_lock);
-  g_pm_ap_ready_cfg.enable = 0;
 }
 
 TEST_F(PmWake, ApReadySetterChecksThenAppliesAndStores)
