@@ -511,9 +511,12 @@ class FlowClock : public mfplat::VirtualClock {
   void Sleep(uint32_t ms) override
   {
     if (settled) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while ((!settled() || (port && port->UnsentBytes() > 0)) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
+      // A wait that runs out proves nothing and costs a minute: the test's idea of settled is wrong.
+      if (std::chrono::steady_clock::now() >= until)
+        ADD_FAILURE() << "the simulators did not settle within 60 s, at " << TickCount() << " ms";
       if (ms <= 1)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }

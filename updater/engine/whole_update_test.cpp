@@ -555,10 +555,14 @@ TEST_F(WholeUpdateTest, EarlyFailures)
   s.sn = "SN0042";
   s.imei = "861234567890123";
   PtyModule module(dir_.path(), 7, s);
-  clock_.settled = [&] { return module.Idle(); };
+  // A run on the diagnostics port reads the AT port's version through the direct connection, which
+  // reads the port itself and may close it with the rest of an answer unread.
+  bool direct = false;
+  clock_.settled = [&] { return direct ? module.Answered() : module.Idle(); };
   world_.before = world_.download = kAtDev + kQdlDev;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    direct = std::wstring(c.port).find(L"Diagnostics") != std::wstring::npos;
     Settings("NVFASTFLASH=1\nNVMETHOD=" + std::to_string(c.nvMethod) + "\n");
     std::filesystem::remove(dir_.path() / "pkg" / "modem_ver.txt");
     if (c.modemVer)
