@@ -95,9 +95,8 @@ endfunction()
 if(MODFLASH_WINE)
   # The prefix is made once per build folder, before any test runs under it.
   add_test(NAME modflash_wine_prefix
-           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} ${MODFLASH_WINE_RUN} /bin/sh -c
-                   "\"$0\" wineboot --init && \"$1\" -w && rm -f /.sandbox/prefix/dosdevices/com* /.sandbox/prefix/dosdevices/lpt*"
-                   ${MODFLASH_WINE} ${MODFLASH_WINESERVER})
+           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} ${MODFLASH_WINE_RUN}
+                   /bin/sh ${PROJECT_SOURCE_DIR}/updater/kit/wine_prefix.sh ${MODFLASH_WINE} ${MODFLASH_WINESERVER})
   set_tests_properties(modflash_wine_prefix PROPERTIES FIXTURES_SETUP modflash_wine
                        RESOURCE_LOCK modflash_wine TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()
