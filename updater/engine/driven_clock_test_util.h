@@ -21,7 +21,7 @@ namespace mftest {
 
 // Listens on a socket named by MODFLASH_CLOCK while it lives and lets each pause of the program
 // pass once settled() holds, as FlowClock does for a flow in this process; the wait has a generous
-// ceiling, which only a broken simulator reaches. onSleep then sees the program's time: the ms of
+// ceiling, which only a broken simulator reaches, and fails the test when it runs out. onSleep then sees the program's time: the ms of
 // all its pauses so far. Programs may connect one after another.
 class ClockDriver {
  public:
@@ -78,7 +78,9 @@ class ClockDriver {
       if (got < sizeof ms)
         continue;
       got = 0;
-      WaitUntil([this] { return stop_ || !settled_ || settled_(); });
+      // A wait that runs out proves nothing: the test's idea of settled is wrong.
+      if (!WaitUntil([this] { return stop_ || !settled_ || settled_(); }, std::chrono::seconds(60)))
+        ADD_FAILURE() << "the simulators did not settle within 60 s, at " << now_ << " ms";
       now_ += ms;
       if (onSleep_)
         onSleep_(now_);
