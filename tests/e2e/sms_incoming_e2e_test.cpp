@@ -188,6 +188,10 @@ TEST_F(SmsIncomingTest, StorageFullUrcNamesTheReceiveStorage)
 {
   start_ready();
   modem(R"({"cmd":"indicate","service":"wms","msg":"memory_full","storage":1})");
+  // The module handles its indications in order: once the message delivered after it has been
+  // handled, so has the indication, before the report is switched on.
+  deliver("sim", kDeliver);
+  ASSERT_TRUE(wait_until([&] { return json_urcs_tried() == 1; }));
   EXPECT_EQ(cmd("AT+SMMFULL=1"), kOk);
   modem(R"({"cmd":"indicate","service":"wms","msg":"memory_full","storage":1})");
   uint32_t flag = 9;
