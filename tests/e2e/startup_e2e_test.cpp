@@ -149,11 +149,14 @@ TEST_F(StartupTest, CommandsSentWhileStartingGetTheirWholeAnswers)
   const uint32_t n = sizeof cases / sizeof cases[0], count = 10 * n;
   for (uint32_t value = 0; value < count; value++)
     ASSERT_EQ(c.send_command(cases[value % n].cmd, value), 0);
-  // A command answered by the AT module itself may overtake one that waits for an act.
+  // A command answered by the AT module itself may overtake one that waits for an act. Indications
+  // of the starting modules (such as "+SIM READY") may come in between: they answer nothing.
   std::map<uint32_t, std::string> answers;
   while (answers.size() < count) {
     vant_client_frame f;
     ASSERT_EQ(c.recv_frame(&f, kLimitMs), 1) << answers.size() << " answers";
+    if (f.type == VANT_FRAME_URC)
+      continue;
     EXPECT_TRUE(answers.emplace(f.msg_value, vant_client_frame_text(f)).second) << f.msg_value;
   }
   for (uint32_t value = 0; value < count; value++)
