@@ -3,14 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "sms_chset.h"
 #include "vant_abort.h"
 #include "vant_data_find.h"
 #include "vant_sms_at_info.h"
 #include "vant_sms_ids.h"
 
 namespace {
-
-constexpr int32_t kCscsGsm = 1;  // +CSCS "GSM"
 
 char *dup_text(const char *text)
 {
@@ -52,9 +51,9 @@ char *param_cmgl_data_build(vant_data_object *line, int32_t, const char *, int32
   }
   // Only GSM text carries '@' as 0xE6, which goes out as NUL; in the other character sets 0xE6
   // is a character of its own (Latin-1 "ae"). A line without the set is taken as GSM text.
-  int32_t cscs = kCscsGsm;
+  int32_t cscs = ALPHA_GSM;
   vant_data_object_get_item_int32_byid(line, E_SMS_PARAM_CHARACTER_SET, &cscs);
-  if (format && cscs == kCscsGsm)
+  if (format && cscs == ALPHA_GSM)
     *status = 3;  // appended raw, 0xE6 standing for NUL
   return dup_text(text);
 }
