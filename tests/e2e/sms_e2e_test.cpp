@@ -101,6 +101,51 @@ TEST_F(SmsTest, SettingsFormsRangesAndTestTexts)
   });
 }
 
+// +CSCA takes and shows the centre in the +CSCS character set; what is not an optional "+" and
+// digits once converted is refused, and the stored centre stays.
+TEST_F(SmsTest, ServiceCentreFollowsTheCharacterSet)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145"})");
+  struct {
+    const char *cscs, *typed;
+    bool taken;
+    const char *held, *shown;  // the modem's centre afterwards, and +CSCA? in the set
+  } cases[] = {
+      {"UCS2", "002B0034003900310037", true, "+4917", "002B0034003900310037"},
+      {"UCS2", "00310032", true, "12", "00310032"},
+      {"UCS2", "+4917", false, "12", "00310032"},  // not UCS2 text
+      {"UCS2", "002B003", false, "12", "00310032"},
+      {"UCS2", "002B00340041", false, "12", "00310032"},  // a letter
+      {"UCS2", "002B0661", false, "12", "00310032"},      // a digit IRA does not have
+      {"HEX", "2B343931", true, "+491", "2B343931"},
+      {"HEX", "2b3439", false, "+491", "2B343931"},  // HEX digits are upper case
+      {"HEX", "2B", false, "+491", "2B343931"},
+      {"GSM", "+4917", true, "+4917", "+4917"},
+      {"GSM", "+49 17", false, "+4917", "+4917"},
+      {"IRA", "4917", true, "4917", "4917"},
+      {"IRA", "+49+17", false, "4917", "4917"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.cscs) + " " + c.typed);
+    EXPECT_EQ(at(std::string("AT+CSCS=\"") + c.cscs + "\""), "\r\nOK\r\n");
+    EXPECT_EQ(at(std::string("AT+CSCA=\"") + c.typed + "\",145"), c.taken ? "\r\nOK\r\n" : kError);
+    EXPECT_NE(modem_get("sms_smsc").find(std::string("\"") + c.held + "\""), std::string::npos)
+        << modem_get("sms_smsc");
+    EXPECT_EQ(at("AT+CSCA?"), ok(std::string("+CSCA: \"") + c.shown + "\",145"));
+  }
+
+  // A message that names no centre goes to the one given in UCS2.
+  EXPECT_EQ(at("AT+CSCS=\"UCS2\""), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+CSCA=\"002B0034003900310037\",145"), "\r\nOK\r\n");
+  vant_test_client client(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  const std::string tpdu = std::string(kSubmit).substr(2);
+  ASSERT_TRUE(prompt(client, "AT+CMGS=23"));
+  int code = -1;
+  type(client, {tpdu + "\x1a"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(modem_get("sms_sent").find("\"039194" "71" + tpdu + "\""), std::string::npos) << modem_get("sms_sent");
+}
+
 TEST_F(SmsTest, PreferredStoragesCountsAndReceiveStorage)
 {
   start_with(R"({"sms_nv":{"capacity":100,"messages":[{"index":3,"status":"rec_read","pdu":")" +

@@ -1,8 +1,8 @@
 // The readiness gate, the receive storage, the service-centre address and the settings acts.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -55,6 +55,33 @@ int write_dm(int32_t id, int32_t value)
   if (rc != 0)
     VANT_LOG(VANT_LOG_ERR, "write dm item 0x%x failed: %d\n", id, rc);
   return rc;
+}
+
+// A centre typed in the TE character set, in IRA; empty when it is not an optional "+" followed by
+// digits that fit the modem's field (a centre without a digit would fail every message later).
+std::string centre_from_te(const char *typed)
+{
+  // Room beyond the field, so that a longer centre is refused rather than cut to another number.
+  uint8_t ira[64] = {0};
+  if (!dsatutil_convert_chset(reinterpret_cast<const uint8_t *>(typed), uint32_t(g_sms_character_set), ira,
+                              ALPHA_IRA, sizeof ira, 0))
+    return "";
+  std::string centre(reinterpret_cast<const char *>(ira));
+  size_t digits = !centre.empty() && centre[0] == '+' ? 1 : 0;
+  if (centre.size() == digits || centre.size() >= 32 ||
+      centre.find_first_not_of("0123456789", digits) != std::string::npos)
+    return "";
+  return centre;
+}
+
+// The modem's centre (IRA) shown in the TE character set.
+std::string centre_to_te(const char *ira)
+{
+  uint8_t shown[4 * 32 + 1] = {0};
+  if (!dsatutil_convert_chset(reinterpret_cast<const uint8_t *>(ira), ALPHA_IRA, shown,
+                              uint32_t(g_sms_character_set), sizeof shown, 1))
+    return "";
+  return reinterpret_cast<const char *>(shown);
 }
 
 }  // namespace
@@ -132,7 +159,7 @@ int vant_sms_act_get_sca(vant_act_ctx *ctx)
   digits[31] = '\0';
   if (!vant_sms_rsp(ctx, 2))
     return 1;
-  vant_add_act_data_ele_str(ctx->rsp, 0, E_SMS_PARAM_SMS_CENTER, digits);
+  vant_add_act_data_ele_str(ctx->rsp, 0, E_SMS_PARAM_SMS_CENTER, centre_to_te(digits).c_str());
   vant_add_act_data_ele_int32(ctx->rsp, 0, E_SMS_PARAM_SMS_CSA_TYPE, atoi(type));
   return 0;
 }
@@ -143,9 +170,11 @@ int vant_sms_act_set_sca(vant_act_ctx *ctx)
   if (rc)
     return rc;
   const char *text = ctx->req ? vant_get_act_data_ele_str(ctx->req, E_SMS_PARAM_SMS_CENTER) : nullptr;
-  std::unique_ptr<char, free_deleter> addr(text ? vant_dup_unquoted_string(text) : nullptr);
-  // A centre without a digit is no address: every message would fail to go out.
-  if (!addr || strlen(addr.get()) >= 32 || !strpbrk(addr.get(), "0123456789"))
+  std::unique_ptr<char, free_deleter> typed(text ? vant_dup_unquoted_string(text) : nullptr);
+  if (!typed)
+    return 3;
+  std::string addr = centre_from_te(typed.get());
+  if (addr.empty())
     return 3;
   char type[8] = "";
   int32_t t;
@@ -154,8 +183,8 @@ int vant_sms_act_set_sca(vant_act_ctx *ctx)
       return 3;
     snprintf(type, sizeof type, "%d", t);
   }
-  VANT_LOG(VANT_LOG_DEBUG, "set sca %s type %s\n", addr.get(), type);
-  return vant_sms_pal_set_center_address(addr.get(), type);
+  VANT_LOG(VANT_LOG_DEBUG, "set sca %s type %s\n", addr.c_str(), type);
+  return vant_sms_pal_set_center_address(addr.c_str(), type);
 }
 
 int vant_sms_act_get_msg_format(vant_act_ctx *ctx)
