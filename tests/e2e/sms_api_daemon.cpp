@@ -9,19 +9,70 @@
 //   AT+TSMSSEND[=<text>,<number>...]   send         AT+TSMSSAVE=<text>,<number>...  save
 //   AT+TSMSFWD[=<id>,<number>...]      forward
 // Strings are written in double quotes and reach the acts without them. A message answers
-// id, address, time, status, text. "/tmp/vant_api_daemon_ready" appears once these are
-// registered. Like the daemon it only ever runs inside tests/sandbox.
+// id, address, time, status, text. In place of the front end (module 3), which the daemon does
+// not hold, it passes every JSON URC on to the AT clients as "+TSMSIND: " and one JSON object of
+// the URC's elements keyed by element id ("0x60014"), as a front end would write them.
+// "/tmp/vant_api_daemon_ready" appears once these are registered. Like the daemon it only ever
+// runs inside tests/sandbox.
+#include <json-c/json.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "api_daemon_ready.h"
 #include "vant_app_startup.h"
 #include "vant_at_info.h"
+#include "vant_module.h"
+#include "vant_module_data_mode.h"
 #include "vant_sms_ids.h"
+#include "vant_tlv.h"
 
 namespace {
+
+constexpr int32_t kFrontEndModule = VANT_JSON_URC_MODULE_ID;
+
+// The front end's side of a JSON URC: its elements as JSON text, strings written as they came.
+int json_urc_to_at(vant_cmd_q_data *node)
+{
+  if (node->type != VANT_CMD_JSON_URC || !node->payload)
+    return VANT_CMD_HOOK_CONTINUE;
+  const auto *urc = static_cast<const vant_cmd_json_urc *>(node->payload);
+  int32_t kind = -1;
+  void *item = vant_deserialize_tlv_data(urc->buf, urc->len, &kind);
+  if (!item || kind != VANT_DATA_KIND_OBJECT) {
+    vant_data_destroy(kind, item);
+    return 0;
+  }
+  const auto *obj = static_cast<const vant_data_object *>(item);
+  json_object *json = json_object_new_object();
+  for (int32_t i = 0; i < obj->capacity; i++) {
+    const auto *ele = static_cast<const vant_data_ele *>(obj->items[i]);
+    if (obj->kinds[i] != VANT_DATA_KIND_ELE || !ele || !ele->value)
+      continue;
+    char key[16];
+    snprintf(key, sizeof key, "0x%x", static_cast<unsigned>(ele->id));
+    if (ele->type == VANT_DATA_STRING)
+      json_object_object_add(json, key, json_object_new_string(static_cast<const char *>(ele->value)));
+    else if (ele->type == VANT_DATA_INT32)
+      json_object_object_add(json, key, json_object_new_int(*static_cast<const int32_t *>(ele->value)));
+  }
+  std::string text = std::string("+TSMSIND: ") + json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN);
+  vant_module_send_at_urc(text.c_str(), 0);
+  json_object_put(json);
+  vant_data_destroy(kind, item);
+  return 0;
+}
+
+void front_end_init()
+{
+  if (vant_module_create(kFrontEndModule, "frontend", 0x10000, nullptr, 0, nullptr, 0) != 0) {
+    fprintf(stderr, "vant-sms-api-daemon: no front end\n");
+    exit(1);
+  }
+  vant_module_set_cmd_hook(kFrontEndModule, json_urc_to_at);
+}
 
 constexpr uint32_t M = VANT_SMS_MODULE_ID;
 constexpr uint32_t P0 = 0x1, P1 = 0x2, P2 = 0x4, P3 = 0x8, P4 = 0x10, P5 = 0x20;
@@ -114,6 +165,7 @@ int main()
 {
   vant_app_startup();
   sms_api_tables_init();
+  front_end_init();
   e2e::api_daemon_mark_ready();
   for (;;)
     sleep(5);

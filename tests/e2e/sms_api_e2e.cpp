@@ -1,6 +1,8 @@
 // The sms acts of the front end, through the test build that gives them AT commands, on messages
 // in the simulated modem: settings, storage figures, count, list, read, delete, import, and the
 // splitting, references and stored copies of sending, saving and forwarding.
+#include <json-c/json.h>
+
 #include <map>
 #include <set>
 
@@ -196,6 +198,65 @@ TEST_F(SmsApiTest, SevenBitTextReadsAsUtf8)
   start_api();
   store("sim", "rec_read", kDeliverEuro, 0);
   EXPECT_EQ(at("AT+TSMSREAD=0"), ok("+TSMSREAD: 0," + std::string(kFrom) + "," + kTime + ",2,\"\xE2\x82\xAC\xCE\x94\xC3\xA9\""));
+}
+
+// The fields of the next new-message indication the front end got ("+TSMSIND: " and JSON), as
+// texts by element id; none when it is not JSON in UTF-8.
+std::map<std::string, std::string> next_indication(vant_test_client &front)
+{
+  const std::string head = "+TSMSIND: ";
+  vant_client_frame f;
+  std::string text;
+  while (text.rfind(head, 0) != 0) {
+    if (!front.wait_type(VANT_FRAME_URC, &f))
+      return {};
+    text = vant_client_frame_text(f);
+  }
+  json_tokener *tok = json_tokener_new();
+  json_tokener_set_flags(tok, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
+  json_object *o = json_tokener_parse_ex(tok, text.c_str() + head.size(), int(text.size() - head.size()));
+  std::map<std::string, std::string> fields;
+  if (o && json_tokener_get_error(tok) == json_tokener_success && json_object_is_type(o, json_type_object)) {
+    json_object_object_foreach(o, key, value)
+    {
+      fields[key] = json_object_get_string(value);
+    }
+  }
+  EXPECT_FALSE(fields.empty()) << "not JSON in UTF-8: " << text;
+  json_object_put(o);
+  json_tokener_free(tok);
+  return fields;
+}
+
+// A sender name keeps its euro sign and Greek capital, 8-bit data comes as the hex digits of
+// every octet and a UCS2 zero no longer ends the text: in the list, and in the new-message
+// indication, which stays JSON.
+TEST_F(SmsApiTest, NamesAndDataReachTheFrontEndWhole)
+{
+  start_api();
+  vant_test_client front(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+  ASSERT_EQ(front.text("AT"), "\r\nOK\r\n");
+  const std::string name = "Caf\xC3\xA9\xE2\x82\xAC\xCE\x94";  // "Café€Δ"
+  // DELIVER from that name (seven septets), PID 0; then the DCS, time stamp and user data.
+  const std::string from_name = "07911326040000F004" "0DD0C3B0B9B0294300" "00";
+  const struct {
+    std::string pdu, content;
+  } cases[] = {
+      {from_name + "04" "20806291731408" "03" "0041E9", "0041E9"},
+      {from_name + "08" "20806291731408" "06" "004100000042", "A\xEF\xBF\xBD" "B"},  // A, U+0000, B
+  };
+  std::string list;
+  int id = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.content);
+    modem(R"({"cmd":"sms_deliver","storage":"sim","pdu":")" + c.pdu + "\"}");
+    std::map<std::string, std::string> ind = next_indication(front);
+    EXPECT_EQ(ind["0x30030"], "new mt sms ind");
+    EXPECT_EQ(ind["0x60014"], name);
+    EXPECT_EQ(ind["0x60015"], c.content);
+    list += "\r\n+TSMSLIST: " + std::to_string(id++) + ",\"" + name + "\"," + kTime + ",1,\"" + c.content + "\"";
+  }
+  EXPECT_EQ(at("AT+TSMSLIST=0"), list + "\r\n\r\nOK\r\n");
 }
 
 // A surrogate pair split across two parts reads as its character; a half that no part completes

@@ -60,15 +60,6 @@ struct message_fields {
   std::vector<uint8_t> held;
 };
 
-std::string address_text(const vant_sms_address &addr)
-{
-  char out[SMS_ADDRESS_TEXT_SIZE] = {0};
-  uint8_t toa = 0;
-  if (!DecodeAddrToStr(addr, out, &toa, 0, SMS_ADDRESS_TEXT_SIZE, 1, ALPHA_IRA))
-    out[0] = '\0';
-  return out;
-}
-
 void append_text(message_fields &f, const uint8_t *data, int32_t len, int32_t alphabet)
 {
   char *text = vant_sms_get_content_data(data, len, alphabet == SMS_ALPHABET_GSM7, alphabet);
@@ -126,13 +117,13 @@ bool take_part(message_fields &f, int32_t storage, int32_t index, bool mark_read
     return false;
   if (m->msg_type == SMS_MSG_DELIVER) {
     if (!f.head) {
-      f.address = address_text(m->deliver.orig_address);
+      f.address = vant_sms_address_utf8(m->deliver.orig_address);
       f.time = m->deliver.timestamp_text;
     }
     add_text(f, m->deliver.user_data, m->deliver.dcs);
   } else if (m->msg_type == SMS_MSG_SUBMIT) {
     if (!f.head) {
-      f.address = address_text(m->submit.dest_address);
+      f.address = vant_sms_address_utf8(m->submit.dest_address);
       if (rec->sms_extra_da[0])
         f.address += std::string(",") + rec->sms_extra_da;
       // A SUBMIT has no time stamp: the copy's own time where its store keeps one.

@@ -270,10 +270,7 @@ void send_msg_ind_to_json(const vant_sms_decoded_msg &m, uint32_t index)
     return;
   }
   const vant_sms_deliver &d = m.deliver;
-  char oa[SMS_ADDRESS_TEXT_SIZE] = {0};
-  uint8_t toa = 0;
-  if (!DecodeAddrToStr(d.orig_address, oa, &toa, 0, SMS_ADDRESS_TEXT_SIZE, 1, ALPHA_IRA))
-    oa[0] = '\0';
+  const std::string oa = vant_sms_address_utf8(d.orig_address);
   char *content = vant_sms_get_content_data(d.user_data.data, d.user_data.data_len,
                                             d.dcs.alphabet == SMS_ALPHABET_GSM7, d.dcs.alphabet);
   json_urc_msg *urc = vant_build_json_urc_msg(5);
@@ -281,7 +278,7 @@ void send_msg_ind_to_json(const vant_sms_decoded_msg &m, uint32_t index)
   if (rc == 0)
     rc = vant_add_json_urc_data_ele_int32(urc, E_SMS_PARAM_SMS_ID, int32_t(index));
   if (rc == 0)
-    rc = vant_add_json_urc_data_ele_str(urc, E_SMS_PARAM_SMS_PHONENUMBER_ONE, oa);
+    rc = vant_add_json_urc_data_ele_str(urc, E_SMS_PARAM_SMS_PHONENUMBER_ONE, oa.c_str());
   if (rc == 0)
     rc = vant_add_json_urc_data_ele_str(urc, E_SMS_PARAM_SMS_CONTENT, content ? content : "");
   if (rc == 0)

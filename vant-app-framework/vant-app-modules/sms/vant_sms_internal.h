@@ -63,9 +63,11 @@ int32_t vant_sms_get_sc_addr(struct vant_sms_address *addr);
 // Answer of one object with room for capacity elements; false when it cannot be built.
 bool vant_sms_rsp(vant_act_ctx *ctx, int32_t capacity);
 
-// User data as text for the front end: IRA for 7-bit, UTF-8 for UCS2, the octets for 8-bit data.
-// A malloc'ed NUL-terminated text, or NULL.
+// User data as text for the front end: UTF-8 for 7-bit and UCS2, upper-case hex digits for 8-bit
+// data. A malloc'ed NUL-terminated text, or NULL.
 char *vant_sms_get_content_data(const uint8_t *data, int32_t len, int32_t packed, int32_t alphabet);
+// An address as text for the front end: a sender name in UTF-8, a number as its digits.
+std::string vant_sms_address_utf8(const struct vant_sms_address &addr);
 
 // The message index of the receive storage.
 struct vant_sms_mapping_entry {

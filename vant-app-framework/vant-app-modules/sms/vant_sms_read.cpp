@@ -1,17 +1,15 @@
-// Reading, listing and deleting stored messages (+CMGR, +CMGL, +CMGD) and the text of a
-// message's user data for the front end.
+// Reading, listing and deleting stored messages (+CMGR, +CMGL, +CMGD), and the text form of a
+// message that routed-message URCs share.
 #include <strings.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "vant_abort.h"
 #include "vant_log.h"
 #include "vant_sms_codec.h"
 #include "vant_sms_internal.h"
@@ -345,69 +343,6 @@ int vant_sms_act_test_del_sms_msg(vant_act_ctx *ctx)
   vant_add_act_data_ele_str(ctx->rsp, 0, E_SMS_PARAM_SMS_INDEX_LIST, list.c_str());
   vant_add_act_data_ele_int32(ctx->rsp, 0, E_SMS_PARAM_SMS_DEL_FLAG, 0);
   return 0;
-}
-
-namespace {
-
-// UCS2 octets as a malloc'ed UTF-8 text, or NULL (logged) when they have no UTF-8 form.
-char *ucs2_to_utf8(const uint8_t *ucs2, int32_t len)
-{
-  auto *text = static_cast<char *>(calloc(1, SMS_TEXT_OUT_MAX));
-  VANT_CHECK_ALLOC(text);
-  int32_t size = SMS_TEXT_OUT_MAX - 1;
-  if (sms_ucs2_cvt2_utf8(ucs2, len, text, &size) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "sms_ucs2_cvt2_utf8 convert failed\r\n");
-    free(text);
-    return nullptr;
-  }
-  return text;
-}
-
-}  // namespace
-
-char *vant_sms_get_content_data(const uint8_t *data, int32_t len, int32_t packed, int32_t alphabet)
-{
-  if (!data)
-    return nullptr;
-  int32_t n = len & 0xFF;
-  if (alphabet == SMS_ALPHABET_GSM7 && packed) {
-    // The front end reads UTF-8: GSM characters go to Unicode directly, so that the Greek
-    // capitals, the euro sign and the accented letters keep their identity.
-    uint8_t ucs2[2 * 256];
-    int32_t bytes = vant_sms_gsm7_to_ucs2(data, n, ucs2, sizeof ucs2);
-    if (bytes > 0)
-      return ucs2_to_utf8(ucs2, bytes);
-    auto *empty = static_cast<char *>(calloc(1, 1));
-    VANT_CHECK_ALLOC(empty);
-    return empty;
-  }
-  if (alphabet == SMS_ALPHABET_GSM7) {
-    std::vector<char> work(size_t(n) + 1, 0);
-    memcpy(work.data(), data, size_t(n));
-    char out[SMS_TEXT_OUT_MAX] = {0};
-    char *end = DecodeData(work.data(), n, packed, out, 0);
-    if (!end)
-      return nullptr;
-    size_t k = size_t(end - out);
-    auto *text = static_cast<char *>(malloc(k + 1));
-    VANT_CHECK_ALLOC(text);
-    memcpy(text, out, k);
-    text[k] = '\0';
-    return text;
-  }
-  if (alphabet == SMS_ALPHABET_UCS2)
-    return ucs2_to_utf8(data, n);
-  if (alphabet == SMS_ALPHABET_8BIT) {
-    // The octets themselves: the character-set converter has no 8-bit to 8-bit path.
-    size_t k = std::min<size_t>(size_t(n), SMS_TEXT_OUT_MAX - 1);
-    auto *text = static_cast<char *>(malloc(k + 1));
-    VANT_CHECK_ALLOC(text);
-    memcpy(text, data, k);
-    text[k] = '\0';
-    return text;
-  }
-  VANT_LOG(VANT_LOG_ERR, "invalid alphabet=%d\r\n", alphabet);
-  return nullptr;
 }
 
 int32_t vant_sms_text_form(const vant_sms_decoded_msg &m, std::string &out)

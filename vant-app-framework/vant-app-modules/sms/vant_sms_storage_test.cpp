@@ -146,7 +146,8 @@ TEST(ContentData, TextByAlphabet)
   const uint8_t gsm_undefined[] = {0x1B, 0x59, 0x1B, 0x10};  // codes the extension table leaves undefined
   const uint8_t ucs2[] = {0x00, 0x48, 0x00, 0xE9};
   const uint8_t ucs2_split[] = {0x00, 0x41, 0xD8, 0x3D};  // ends with the first half of a pair
-  const uint8_t octets[] = {0x01, 0x41, 0xFF};
+  const uint8_t ucs2_zero[] = {0x00, 0x41, 0x00, 0x00, 0x00, 0x42};
+  const uint8_t octets[] = {0x00, 0x41, 0xE9};
   struct {
     const uint8_t *data;
     int32_t len, packed, alphabet;
@@ -158,7 +159,8 @@ TEST(ContentData, TextByAlphabet)
       {gsm_undefined, 4, 1, 0, "Y\xCE\x94"},
       {ucs2, 4, 0, 2, "H\xC3\xA9"},
       {ucs2_split, 4, 0, 2, "A\xEF\xBF\xBD"},  // the text stays, the half becomes U+FFFD
-      {octets, 3, 0, 1, "\x01" "A\xFF"},  // the octets themselves
+      {ucs2_zero, 6, 0, 2, "A\xEF\xBF\xBD" "B"},  // a zero unit does not end the text
+      {octets, 3, 0, 1, "0041E9"},  // hex digits: every octet, and valid UTF-8
       {octets, 3, 0, 3, nullptr},
   };
   for (const auto &c : cases) {

@@ -87,16 +87,22 @@ void alpha_to_ira(const vant_sms_address &addr, char *text)
 char *alpha_to_ucs2(const vant_sms_address &addr, char *out, uint16_t capacity)
 {
   uint8_t ucs2[2 * SMS_ADDRESS_MAX_DIGITS];
-  int bytes = vant_sms_gsm7_to_ucs2(addr.digits, addr.number_of_digits, ucs2, sizeof ucs2);
-  for (int i = 0; i < bytes; i += 2)
-    if (ucs2[i] == 0 && (ucs2[i + 1] < 0x20 || ucs2[i + 1] == 0x7F))
-      ucs2[i + 1] = ' ';
+  int bytes = vant_sms_alpha_to_ucs2(addr, ucs2, sizeof ucs2);
   uint16_t out_max = static_cast<uint16_t>(2 * bytes + 1 < capacity ? 2 * bytes + 1 : capacity);
   return reinterpret_cast<char *>(
       dsatutil_convert_chset(ucs2, ALPHA_8BIT, reinterpret_cast<uint8_t *>(out), ALPHA_HEX, out_max, 1));
 }
 
 }  // namespace
+
+int vant_sms_alpha_to_ucs2(const vant_sms_address &addr, uint8_t *ucs2, int capacity)
+{
+  int bytes = vant_sms_gsm7_to_ucs2(addr.digits, addr.number_of_digits, ucs2, capacity);
+  for (int i = 0; i + 1 < bytes; i += 2)
+    if (ucs2[i] == 0 && (ucs2[i + 1] < 0x20 || ucs2[i + 1] == 0x7F))
+      ucs2[i + 1] = ' ';
+  return bytes;
+}
 
 int EncodeAddress(const vant_sms_address *addr, uint8_t *out)
 {

@@ -61,6 +61,10 @@ int vant_sms_str_to_addr(vant_sms_address *addr, const char *dial, const char *t
 char *DecodeAddrToStr(vant_sms_address addr, char *out, uint8_t *toa, uint8_t ira_only,
                       uint16_t capacity, uint8_t dial_text, uint32_t chset);
 
+// The characters of a sender name (a GSM 7-bit address) as big-endian UCS2 units, control
+// characters as blanks so that a name cannot break the lines of an answer. Bytes written.
+int vant_sms_alpha_to_ucs2(const vant_sms_address &addr, uint8_t *ucs2, int capacity);
+
 // Small helpers.
 uint8_t vant_sms_int_to_bcd(unsigned value);
 int vant_sms_bcd_to_int(uint8_t bcd, uint8_t *value);

@@ -50,8 +50,9 @@ uint32_t unit_at(const uint8_t *ucs2, int32_t i)
 }
 
 // The code point that starts at unit i of count units, and how many units it takes (a surrogate
-// pair two). A surrogate without its partner has no form of its own: it reads as U+FFFD, the
-// replacement character, and the text around it is kept (a sender may split a pair across parts).
+// pair two). A surrogate without its partner has no form of its own, and a zero unit would end the
+// text: either reads as U+FFFD, the replacement character, and the text around it is kept (a
+// sender may split a pair across parts).
 int next_code_point(const uint8_t *ucs2, int32_t i, int32_t count, uint32_t *cp)
 {
   uint32_t unit = unit_at(ucs2, i);
@@ -59,7 +60,7 @@ int next_code_point(const uint8_t *ucs2, int32_t i, int32_t count, uint32_t *cp)
     *cp = 0x10000 + ((unit - 0xD800) << 10) + (unit_at(ucs2, i + 1) - 0xDC00);
     return 2;
   }
-  *cp = is_high_surrogate(unit) || is_low_surrogate(unit) ? 0xFFFD : unit;
+  *cp = unit == 0 || is_high_surrogate(unit) || is_low_surrogate(unit) ? 0xFFFD : unit;
   return 1;
 }
 
@@ -159,14 +160,10 @@ int sms_ucs2_cvt2_utf8(const uint8_t *ucs2, int32_t ucs2_len, char *utf8, int32_
   int32_t units = ucs2_len / 2;
   if (units < 0 || units >= SMS_UTF8_MAX_CHARS)
     return 1;
-  // The text ends at the first zero unit, as a wide string would.
-  int32_t count = 0;
-  while (count < units && unit_at(ucs2, count) != 0)
-    count++;
   int32_t need = 0;
-  for (int32_t i = 0; i < count;) {
+  for (int32_t i = 0; i < units;) {
     uint32_t cp;
-    i += next_code_point(ucs2, i, count, &cp);
+    i += next_code_point(ucs2, i, units, &cp);
     need += utf8_length(cp);
   }
   if (need > *utf8_len) {
@@ -180,9 +177,9 @@ int sms_ucs2_cvt2_utf8(const uint8_t *ucs2, int32_t ucs2_len, char *utf8, int32_
   }
   VANT_LOG(VANT_LOG_DEBUG, "sms sms_ucs2_cvt2_utf8 size=%d\n", need);
   unsigned char *out = reinterpret_cast<unsigned char *>(utf8);
-  for (int32_t i = 0; i < count;) {
+  for (int32_t i = 0; i < units;) {
     uint32_t cp = 0;
-    i += next_code_point(ucs2, i, count, &cp);
+    i += next_code_point(ucs2, i, units, &cp);
     out = put_utf8(cp, out);
   }
   *out = '\0';

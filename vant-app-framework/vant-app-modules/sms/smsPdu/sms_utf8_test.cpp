@@ -87,14 +87,14 @@ TEST(Utf8Test, FromUcs2)
       {"00480069", 8, 0, "Hi"},
       {"00E920AC4F60", 8, 0, "\xC3\xA9\xE2\x82\xAC\xE4\xBD\xA0"},
       {"0048006900", 8, 0, "Hi"},  // an odd last byte is ignored
-      {"00480000 0069", 8, 0, "H"},  // the text ends at a zero unit
+      {"004800000069", 8, 0, "H\xEF\xBF\xBDi"},  // a zero unit does not end the text
       {"0061D83DDE000062", 8, 0, "a\xF0\x9F\x98\x80" "b"},  // a surrogate pair: one character
       {"DBFFDFFF", 4, 0, "\xF4\x8F\xBF\xBF"},
       {"D83DDE00", 3, 1, ""},        // four bytes needed
       // A surrogate without its partner becomes U+FFFD; the rest of the text stays.
       {"D83D0061", 8, 0, "\xEF\xBF\xBD" "a"},           // a high surrogate without its low half
       {"0061D83D", 8, 0, "a\xEF\xBF\xBD"},              // ... at the end
-      {"D83D0000DE00", 8, 0, "\xEF\xBF\xBD"},           // ... where the text ends
+      {"D83D0000DE00", 9, 0, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // ... beside a zero unit
       {"DE000061", 8, 0, "\xEF\xBF\xBD" "a"},           // a low surrogate alone
       {"DE00D83D", 8, 0, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed
       {"D83DD83DDE00", 8, 0, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // two high surrogates
