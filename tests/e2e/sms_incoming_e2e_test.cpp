@@ -30,12 +30,13 @@ class SmsIncomingTest : public SmsTest {
       *code = f.code;
     return vant_client_frame_text(f);
   }
-  // The next URC of the SMS service (others skipped) and its flag word; "" when none comes.
+  // The next URC of the SMS service (others skipped), NUL bytes included, and its flag word; ""
+  // when none comes.
   std::string next_urc(uint32_t *flag = nullptr, int limit_ms = kLimitMs)
   {
     vant_client_frame f;
     while (c_->wait_type(VANT_FRAME_URC, &f, limit_ms)) {
-      std::string text = vant_client_frame_text(f);
+      std::string text = frame_bytes(f);
       if (text.rfind("+CM", 0) == 0 || text.rfind("+CD", 0) == 0 || text.rfind("+SMMFULL", 0) == 0) {
         if (flag)
           *flag = u32_at(f.payload, 0);
@@ -249,6 +250,33 @@ TEST_F(SmsIncomingTest, RoutedMessagesWaitForTheAcknowledgement)
   route(kDeliver, 11);
   EXPECT_EQ(next_urc(), std::string("+CMT: ,30\r\n") + kDeliver);
   EXPECT_EQ(next_urc(), std::string("+CMT: ,30\r\n") + kDeliver);
+}
+
+// A routed message shows what +CMGR shows of the same message, in every character set: in GSM,
+// '@' is its code 0x00, in the text and in a sender name.
+TEST_F(SmsIncomingTest, RoutedTextIsShownAsReadingShowsIt)
+{
+  start_ready();
+  // "@@@" from the sender name "@x".
+  const std::string pdu = "07911326040000F004" "04D0003C" "0000" "20806291731408" "03000000";
+  store("sim", "rec_read", pdu, 0);
+  EXPECT_EQ(cmd("AT+CMGF=1"), kOk);
+  EXPECT_EQ(cmd("AT+CNMI=1,2,0,1"), kOk);
+  const std::string read_head = "\r\n+CMGR: \"REC READ\",", read_tail = "\r\n\r\nOK\r\n";
+  uint32_t transaction_id = 40;
+  for (const char *cscs : {"IRA", "GSM", "UCS2", "HEX"}) {
+    SCOPED_TRACE(cscs);
+    EXPECT_EQ(cmd(std::string("AT+CSCS=\"") + cscs + "\""), kOk);
+    std::string read = frame_bytes(c_->command("AT+CMGR=1"));
+    ASSERT_EQ(read.rfind(read_head, 0), 0u) << read;
+    ASSERT_GE(read.size(), read_head.size() + read_tail.size());
+    route(pdu, transaction_id++);
+    EXPECT_EQ(next_urc(), "+CMT: " + read.substr(read_head.size(), read.size() - read_head.size() - read_tail.size()));
+  }
+  EXPECT_EQ(cmd("AT+CSCS=\"GSM\""), kOk);
+  route(pdu, transaction_id);
+  using namespace std::string_literals;
+  EXPECT_EQ(next_urc(), "+CMT: \"\0x\",,\"02/08/26,19:37:41+00\"\r\n\0\0\0"s);
 }
 
 TEST_F(SmsIncomingTest, RoutedMessagesInTextMode)

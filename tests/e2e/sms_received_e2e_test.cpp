@@ -17,10 +17,7 @@ class SmsReceivedTest : public SmsTest {
     EXPECT_EQ(client_->send_command(cmd, value), 0);
     vant_client_frame f;
     EXPECT_EQ(client_->wait_result(value, &f, kLimitMs), 1) << cmd;
-    std::string text = f.payload;
-    if (!text.empty() && text.back() == '\0')
-      text.pop_back();
-    return text;
+    return frame_bytes(f);
   }
 };
 

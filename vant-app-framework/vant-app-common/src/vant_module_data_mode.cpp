@@ -363,15 +363,20 @@ int vant_module_send_data_to_at(int32_t m_id, uint32_t echo, const uint8_t *byte
 
 void vant_module_send_at_urc(const char *text, uint32_t value)
 {
+  vant_module_send_at_urc_bytes(text, text ? static_cast<uint32_t>(strlen(text)) : 0, value);
+}
+
+void vant_module_send_at_urc_bytes(const char *text, uint32_t len, uint32_t value)
+{
   if (!text) {
     VANT_LOG(VANT_LOG_ERR, "null urc msg\n");
     return;
   }
-  size_t n = strlen(text);
-  auto *urc = static_cast<vant_cmd_urc *>(new_payload(sizeof(vant_cmd_urc) + n + 1));
+  auto *urc = static_cast<vant_cmd_urc *>(new_payload(sizeof(vant_cmd_urc) + len + 1));
   urc->value = value;
-  urc->len = static_cast<uint32_t>(n + 1);
-  memcpy(urc->text, text, n + 1);
+  urc->len = len + 1;
+  memcpy(urc->text, text, len);
+  urc->text[len] = '\0';
   send_or_release(new_node(VANT_CMD_URC, -1, VANT_AT_MODULE_ID, urc));
 }
 

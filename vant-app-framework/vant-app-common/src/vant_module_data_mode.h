@@ -54,6 +54,8 @@ int vant_module_at_data_timer_hander(vant_module *m);
 int vant_module_send_data_to_at(int32_t m_id, uint32_t echo, const uint8_t *bytes, uint32_t len);
 // Text URC to the AT module.
 void vant_module_send_at_urc(const char *text, uint32_t value);
+// The same for len bytes of text, which may hold NUL bytes (GSM text carries '@' as NUL).
+void vant_module_send_at_urc_bytes(const char *text, uint32_t len, uint32_t value);
 // JSON URC to module 3; the holder stays with the caller. 0.
 int vant_module_send_json_urc(const json_urc_msg *msg);
 

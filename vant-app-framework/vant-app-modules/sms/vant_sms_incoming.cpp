@@ -2,6 +2,7 @@
 // rules (+CMTI, +CDSI, +CMT, +CDS), the queue that holds them until a client may see them, the
 // storage-full URC and the acknowledgement of routed messages with +CNMA. Everything runs on the
 // module thread; the acknowledgement timer only posts its expiry here.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,9 +81,13 @@ std::unique_ptr<vant_sms_decoded_msg> decode(int32_t direction, int32_t protocol
   return msg;
 }
 
-void send_urc(const std::string &text)
+// Text in the GSM set holds '@' as 0xE6 inside the module; the client gets its code 0x00, as
+// +CMGR gives it, so the URC is counted rather than ended at the first NUL.
+void send_urc(std::string text)
 {
-  vant_module_send_at_urc(text.c_str(), g_sms_cnmi.mode == 1 ? 1 : 2);
+  if (g_sms_character_set == ALPHA_GSM)
+    std::replace(text.begin(), text.end(), '\xE6', '\0');
+  vant_module_send_at_urc_bytes(text.data(), uint32_t(text.size()), g_sms_cnmi.mode == 1 ? 1 : 2);
 }
 
 // ---- The acknowledgement wait ----------------------------------------------------------------
