@@ -192,7 +192,8 @@ TEST_F(SmsSendTest, AnOpenEntryKeepsItsSettings)
 }
 
 // Typed text goes out as typed or not at all: a character the 7-bit alphabet lacks (or a byte
-// outside IRA) fails the entry with 1306 and sends nothing; form feed goes as its escape pair.
+// outside IRA or GSM) fails the entry with 1306 and sends nothing; form feed goes as its escape
+// pair, and GSM '@' is typed as its code 0x00.
 TEST_F(SmsSendTest, SevenBitTextCarriesWhatWasTyped)
 {
   start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145","sms_next_mr":1})");
@@ -219,6 +220,9 @@ TEST_F(SmsSendTest, SevenBitTextCarriesWhatWasTyped)
       {"IRA A-umlaut", "IRA", "\xC4", nullptr},
       // 0x9A is no Ctrl-Z: the entry goes on to the real one, and fails there.
       {"IRA U-acute in UTF-8", "IRA", "\xC3\x9A", nullptr},
+      {"GSM at", "GSM", std::string("a\0b", 3), "03618018"},
+      {"GSM byte 0xE6", "GSM", "a\xE6" "b", nullptr},
+      {"GSM byte 0x80", "GSM", "a\x80" "b", nullptr},
   };
   int code = -1;
   for (const auto &k : cases) {

@@ -1,5 +1,6 @@
 // Sending and writing typed messages: +CMGS and +CMGW open a data entry for the text (text mode)
 // or the hexadecimal PDU (PDU mode); Ctrl-Z finishes it, ESC cancels it. Module thread only.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -140,8 +141,8 @@ int32_t deliver_raw(const vant_sms_entry_params &e, const uint8_t *raw, int32_t 
   return 0;
 }
 
-// +CSCS "IRA" is a 7-bit set: a byte above 0x7F was typed in another one.
-bool outside_ira(const std::string &text)
+// +CSCS "IRA" and "GSM" are 7-bit sets: a byte above 0x7F was typed in another one.
+bool outside_7bit(const std::string &text)
 {
   for (unsigned char c : text)
     if (c & 0x80)
@@ -149,12 +150,16 @@ bool outside_ira(const std::string &text)
   return false;
 }
 
-int32_t send_txt_msg(const vant_sms_entry_params &e, const std::string &text)
+int32_t send_txt_msg(const vant_sms_entry_params &e, std::string text)
 {
   if (e.sc_rc != 0)
     return e.sc_rc;
-  if (e.character_set == ALPHA_IRA && outside_ira(text))
+  if ((e.character_set == ALPHA_IRA || e.character_set == ALPHA_GSM) && outside_7bit(text))
     return ERR_TEXT_PARAM;
+  // A typed GSM '@' (code 0x00) goes to the converter as the set's stand-in, which only it holds
+  // now that a typed 0xE6 is refused above.
+  if (e.character_set == ALPHA_GSM)
+    std::replace(text.begin(), text.end(), '\0', '\xE6');
   vant_sms_decoded_msg msg{};
   msg.sc_address = e.sc_addr;
   const vant_sms_text_mode_param &p = e.text_param;
@@ -296,8 +301,9 @@ int take_byte(uint8_t c)
     return -1;
   }
   if (c == 0x00) {
+    // GSM '@'; in the other sets NUL is no character.
     if (g_sms_at_data.params.character_set == ALPHA_GSM && static_cast<int32_t>(in.size()) < kInputCapacity)
-      in += static_cast<char>(0xE6);
+      in += '\0';
     return c;
   }
   if (static_cast<int32_t>(in.size()) >= kInputCapacity) {
