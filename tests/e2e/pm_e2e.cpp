@@ -180,25 +180,37 @@ TEST_F(PmTest, StoredValuesSurviveRestartMemoryOnesReset)
   EXPECT_EQ(at("ATS24?"), "\r\n000\r\n\r\nOK\r\n");
 }
 
-// The store refuses the last item of a setting: after a restart the setting reads as it was, not
-// with its first items new.
+// The store refuses the last item of a setting: the command fails, and the setting reads as it was,
+// not with its first items new, before and after a restart; a sleep mode is not left applied. The
+// log names every item refused.
 TEST_F(PmTest, ASettingTheStoreRefusesPartWayStaysWhole)
 {
   struct Case {
-    const char *before, *after, *refused_key, *query, *answer;
+    const char *before, *after, *refused_key, *query, *answer, *items;
+    const char *device;  // a sleep mode: the request the device holds afterwards
   } cases[] = {
-      {"AT+GTLPMMODE=1,1", "AT+GTLPMMODE=0,0", "SLEEP_MODE", "AT+GTLPMMODE?", "+GTLPMMODE: 1,1"},
+      {"AT+GTLPMMODE=1,1", "AT+GTLPMMODE=0,0", "SLEEP_MODE", "AT+GTLPMMODE?", "+GTLPMMODE: 1,1",
+       "PM SLEEP_LEVEL, PM SLEEP_MODE", "0100000001000000"},
       {"AT+GTPMTIME=300,400,3000", "AT+GTPMTIME=500,600,4000", "SLEEP_TIME", "AT+GTPMTIME?",
-       "+GTPMTIME: 300,400,3000"},
+       "+GTPMTIME: 300,400,3000", "PM DELAY_OUT_TIME, PM DELAY_IN_TIME, PM SLEEP_TIME", nullptr},
   };
   modem_set("pm_gpio_levels", R"({"1":1})");
   for (const Case &c : cases) {
-    EXPECT_EQ(at(c.before), kOk) << c.before;
+    SCOPED_TRACE(c.after);
+    EXPECT_EQ(at(c.before), kOk);
     refuse_item("PM", c.refused_key);
-    at(c.after);  // a failed save is not reported
+    write_file(kWakeLock, "");
+    EXPECT_EQ(at(c.after), kError);
+    EXPECT_TRUE(log_shows(c.items));
+    EXPECT_EQ(at(c.query), "\r\n" + std::string(c.answer) + "\r\n\r\nOK\r\n");
+    if (c.device) {
+      // The device and the wake-up lock follow the stored mode (1, level 1, input high) again.
+      EXPECT_EQ(last_request("0x4C00"), c.device);
+      EXPECT_TRUE(starts_with(read_file(kWakeLock), "wakeup_in")) << read_file(kWakeLock);
+    }
     accept_all_items();
     restart();
-    EXPECT_EQ(at(c.query), "\r\n" + std::string(c.answer) + "\r\n\r\nOK\r\n") << c.after;
+    EXPECT_EQ(at(c.query), "\r\n" + std::string(c.answer) + "\r\n\r\nOK\r\n");
   }
 }
 

@@ -46,11 +46,11 @@ int answer_ints(vant_act_ctx *ctx, const uint32_t *ids, const int32_t *values, i
   return 0;
 }
 
-// The items of one setting in one write, so that a crash keeps them all old or all new.
-void store(const vant_dm_write_item *items, int32_t count)
+// The items of one setting in one write, so that a crash keeps them all old or all new. 0, or the
+// store's refusal (the data manager names the items).
+int store(const vant_dm_write_item *items, int32_t count)
 {
-  if (vant_dm_write_items(&g_pm_dm, items, count) != 0)
-    VANT_LOG(VANT_LOG_ERR, "write pm item 0x%x failed\n", static_cast<unsigned>(items[0].id));
+  return vant_dm_write_items(&g_pm_dm, items, count);
 }
 
 int not_supported()
@@ -107,7 +107,14 @@ int vant_app_pm_set_sleep_config(vant_act_ctx *ctx)
     vant_app_pm_wake_unlock(old_lock);
   const vant_dm_write_item items[] = {{PM_DATA_SLEEP_LEVEL_ID, &level, sizeof level},
                                       {PM_DATA_SLEEP_MODE_ID, &mode, sizeof mode}};
-  store(items, 2);
+  rc = store(items, 2);
+  if (rc != 0) {
+    // Not saved: the device and the locks go back to the stored mode, which +GTLPMMODE? answers
+    // and the next start applies.
+    if (vant_app_pm_exec_sleep_config(old_mode, old_level) != 0)
+      VANT_LOG(VANT_LOG_ERR, "stored sleep mode not applied again\n");
+    return rc;
+  }
   return 0;
 }
 
@@ -160,7 +167,9 @@ int vant_app_pm_set_gtpmtime_config(vant_act_ctx *ctx)
   const vant_dm_write_item items[] = {{PM_DATA_DELAY_OUT_TIME_ID, &out, sizeof out},
                                       {PM_DATA_DELAY_IN_TIME_ID, &in, sizeof in},
                                       {PM_DATA_SLEEP_TIME_ID, &sleep, sizeof sleep}};
-  store(items, 3);
+  int rc = store(items, 3);
+  if (rc != 0)
+    return rc;  // the times in force stay the stored ones
   g_pm_time_cfg = {out, in, sleep};
   return 0;
 }

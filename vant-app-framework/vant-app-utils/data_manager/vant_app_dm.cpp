@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 #include "vant_abort.h"
 #include "vant_dm_db.h"
@@ -99,6 +100,16 @@ bool holds(const vant_dm_handle *handle, vant_dm_item_id id, const void *data, i
     rc = read_uncached(handle, id, &current);
   return rc > 0 && current.size() == static_cast<size_t>(length) &&
          memcmp(current.data(), data, current.size()) == 0;
+}
+
+// One line naming every item of a write the store refused, so that a setting saved in part can be
+// told from the log.
+void log_refused(const vant_dm_item_value *items, size_t count, int rc)
+{
+  std::string names;
+  for (size_t i = 0; i < count; i++)
+    names += std::string(i ? ", " : "") + items[i].loc->item_table + " " + items[i].loc->item_key;
+  VANT_LOG(VANT_LOG_ERR, "store refused %d: %s\n", rc, names.c_str());
 }
 
 }  // namespace
@@ -248,8 +259,11 @@ int vant_dm_write(const vant_dm_handle *handle, vant_dm_item_id id, const void *
   if (!g_factory_clean.load()) {
     VANT_CHECK_ALLOC(handle->ops.write);
     int rc = handle->ops.write(id, &row->loc, data, length);
-    if (rc != 0)
+    if (rc != 0) {
+      const vant_dm_item_value item = {id, &row->loc, data, length};
+      log_refused(&item, 1, rc);
       return rc;
+    }
   }
   vant_dm_add_item_to_mem(static_cast<int32_t>(id), data, &length);
   return 0;
@@ -287,8 +301,10 @@ int vant_dm_write_items(const vant_dm_handle *handle, const vant_dm_write_item *
   if (!g_factory_clean.load()) {
     VANT_CHECK_ALLOC(handle->ops.write_items);
     int rc = handle->ops.write_items(changed.data(), static_cast<int32_t>(changed.size()));
-    if (rc != 0)
+    if (rc != 0) {
+      log_refused(changed.data(), changed.size(), rc);
       return rc;
+    }
   }
   for (const vant_dm_item_value &item : changed) {
     int32_t length = item.length;
