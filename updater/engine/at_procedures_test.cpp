@@ -2,6 +2,7 @@
 
 #include "module_sim.h"
 #include "serial_test_util.h"
+#include "pty_flow_test_util.h"
 #include "update_procedure.h"
 
 namespace {
@@ -236,33 +237,17 @@ TEST_F(ProcedureTest, DownloadModeSwitch)
 }
 
 #ifndef _WIN32
-// The same procedures through the kit on a pty, on a flow clock: time moves only once the module
-// has taken what it was sent and its answer has been read, so an answer window never closes on an
-// answer still on its way, however slowly the machine runs.
-class PtyProcedureTest : public ProcedureTest {
+// The same procedures through the kit on a pty: the clock waits until the kit's monitor has read
+// each answer and handed it on.
+class PtyProcedureTest : public mftest::PtyFlowTest {
  protected:
-  PtyProcedureTest() : use_(flow_)
-  {
-    flow_.port = &worker_.m_port;
-    flow_.settled = [this] { return !module_ || module_->Idle(); };
-  }
+  PtyProcedureTest() : PtyFlowTest(Reader::kWorkerPort) { worker_.m_wholeThread.window = nullptr; }  // console mode
   ~PtyProcedureTest() override { worker_.ClosePort(worker_.m_port); }
   void Open()
   {
     const uint32_t me = kit::CurrentThreadId();
     ASSERT_EQ(worker_.OpenPort(7, &me, worker_.m_port, 0), 1);
   }
-  // The module on COM7, in place of the one before.
-  mftest::PtyModule &Module(Scenario s = Scenario())
-  {
-    module_.reset();
-    module_ = std::make_unique<mftest::PtyModule>(dir_.path(), 7, std::move(s));
-    return *module_;
-  }
-
-  mftest::FlowClock flow_;
-  mfplat::ScopedClock use_;
-  std::unique_ptr<mftest::PtyModule> module_;
 };
 
 TEST_F(PtyProcedureTest, CommandsByteForByte)

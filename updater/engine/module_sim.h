@@ -504,21 +504,25 @@ class DiagSim : public PtyPeer {
 #endif
 
 // The virtual clock of a flow against pty simulators: before time moves on, the port has written
-// what it was given and the simulators have taken it and had their answers read, so a write still
-// on its way is never overtaken by a virtual time-out however slowly the machine runs.
+// what it was given, the simulators have taken it and answered, and their answers have been read
+// and posted by the port's monitor; so a write or an answer still on its way is never overtaken by
+// a virtual time-out, however slowly the machine runs. Each stage is looked at in the order the
+// bytes pass through them, so none slips past behind the look.
 class FlowClock : public mfplat::VirtualClock {
  public:
   void Sleep(uint32_t ms) override
   {
     if (settled) {
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while ((!settled() || (port && port->UnsentBytes() > 0)) && std::chrono::steady_clock::now() < until)
+      auto quiet = [this] {
+        return (!port || port->UnsentBytes() == 0) && settled() && CSerialPort::ReadsInHand() == 0;
+      };
+      bool done;
+      while (!(done = quiet()) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
       // A wait that runs out proves nothing and costs a minute: the test's idea of settled is wrong.
-      if (std::chrono::steady_clock::now() >= until)
+      if (!done)
         ADD_FAILURE() << "the simulators did not settle within 60 s, at " << TickCount() << " ms";
-      if (ms <= 1)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     Advance(ms);
     if (onSleep)

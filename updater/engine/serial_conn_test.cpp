@@ -3,6 +3,7 @@
 #include "module_sim.h"
 #include "serial_conn.h"
 #include "serial_test_util.h"
+#include "pty_flow_test_util.h"
 
 namespace {
 
@@ -59,28 +60,14 @@ TEST_F(SerialConnTest, NoAtPortMeansNoQuery)
 }
 
 #ifndef _WIN32
-// The direct connection on a pty, on a flow clock: time moves only once the module has answered
-// what it was sent, so no wait closes on an answer still on its way. The connection reads the port
-// itself, so the clock does not wait for the answer to be read.
-class PtyConnTest : public SerialConnTest {
+// The direct connection on a pty: it reads the port itself.
+class PtyConnTest : public mftest::PtyFlowTest {
  protected:
-  PtyConnTest() : use_(flow_)
+  PtyConnTest() : PtyFlowTest(Reader::kFlow)
   {
-    flow_.settled = [this] { return !module_ || module_->Answered(); };
     mftest::WriteBytes(dir_.path() / "devices.txt", "USB\\VID_3C5A&PID_0100&MI_02\\1\tVantrel USB AT Port (COM7)\t\n");
     mftest::SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
   }
-  // The module on COM7, in place of the one before.
-  mftest::PtyModule &Module(mftest::Scenario s = mftest::Scenario())
-  {
-    module_.reset();
-    module_ = std::make_unique<mftest::PtyModule>(dir_.path(), 7, std::move(s));
-    return *module_;
-  }
-
-  mftest::FlowClock flow_;
-  mfplat::ScopedClock use_;
-  std::unique_ptr<mftest::PtyModule> module_;
 };
 
 TEST_F(PtyConnTest, SilentModuleGivesAnEmptyAnswerAfterThreeSeconds)

@@ -1,8 +1,15 @@
 #include "serial_port.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "thread_msg.h"
+
+namespace {
+
+std::atomic<int> g_readsInHand{0};
+
+}  // namespace
 
 void PostReceivedChunk(uint32_t owner, int port, const char *bytes, int n)
 {
@@ -16,3 +23,9 @@ void PostReceivedChunk(uint32_t owner, int port, const char *bytes, int n)
     delete info;
   }
 }
+
+CSerialPort::ReadInHand::ReadInHand() { ++g_readsInHand; }
+
+CSerialPort::ReadInHand::~ReadInHand() { --g_readsInHand; }
+
+int CSerialPort::ReadsInHand() { return g_readsInHand; }

@@ -43,8 +43,21 @@ class CSerialPort {
   virtual void ClosePort();
   // Bytes handed to WriteToPort that the monitor has not taken yet (virtual-clock tests wait on it).
   size_t UnsentBytes() const;
+  // Monitors, of all ports, that have taken bytes from their line and not posted them yet: a
+  // virtual-clock test waits for none before time moves on past an answer already read.
+  static int ReadsInHand();
 
  private:
+  // Held by a monitor from before its read until what it read is posted; a read left waiting for
+  // bytes holds none meanwhile.
+  class ReadInHand {
+   public:
+    ReadInHand();
+    ~ReadInHand();
+    ReadInHand(const ReadInHand &) = delete;
+    ReadInHand &operator=(const ReadInHand &) = delete;
+  };
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

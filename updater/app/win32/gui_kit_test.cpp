@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control_factory.h"
+#include "gui_budget_test_util.h"
 #include "kxe_edit.h"
 #include "ui_list.h"
 #include "platform_test_util.h"
@@ -69,10 +70,11 @@ class KitWindow : public WindowImplBase {
 // Runs the thread's queue until done holds, within a generous ceiling.
 bool PumpUntil(const std::function<bool()> &done)
 {
-  ULONGLONG start = GetTickCount64();
+  const ULONGLONG start = GetTickCount64();
+  const DWORD limit = BudgetLeft(30000);
   MSG msg;
   while (!done()) {
-    if (GetTickCount64() - start > 30000)
+    if (GetTickCount64() - start > limit)
       return false;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -242,7 +244,7 @@ TEST(WindowServicesTest, EndProcessEndsTheToolAndClosesItsHandle)
 
   CWin32WindowServices services;
   services.EndProcess(reinterpret_cast<uintptr_t>(pi.hProcess));
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watch, 30000));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watch, BudgetLeft(30000)));
   DWORD code = 0;
   GetExitCodeProcess(watch, &code);
   EXPECT_EQ(static_cast<DWORD>(-1), code);

@@ -14,6 +14,7 @@
 
 #include "com_thread.h"
 #include "contrast_test_util.h"
+#include "gui_budget_test_util.h"
 #include "platform_files.h"
 #include "platform_process.h"
 #include "platform_text.h"
@@ -30,15 +31,17 @@
 namespace mftest {
 namespace {
 
-// Generous ceilings: they only bound a failure, a passing run never waits for them.
+// Generous ceilings, each within what is left of the program's budget: they only bound a failure,
+// a passing run never waits for them.
 const DWORD kAppear = 60000;
 const DWORD kGone = 60000;
 
 bool WaitFor(const std::function<bool()> &done, DWORD ceilingMs)
 {
-  ULONGLONG start = GetTickCount64();
+  const ULONGLONG start = GetTickCount64();
+  const DWORD limit = BudgetLeft(ceilingMs);
   while (!done()) {
-    if (GetTickCount64() - start > ceilingMs)
+    if (GetTickCount64() - start > limit)
       return false;
     Sleep(10);
   }
@@ -447,7 +450,7 @@ TEST(WindowModeTest, ProgramWithoutArgumentsStaysUpAloneAndTheConsoleAnswersAfte
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "the window went away";
 
   PostMessageW(dialog, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, kGone));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kGone)));
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   EXPECT_EQ(2u, code);

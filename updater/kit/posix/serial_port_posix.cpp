@@ -81,6 +81,7 @@ struct CSerialPort::Impl {
         }
       }
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+        ReadInHand counted;  // from before the read: the bytes are always on the line or counted
         ssize_t n = read(portFd, buf, kMaxChunk);
         if (n > 0) {
           PostReceivedChunk(owner, port, buf, static_cast<int>(n));

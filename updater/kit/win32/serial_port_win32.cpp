@@ -3,6 +3,7 @@
 // monitor between reads.
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ struct CSerialPort::Impl {
         break;
       ResetEvent(ov.hEvent);
       DWORD got = 0;
+      std::optional<ReadInHand> counted(std::in_place);
       if (!ReadFile(port, buf.data(), kMaxChunk, &got, &ov)) {
         DWORD e = GetLastError();
         if (e != ERROR_IO_PENDING) {
@@ -80,7 +82,9 @@ struct CSerialPort::Impl {
           break;
         }
         HANDLE waits[3] = {ov.hEvent, stopEvent, wakeEvent};
+        counted.reset();
         DWORD w = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+        counted.emplace();
         if (w != WAIT_OBJECT_0)
           CancelIo(port);
         if (!GetOverlappedResult(port, &ov, &got, TRUE)) {
@@ -94,7 +98,9 @@ struct CSerialPort::Impl {
       }
       if (got > 0) {
         PostReceivedChunk(owner, portnr, buf.data(), static_cast<int>(got));
+        counted.reset();
       } else {
+        counted.reset();
         HANDLE waits[2] = {stopEvent, wakeEvent};
         WaitForMultipleObjects(2, waits, FALSE, kPollMs);
       }
