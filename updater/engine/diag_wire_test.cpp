@@ -221,7 +221,7 @@ TEST_F(DiagWireTest, SimulatedModuleAnswersByteForByte)
 {
   DiagSim sim(dir_.path(), 3);
   sim.SetItems({{205, "\x7E\x7D\x41"}, {550, "old"}});
-  sim.FailReads({550});
+  sim.FailReads({{550, diag::kNvNotActive}});
   int fd = open((dir_.path() / "COM3").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   termios tio;
