@@ -246,6 +246,9 @@ TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
       if (!c.timedOut)
         return;
       WaitUntil([&] { return FakeToolPids(tool).size() == 2; });  // checked below
+      // A tool that closed its output has its time run out once the run has seen that end.
+      if (c.detach)
+        WaitUntil([&] { return WholeLog().find("[info] stop pipe read file!", log0.size()) != std::string::npos; });
       clock_.Advance(45001);
     });
     EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool), L"13:prog.mbn"}, 2));
