@@ -93,9 +93,9 @@ bool ToolProcess::WaitExit(unsigned waitMs, int &code)
     case WAIT_TIMEOUT:
       return false;
     case WAIT_OBJECT_0: {
-      DWORD exit = 0;
-      if (GetExitCodeProcess(impl_->process, &exit))
-        code = static_cast<int>(exit);
+      DWORD status = 0;
+      if (GetExitCodeProcess(impl_->process, &status))
+        code = static_cast<int>(status);
       return true;
     }
     default:
