@@ -142,16 +142,23 @@ void CDuiFrameWnd::BrowseFile()
 void CDuiFrameWnd::AddNvSection()
 {
   CDuiString text = m_pNewSection->GetText();
-  if (text.IsEmpty()) {
+  if (text.find_first_not_of(L" \t") == CDuiString::npos) {  // empty, or blanks that name no section
     Box(L"Please enter a valid NV section!");
     return;
   }
-  // The first empty slot: the settings may leave gaps, and a filled slot keeps its section.
+  // The first empty slot: the settings may leave gaps, and a filled slot keeps its section. A
+  // section listed already would take one of the ten slots, which the backup would never use.
   CConfigUpdater &settings = CConfigUpdater::GetInstance();
   int slot = 0;
-  for (int k = 1; k <= CConfigUpdater::kNvReserveCount && !slot; ++k)
-    if (settings.GetNVRESERVE(k).IsEmpty())
+  for (int k = 1; k <= CConfigUpdater::kNvReserveCount; ++k) {
+    const CStringW stored = settings.GetNVRESERVE(k);
+    if (stored == text) {
+      Box(L"The NV section is already in the list!");
+      return;
+    }
+    if (stored.IsEmpty() && !slot)
       slot = k;
+  }
   if (!slot) {  // listed without a slot it would be backed up nowhere
     Box(L"The NV section list is full (10 sections at most)!");
     return;

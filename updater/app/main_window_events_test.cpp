@@ -288,6 +288,37 @@ TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheFirstFreeSlotUpToTen)
   EXPECT_EQ(slots, (std::vector<CStringW>{L"a", L"efs2", L"c", L"fsg", L"e", L"modemst"}));
 }
 
+// A name of blanks only, or one listed already, is refused as an empty one is: a box, nothing
+// listed or stored, the text kept in the edit.
+TEST_F(EventsTest, BlankOrListedNvSectionIsRefused)
+{
+  const std::pair<const wchar_t *, const wchar_t *> cases[] = {
+      {L"   ", L"Please enter a valid NV section!"},
+      {L" \t ", L"Please enter a valid NV section!"},
+      {L"fsg", L"The NV section is already in the list!"},
+      {L"efs2", L"The NV section is already in the list!"},
+  };
+  for (const auto &c : cases) {
+    Settings("ATSettings.ini", "[NV_INFO]\nNVRESERVE1=efs2\nNVRESERVE3=fsg\n");
+    CDuiFrameWnd &w = Open();
+    desk_.boxes.clear();
+    SetText(L"Add_NewSection_Ed", c.first);
+    Click(L"Add_NewSection_BT");
+    EXPECT_EQ(desk_.BoxTexts(), std::vector<CDuiString>{c.second}) << c.first;
+    EXPECT_EQ(C<CComboUI>(L"Support_NVSection_CB")->GetCount(), 2);
+    EXPECT_EQ(w.m_nNvSectionCount, 2);
+    std::vector<CStringW> slots;
+    for (int k = 1; k <= 10; ++k)
+      slots.push_back(CConfigUpdater::GetInstance().GetNVRESERVE(k));
+    EXPECT_EQ(slots, (std::vector<CStringW>{L"efs2", L"", L"fsg", L"", L"", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(C(L"Add_NewSection_Ed")->GetText(), c.first);
+  }
+  // A name in another letter case is another section: the backup matches names exactly.
+  SetText(L"Add_NewSection_Ed", L"FSG");
+  Click(L"Add_NewSection_BT");
+  EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(2), L"FSG");
+}
+
 TEST_F(EventsTest, ReconnectDelayBelowOneSecondOrEmptyBecomesFiveSeconds)
 {
   struct Case {

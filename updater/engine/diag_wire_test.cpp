@@ -73,6 +73,27 @@ TEST(DiagFrameTest, CrcEscapesAndUnframing)
   EXPECT_FALSE(diag::IsRefusal("\x13\x7B"s, 0x26));
 }
 
+// A port that sends without a flag: the reader holds no more than a frame's length and a chunk,
+// drops the overlong frame up to its flag, and reads the frame after it whole.
+TEST(DiagFrameTest, ReaderDropsWhatNoFrameCanHold)
+{
+  diag::FrameReader reader;
+  const std::string junk(4096, '\x55');
+  std::string packet;
+  for (int i = 0; i < 256; ++i) {  // a megabyte
+    reader.Add(junk.data(), junk.size());
+    EXPECT_FALSE(reader.Next(packet));
+    ASSERT_LE(reader.Held(), diag::FrameReader::kMaxFrameBytes + junk.size());
+  }
+  const std::string rest = junk + "\x7E"s + kVersionRequest.substr(0, 2);
+  reader.Add(rest.data(), rest.size());
+  reader.Add(kVersionRequest.data() + 2, kVersionRequest.size() - 2);
+  ASSERT_TRUE(reader.Next(packet));
+  EXPECT_EQ("\x00"s, packet);
+  EXPECT_FALSE(reader.Next(packet));
+  EXPECT_EQ(0u, reader.Held());
+}
+
 #ifndef _WIN32
 
 // A module on a pty that expects, in turn, requests of known bytes and sends each its answers.
@@ -163,12 +184,44 @@ TEST_F(DiagWireTest, NvCallsSendTheProtocolsFramesAndTakeItsAnswers)
   EXPECT_EQ(nullptr, QLIB_ConnectServer(6));  // nothing behind COM6
 }
 
+// A clock that moves a millisecond each time it is read, as time passes while the engine works.
+class RunningClock : public mfplat::VirtualClock {
+ public:
+  uint32_t TickCount() override
+  {
+    Advance(1);
+    return VirtualClock::TickCount();
+  }
+};
+
+// A port that keeps sending, none of it an answer: the request gives up at its ceiling, with most
+// of what was received never looked at, rather than once the port falls silent.
+TEST_F(DiagWireTest, RequestEndsByItsCeilingWhileThePortFloods)
+{
+  PtyPair silent(dir_.path(), 5);
+  RunningClock clock;
+  mfplat::ScopedClock use(clock);
+  QLIB_HANDLE h = QLIB_ConnectServer(5);
+  ASSERT_NE(nullptr, h);
+  const std::string junk(64, '\x55');
+  constexpr size_t kChunks = 20000;  // four times what the ceiling's 5000 turns take
+  for (size_t i = 0; i < kChunks; ++i)
+    PostReceivedChunk(kit::CurrentThreadId(), 5, junk.data(), static_cast<int>(junk.size()));
+  std::string buffer(8192, '\0');
+  unsigned short status = 0xFFFF;
+  EXPECT_EQ(0, QLIB_DIAG_NV_READ_F(h, 205, reinterpret_cast<unsigned char *>(&buffer[0]), 8192, &status));
+  QLIB_DisconnectServer(h);
+  std::string left;
+  DrainKitMessages(&left);
+  EXPECT_GT(left.size(), junk.size() * kChunks / 2);
+}
+
 // The test module's answers to hand-built requests, read back from its port as a client would.
 TEST_F(DiagWireTest, SimulatedModuleAnswersByteForByte)
 {
   DiagSim sim(dir_.path(), 3);
   sim.SetItems({{205, "\x7E\x7D\x41"}, {550, "old"}});
-  sim.FailReads({550});
+  sim.FailReads({{550, diag::kNvNotActive}});
   int fd = open((dir_.path() / "COM3").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   termios tio;

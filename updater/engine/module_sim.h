@@ -408,9 +408,8 @@ class PtyModule : public PtyPeer {
 
 // The module's diagnostics port on a pty, speaking the diagnostic protocol (diag_packet.h): it
 // answers the version request, keeps NV items of up to 128 bytes (an item never set reads as
-// zeros), fails the chosen reads with status 5 (item not active), refuses what it does not know,
-// and notes the request that restarts the module on its download port (it answers nothing to
-// that one).
+// zeros), fails the chosen reads, refuses what it does not know, and notes the request that
+// restarts the module on its download port (it answers nothing to that one).
 class DiagSim : public PtyPeer {
  public:
   DiagSim(const std::filesystem::path &dir, int n) : PtyPeer(dir, n) { Start(); }
@@ -426,10 +425,13 @@ class DiagSim : public PtyPeer {
     std::lock_guard<std::mutex> hold(mutex_);
     return items_;
   }
-  void FailReads(std::set<int> ids)
+  // How each chosen read fails: the status of its answer (diag::kNvNotActive: not set), or one of
+  // these.
+  static constexpr int kNoAnswer = -1, kRefused = -2;
+  void FailReads(std::map<int, int> how)
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    failRead_ = std::move(ids);
+    failRead_ = std::move(how);
   }
   void FailWrites(std::set<int> ids)
   {
@@ -480,12 +482,17 @@ class DiagSim : public PtyPeer {
       return "\x13" + req;  // a command it does not take
     if (p.command == diag::kNvRead) {
       auto item = items_.find(p.item);
-      p.status = failRead_.count(p.item) ? 5 : 0;
+      auto fail = failRead_.find(p.item);
+      if (fail != failRead_.end() && fail->second == kNoAnswer)
+        return "";
+      if (fail != failRead_.end() && fail->second == kRefused)
+        return "\x14" + req;  // bad parameters
+      p.status = fail != failRead_.end() ? static_cast<uint16_t>(fail->second) : 0;
       p.data = p.status || item == items_.end() ? std::string() : item->second;
       return diag::BuildNvPacket(p);
     }
     if (failWrite_.count(p.item)) {
-      p.status = 5;
+      p.status = 4;  // a failed write
       return diag::BuildNvPacket(p);
     }
     writes_.push_back(p.item);
@@ -496,7 +503,8 @@ class DiagSim : public PtyPeer {
   std::string buffer_;  // bytes of a frame not yet ended
   std::mutex mutex_;
   std::map<int, std::string> items_;
-  std::set<int> failRead_, failWrite_;
+  std::map<int, int> failRead_;
+  std::set<int> failWrite_;
   std::vector<int> writes_;
   bool switched_ = false;
 };

@@ -1,7 +1,8 @@
 // NV items kept across a whole-package download: the list beside the firmware, the items read
 // over the diagnostics port into the item table and a backup file, and written back afterwards.
 // The backup file holds bare records; its index beside it ("<backup>.idx") maps each listed item
-// to its record, so that the items can be found again when the run could not restore them.
+// to its record, so that the items can be found again when the run could not restore them. A read
+// that the module answers with "not set" is no failure: the item has no value to keep.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,7 @@ int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
     }
     NvItem &item = m_nvItems[made++];
     item.id = ItemNumber(line);
-    item.readOk = false;
+    item.backup = NvItem::kNotTried;
     size_t last = line.rfind(' ');
     std::string name = last == std::string::npos ? line : line.substr(last);
     std::memset(item.name, 0, sizeof item.name);
@@ -122,16 +123,24 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
   long long offset = 0;
   for (int i = 0; i < count && i < kNvItems; ++i) {
     NvItem &item = m_nvItems[i];
-    item.readOk = false;
     unsigned short status = 0xFFFF;
     bool stored = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
       Log(kit::Format("[QCN]BackupNVData Try %d to read NV Info", attempt));
       Log(kit::Format("[QCN]BackupNVData Try %d to read NV Info, the index[%d], the No.%d", attempt, i, item.id));
       std::memset(item.data, 0, NvItem::kDataSize);
-      if (QLIB_DIAG_NV_READ_F(s.handle, static_cast<unsigned short>(item.id), item.data,
-                              static_cast<int>(NvItem::kDataSize), &status) == 1 &&
-          status == 0) {
+      const bool answered = QLIB_DIAG_NV_READ_F(s.handle, static_cast<unsigned short>(item.id), item.data,
+                                                static_cast<int>(NvItem::kDataSize), &status) == 1;
+      item.backup = !answered ? NvItem::kFailed
+                    : status == 0 ? NvItem::kRead
+                    : status == diag::kNvNotActive ? NvItem::kNotSet
+                                                   : NvItem::kFailed;
+      if (!answered)
+        Log(kit::Format("[QCN]BackupNVData Try %d: no answer, or the request was refused", attempt));
+      else if (status != 0)
+        Log(kit::Format("[QCN]BackupNVData Try %d: status %d%s", attempt, status,
+                        item.backup == NvItem::kNotSet ? ", the item is not set" : ""));
+      if (item.backup == NvItem::kRead) {
         Log(kit::Format("[QCN]BackupNVData Try %d to read NV Info success!", attempt));
         if (file) {
           stored = std::fwrite(item.data, 1, NvItem::kDataSize, file) == NvItem::kDataSize;
@@ -141,11 +150,11 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
             closeFile();
           }
         }
-        item.readOk = true;
         break;
       }
     }
-    index += kit::Format("%d\t%s\t%s\t%s\r\n", item.id, IndexName(item).c_str(), item.readOk ? "OK" : "FAIL",
+    const char *read = item.backup == NvItem::kRead ? "OK" : item.backup == NvItem::kNotSet ? "NOTSET" : "FAIL";
+    index += kit::Format("%d\t%s\t%s\t%s\r\n", item.id, IndexName(item).c_str(), read,
                          stored ? std::to_string(offset).c_str() : "none");
     if (stored)
       offset += static_cast<long long>(NvItem::kDataSize);
@@ -172,9 +181,10 @@ int CUpdateProcedure::RestoreNVData(int count, int comNumber)
   int failed = 0;  // items read in the backup that could not be written back
   for (int i = 0; i < count && i < kNvItems; ++i) {
     NvItem &item = m_nvItems[i];
-    if (!item.readOk) {
+    if (item.backup != NvItem::kRead) {
       // Its buffer holds no value read from the module: writing it would overwrite the module's.
-      Log(kit::Format("[QCN]RestoreNVData skip index:%d, No.%d: not read in the backup", i, item.id));
+      Log(kit::Format("[QCN]RestoreNVData skip index:%d, No.%d: %s", i, item.id,
+                      item.backup == NvItem::kNotSet ? "not set on the module" : "not read in the backup"));
       continue;
     }
     unsigned short status = 0xFFFF;
@@ -196,4 +206,19 @@ int CUpdateProcedure::RestoreNVData(int count, int comNumber)
     return 0;
   }
   return 1;
+}
+
+CStringA CUpdateProcedure::NvItemsNotBackedUp(int count) const
+{
+  CStringA list;
+  for (int i = 0; i < count && i < kNvItems; ++i) {
+    const NvItem &item = m_nvItems[i];
+    if (item.backup != NvItem::kFailed)
+      continue;
+    if (!list.IsEmpty())
+      list += ", ";
+    const std::string name = IndexName(item);
+    list += kit::Format("No.%d", item.id) + (name.empty() ? "" : " " + name);
+  }
+  return list;
 }

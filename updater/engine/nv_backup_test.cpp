@@ -82,7 +82,7 @@ TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
 {
   mftest::DiagSim &sim = Diag();
   sim.SetItems({{10, "first"}, {20, "second"}, {30, "third"}});
-  sim.FailReads({20});
+  sim.FailReads({{20, 4}});  // a status that is not "not set"
   int count = 0;
   ASSERT_EQ(proc_.GetBackupNvInfos(List("10 a\n20 b\n30 c\n"), count), 1);
   flow_.Advance(0x80000000u);  // the tick count has passed 2^31 ms
@@ -124,6 +124,32 @@ TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
   EXPECT_EQ(Count(log, "index:0,\t No.10"), 2u);
   EXPECT_EQ(Count(log, "to restore NV info success!"), 1u);
   EXPECT_NE(log.find("[QCN]RestoreNVData 1 item(s) could not be written back."), std::string::npos);
+}
+
+// How each read ended, in the items and their index: an item the module holds no value for is
+// no failure and is not written back; one refused, failed or never answered is in no backup.
+TEST_F(NvBackupTest, ReadOutcomes)
+{
+  mftest::DiagSim &sim = Diag();
+  sim.SetItems({{10, "kept"}, {20, "x"}, {30, "x"}, {40, "x"}, {50, "x"}});
+  sim.FailReads({{20, diag::kNvNotActive}, {30, 6}, {40, mftest::DiagSim::kRefused}, {50, mftest::DiagSim::kNoAnswer}});
+  int count = 0;
+  ASSERT_EQ(proc_.GetBackupNvInfos(List("10 a\n20 unset\n30 bad\n40 refused\n50 silent\n"), count), 1);
+  ASSERT_EQ(proc_.BackupNVData(dir_.dir(), count, 3), 1);
+  const NvItem::Backup want[] = {NvItem::kRead, NvItem::kNotSet, NvItem::kFailed, NvItem::kFailed, NvItem::kFailed};
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(want[i], proc_.m_nvItems[i].backup) << i;
+  EXPECT_EQ(mftest::ReadText(BackupFiles().at(0).string() + ".idx"),
+            "10\ta\tOK\t0\r\n20\tunset\tNOTSET\tnone\r\n30\tbad\tFAIL\tnone\r\n40\trefused\tFAIL\tnone\r\n"
+            "50\tsilent\tFAIL\tnone\r\n");
+  EXPECT_EQ(std::string(proc_.NvItemsNotBackedUp(count)), "No.30 bad, No.40 refused, No.50 silent");
+  EXPECT_EQ(std::string(proc_.NvItemsNotBackedUp(2)), "");
+
+  sim.SetItems({});
+  sim.FailReads({});
+  ASSERT_EQ(proc_.RestoreNVData(count, 3), 1);
+  EXPECT_EQ(sim.Writes(), (std::vector<int>{10}));
+  EXPECT_NE(WholeLog().find("skip index:1, No.20: not set on the module"), std::string::npos);
 }
 
 TEST_F(NvBackupTest, EmptyListStillConnectsAndNoPortFails)

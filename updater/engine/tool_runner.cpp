@@ -1,7 +1,8 @@
 // The external tool runner of the whole-package update: one tool run, its output forwarded to the
-// window (or the console) chunk by chunk, progress for the program run, and the verdict. A tool
-// that reported a failure, or is still running when its time is up, is ended with what it started,
-// so that it holds no port and no worker waits for it for ever.
+// window (or the console) chunk by chunk, progress for the program run, and the verdict: the
+// output, and the exit status once the tool has ended. A tool that reported a failure, or is still
+// running when its time is up, is ended with what it started, so that it holds no port and no
+// worker waits for it for ever.
 #include <cstdio>
 #include <cstring>
 
@@ -37,16 +38,18 @@ int CeilingSeconds()
   return seconds > 0 ? seconds : kDefaultCeilingSeconds;
 }
 
-// Waits until the tool has output (or has ended); false once more than ceilingMs have passed since
-// start on the engine's clock, however much the tool prints meanwhile: the ceiling is checked before
-// every wait, not only after a silent one. A test clock is not moved here: its test moves it.
-bool WaitForOutput(mfplat::ToolProcess &tool, uint32_t ceilingMs, uint32_t &start)
+// Waits in slices until wait(slice) says what it waits for is there; false once more than
+// ceilingMs have passed since start on the engine's clock. The ceiling is checked before every
+// slice, not only after a fruitless one, so output that keeps coming cannot hold it off. A test
+// clock is not moved here: its test moves it.
+template <class Wait>
+bool WithinCeiling(uint32_t ceilingMs, uint32_t &start, Wait wait)
 {
   const unsigned sliceMs = mfplat::SystemClockInUse() ? 1000 : 20;
   for (;;) {
     if (IsTimeout(ceilingMs, start))
       return false;
-    if (tool.WaitOutput(sliceMs))
+    if (wait(sliceMs))
       return true;
   }
 }
@@ -103,20 +106,36 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
   ToolOutputScan scan;
   char buffer[2048];
   const int ceilingSeconds = CeilingSeconds();
+  const uint32_t ceilingMs = static_cast<uint32_t>(ceilingSeconds) * 1000;
   uint32_t start = mfplat::TickCount();
+  // A tool still running at the ceiling, with output or without, is ended with all it started.
+  auto outOfTime = [&] {
+    std::string text = kit::Format("[error] The tool did not finish within %d s, it is stopped!\n", ceilingSeconds);
+    Log(text.c_str());
+    if (window)
+      PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(text), 0);
+    tool.End();
+    EndRun(tool, window, "[CALL]---->: Download fail, the tool is out of time!!! \n");
+    return 0;
+  };
   for (;;) {
-    if (!WaitForOutput(tool, static_cast<uint32_t>(ceilingSeconds) * 1000, start)) {
-      std::string text = kit::Format("[error] The tool did not finish within %d s, it is stopped!\n", ceilingSeconds);
-      Log(text.c_str());
-      if (window)
-        PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(text), 0);
-      tool.End();
-      EndRun(tool, window, "[CALL]---->: Download fail, the tool is out of time!!! \n");
-      return 0;
-    }
+    if (!WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitOutput(ms); }))
+      return outOfTime();
     memset(buffer, 0, sizeof buffer);
     if (tool.Read(buffer, 0x7FF) <= 0) {
       Log("[info] stop pipe read file!\n");
+      // The end of the output is not the end of the tool: its verdict waits for its exit.
+      int code = -1;
+      if (!WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitExit(ms, code); }))
+        return outOfTime();
+      if (code != 0) {
+        std::string text = kit::Format("[error] The tool ended with exit status %d!\n", code);
+        Log(text.c_str());
+        if (window)
+          PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(text), 0);
+        EndRun(tool, window, kit::Format("[CALL]---->: Download fail, the tool ended with status %d!!! \n", code).c_str());
+        return 0;
+      }
       EndRun(tool, window, "[Info]---->: ############################## !!! \n");
       return step == 2 && m_nProgress < 90 ? 0 : 1;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "config_updater.h"
@@ -138,13 +139,16 @@ TEST_F(ToolRunnerTest, ProgramRunWithWindowReportsAndPassesArgumentsWhole)
   EXPECT_NE(std::string::npos, WholeLog().find("[info] stop pipe read file!"));
 }
 
-TEST_F(ToolRunnerTest, VerdictByOutputAndStep)
+// The verdict: "FAIL" in the output, the program run's progress, and a non-zero exit status
+// whatever the tool printed.
+TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
 {
   struct Case {
     const char *output;  // null: a silent tool
     int step;
     int result;
     int progress;
+    int exit = 0;
   } const cases[] = {
       {"Progress 99%\n", 2, 0, 89},  // the program run must reach 90
       {"Progress 99%\n", 1, 1, 0},   // other runs post no progress
@@ -152,25 +156,60 @@ TEST_F(ToolRunnerTest, VerdictByOutputAndStep)
       {nullptr, 2, 0, 0},
       {"Sahara fail\n", 1, 0, 0},
       {"firehose: Failed to open\n", 2, 0, 0},
+      {"ERROR: no device found\n", 1, 0, 0, 1},
+      {"Progress 100%\n", 2, 0, 90, 2},
+      {nullptr, 1, 0, 0, 3},
   };
   int n = 0;
   for (const Case &c : cases) {
+    SCOPED_TRACE(n);
     sink_.Clear();
     proc_.m_nProgress = 0;
     auto tool = Tool(c.output, "tool" + std::to_string(n++) + ".exe");
-    EXPECT_EQ(c.result, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, c.step)) << (c.output ? c.output : "-");
+    if (c.exit)
+      WriteBytes(tool.string() + ".exit", std::to_string(c.exit));
+    const std::string log0 = WholeLog();
+    EXPECT_EQ(c.result, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, c.step));
     EXPECT_EQ(c.progress, proc_.m_nProgress);
     auto m = Messages();
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(WM_UPD_CHILD_STARTED, m.front());
     EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
+    const std::string status = "[error] The tool ended with exit status " + std::to_string(c.exit) + "!\n";
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_EQ(c.exit != 0, log.find(status) != std::string::npos) << log;
+    auto texts = sink_.texts();
+    EXPECT_EQ(c.exit != 0, std::find(texts.begin(), texts.end(), status) != texts.end());
   }
   EXPECT_NE(std::string::npos, WholeLog().find("[error] find [Fail] from info"));
 }
 
-// A tool that hangs, silent or after a "FAIL", is ended together with the child it started: at once
-// on "FAIL", or once the engine's clock has passed the ceiling of the settings (the test moves it
-// when the tool is up). Either way the run fails.
+// A tool that closes its output and goes on: the run waits for its exit and takes its status.
+// The tool ends only once the run has seen the end of its output.
+TEST_F(ToolRunnerTest, ToolThatOutlivesItsOutputIsWaitedFor)
+{
+  const std::pair<int, int> cases[] = {{0, 1}, {1, 0}};  // exit status, result
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.first);
+    auto tool = Tool("Progress 100%\n", "linger" + std::to_string(n++) + ".exe");
+    WriteBytes(tool.string() + ".detach", "");
+    WriteBytes(tool.string() + ".exit", std::to_string(c.first));
+    const size_t log0 = WholeLog() == "<missing>" ? 0 : WholeLog().size();
+    std::thread go([&] {
+      WaitUntil([&] { return WholeLog().find("[info] stop pipe read file!", log0) != std::string::npos; },
+                std::chrono::seconds(60));
+      WriteBytes(tool.string() + ".go", "");
+    });
+    EXPECT_EQ(c.second, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+    go.join();
+  }
+}
+
+// A tool that hangs, silent, after a "FAIL" or with its output closed, is ended together with the
+// child it started, also one in a session of its own: at once on "FAIL", or once the engine's
+// clock has passed the ceiling of the settings (the test moves it when the tool is up). Either
+// way the run fails.
 TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
 {
   WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
@@ -179,10 +218,14 @@ TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
     const char *output;
     const char *fail;  // the argument text that makes it print FAIL
     bool timedOut;
+    bool session = false;  // the child starts a session of its own
+    bool detach = false;   // the tool and its child close their output
   } const cases[] = {
       {"Progress 50%\n", nullptr, true},
       {nullptr, nullptr, true},
       {"Progress 50%\n", "13:", false},
+      {"Progress 50%\n", "13:", false, true},
+      {"Progress 100%\n", nullptr, true, true, true},
   };
   int n = 0;
   for (const Case &c : cases) {
@@ -193,12 +236,19 @@ TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
     WriteBytes(tool.string() + ".hang", "");
     if (c.fail)
       WriteBytes(tool.string() + ".fail", c.fail);
+    if (c.session)
+      WriteBytes(tool.string() + ".session", "");
+    if (c.detach)
+      WriteBytes(tool.string() + ".detach", "");
     const std::string log0 = WholeLog();
     const uint32_t start = clock_.TickCount();
     std::thread time([&] {
       if (!c.timedOut)
         return;
       WaitUntil([&] { return FakeToolPids(tool).size() == 2; });  // checked below
+      // A tool that closed its output has its time run out once the run has seen that end.
+      if (c.detach)
+        WaitUntil([&] { return WholeLog().find("[info] stop pipe read file!", log0.size()) != std::string::npos; });
       clock_.Advance(45001);
     });
     EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool), L"13:prog.mbn"}, 2));

@@ -40,7 +40,10 @@ inline std::pair<std::string, int> RunAndRead(const std::vector<std::wstring> &a
   int n;
   while ((n = p.Read(buf, sizeof buf)) > 0)
     out.append(buf, static_cast<size_t>(n));
-  return {out, p.WaitExit()};
+  int code = -1;
+  while (!p.WaitExit(1000, code)) {
+  }
+  return {out, code};
 }
 
 // The separator the program under test puts between a folder and a name.

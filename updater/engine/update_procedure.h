@@ -12,8 +12,12 @@
 struct NvItem {
   static constexpr size_t kDataSize = 8192;
 
+  // What the backup learnt of the item. Only an item read is written back; one the module holds
+  // no value for has none to lose; a failed one is in no backup.
+  enum Backup { kNotTried, kRead, kNotSet, kFailed };
+
   int id = 0;                    // used as an unsigned 16-bit value on the wire
-  bool readOk = false;           // the backup read it: only such items are written back
+  Backup backup = kNotTried;
   unsigned char *data;           // kDataSize bytes, owned
   char name[64];
 
@@ -61,6 +65,8 @@ class CUpdateProcedure {
   int GetBackupNvInfos(const CStringW &listPath, int &count);
   int BackupNVData(const CStringW &programDir, int count, int comNumber);
   int RestoreNVData(int count, int comNumber);
+  // The first count items whose backup read failed, as "No.20 CAL, No.30 EFS"; empty when none.
+  CStringA NvItemsNotBackedUp(int count) const;
 
   // Runs one external tool (argv[0] its path) and reads its output to the end or to "FAIL";
   // step 2 is the firehose program run, whose percentages drive the progress. 1 success, 0 failure.

@@ -243,6 +243,13 @@ bool WholeRun::DiagPort()
       programDir = L".";
     if (proc_->BackupNVData(programDir, nvCount_, com) == 0)
       return Fail(nullptr, "[QCN]Getting NVbackup_modem.txt information fail...");
+    // The erase-all download takes every item with it: one the backup could not read would be
+    // lost for good, so the run stops while the module still holds it.
+    const CStringA unread = g_EraseAll == 1 ? proc_->NvItemsNotBackedUp(nvCount_) : CStringA();
+    if (!unread.IsEmpty()) {
+      Warn("[QCN]NV item(s) not read: " + unread + ". They would be erased with no backup, update stopped!");
+      return Fail(nullptr, nullptr);
+    }
     Status("Getting NVbackup_modem.txt information success...");
   }
   CStringW version;

@@ -525,6 +525,57 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
   }
 }
 
+// An erase-all run does not erase an item that is in no backup: a read the module refused or never
+// answered stops the run before the switch to the download port, naming the item. An item the
+// module reports as not set is no failure, nor is a failed read when nothing is erased.
+TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
+{
+  struct Case {
+    const char *name;
+    int fault;  // how item 20's read fails
+    int eraseAll;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"refused with a status", 4, 1, true},
+      {"refused request", DiagSim::kRefused, 1, true},
+      {"never answered", DiagSim::kNoAnswer, 1, true},
+      {"not set", diag::kNvNotActive, 1, false},
+      {"refused, nothing erased", 4, 0, false},
+  };
+  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
+  const std::string stopped = "[QCN]NV item(s) not read: No.20 CAL. They would be erased with no backup, update stopped!";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("NVMETHOD=3\n");
+    g_EraseAll = c.eraseAll;
+    WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
+    const size_t flashes = FakeToolRuns(dir_.path() / "BinLoader.exe").size();
+    auto diag = std::make_unique<DiagSim>(dir_.path(), 3);
+    diag->SetItems({{10, "imei-data"}, {20, "cal-data"}});
+    diag->FailReads({{20, c.fault}});
+    clock_.settled = [&] { return diag->Idle(); };
+    world_.before = kDiagDev;
+    world_.after = kDiagDev;
+    world_.switchText = "Prepare to switch to QDLoader port...";
+    world_.switched = [&] { return diag->Switched(); };
+    world_.onSwitch = [&] { diag->SetItems({}); };
+    const std::string log0 = WholeLog();
+    const std::string trace = Run(kDiagPort);
+    clock_.settled = nullptr;
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_EQ(c.stops, Has(Statuses(), stopped));
+    EXPECT_EQ(c.stops ? 1u : 0u, Count(log, stopped));
+    EXPECT_EQ(!c.stops, diag->Switched());
+    EXPECT_EQ(c.stops, flashes == FakeToolRuns(dir_.path() / "BinLoader.exe").size());  // nothing flashed
+    EXPECT_EQ(c.stops ? "8531(-1)" : kDownloaded + " 8528(100) 8530(2)", trace);
+    EXPECT_NE(std::string::npos, Record().find(c.stops ? "Result=FAIL" : "Result=SUCCESS"));
+    // What was read goes back after the erase; the item not set stays unset.
+    EXPECT_EQ(c.stops || !c.eraseAll ? std::vector<int>{} : std::vector<int>{10}, diag->Writes());
+    world_ = World();
+  }
+}
+
 // Failures before the download: the failure record replaces an old success, one end message.
 TEST_F(WholeUpdateTest, EarlyFailures)
 {

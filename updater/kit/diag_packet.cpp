@@ -1,5 +1,7 @@
 #include "diag_packet.h"
 
+#include <cstring>
+
 namespace diag {
 
 namespace {
@@ -69,6 +71,23 @@ bool Unframe(std::string &buffer, std::string &packet)
       packet = body;
   }
   return true;
+}
+
+void FrameReader::Add(const char *bytes, size_t n)
+{
+  if (dropping_) {
+    const char *flag = static_cast<const char *>(std::memchr(bytes, kFlag, n));
+    if (!flag)
+      return;
+    n -= static_cast<size_t>(flag + 1 - bytes);
+    bytes = flag + 1;
+    dropping_ = false;
+  }
+  buffer_.append(bytes, n);
+  if (buffer_.size() > kMaxFrameBytes && buffer_.find(kFlag) == std::string::npos) {
+    buffer_.clear();
+    dropping_ = true;
+  }
 }
 
 std::string BuildNvPacket(const NvPacket &p)

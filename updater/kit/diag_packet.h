@@ -18,6 +18,7 @@ constexpr unsigned char kVersion = 0x00;
 constexpr unsigned char kNvRead = 0x26;
 constexpr unsigned char kNvWrite = 0x27;
 constexpr size_t kNvItemBytes = 128;
+constexpr uint16_t kNvNotActive = 5;  // NV answer status: the item holds no value, it was never set
 constexpr size_t kNvPacketBytes = 1 + 2 + kNvItemBytes + 2;
 
 uint16_t Crc16X25(const std::string &bytes);
@@ -25,6 +26,22 @@ std::string Frame(const std::string &packet);
 // Takes one frame from the front of buffer: true when a flag ended one, with its packet when the
 // CRC holds (a frame with a bad CRC, or an empty one, gives an empty packet).
 bool Unframe(std::string &buffer, std::string &packet);
+
+// The frames of a port's bytes as they come in. No frame of the protocol is longer than
+// kMaxFrameBytes: bytes past that with no flag among them are dropped up to the next flag, so a
+// port that sends without one cannot make the reader hold more than that and one chunk.
+class FrameReader {
+ public:
+  static constexpr size_t kMaxFrameBytes = 64 * 1024;
+  void Add(const char *bytes, size_t n);
+  // As Unframe, on the bytes added so far.
+  bool Next(std::string &packet) { return Unframe(buffer_, packet); }
+  size_t Held() const { return buffer_.size(); }
+
+ private:
+  std::string buffer_;
+  bool dropping_ = false;  // in a frame that grew too long: its bytes go up to its flag
+};
 
 struct NvPacket {
   unsigned char command = kNvRead;

@@ -16,12 +16,13 @@ constexpr uint32_t kAnswerCeilingMs = 5000;
 
 struct Connection {
   CSerialPort port;
-  std::string received;  // bytes of frames not yet taken
+  diag::FrameReader received;  // bytes of frames not yet taken
 };
 
 // Sends one request and waits for the packet that answers it; packets of no interest (logs and
 // events the module sends on its own, the answer to an earlier request) are passed over. False
-// when the port failed, the module refused the request or nothing answered in time.
+// when the port failed, the module refused the request or nothing answered in time. The ceiling
+// is looked at on every turn: a port that never stops sending must not hold the wait open.
 bool Exchange(Connection &c, const std::string &request, const std::function<bool(const std::string &)> &answers,
               std::string &answer)
 {
@@ -29,9 +30,10 @@ bool Exchange(Connection &c, const std::string &request, const std::function<boo
   std::string frame = diag::Frame(request);
   c.port.WriteToPort(frame.data(), static_cast<int>(frame.size()));
   const uint32_t start = mfplat::TickCount();
+  bool late = false;
   for (;;) {
     std::string packet;
-    while (diag::Unframe(c.received, packet)) {
+    while (c.received.Next(packet)) {
       if (diag::IsRefusal(packet, command))
         return false;
       if (!packet.empty() && answers(packet)) {
@@ -39,22 +41,22 @@ bool Exchange(Connection &c, const std::string &request, const std::function<boo
         return true;
       }
     }
-    kit::ThreadMsg m;
-    if (kit::PeekThreadMsg(WM_COMM_ERR_DETECTED, WM_COMM_TEXT_RECEIVED, m)) {
-      if (m.message == WM_COMM_ERR_DETECTED)
-        return false;
-      if (m.message == WM_COMM_TEXT_RECEIVED) {
-        auto *info = reinterpret_cast<CommChunkInfo *>(m.lParam);
-        char *chunk = reinterpret_cast<char *>(m.wParam);
-        c.received.append(chunk, static_cast<size_t>(info ? info->count : 0));
-        delete info;
-        delete[] chunk;
-      }
-      continue;
-    }
-    if (mfplat::TickCount() - start > kAnswerCeilingMs)
+    if (late)
       return false;
-    mfplat::Sleep(1);
+    kit::ThreadMsg m;
+    const bool got = kit::PeekThreadMsg(WM_COMM_ERR_DETECTED, WM_COMM_TEXT_RECEIVED, m);
+    if (got && m.message == WM_COMM_ERR_DETECTED)
+      return false;
+    if (got && m.message == WM_COMM_TEXT_RECEIVED) {
+      auto *info = reinterpret_cast<CommChunkInfo *>(m.lParam);
+      char *chunk = reinterpret_cast<char *>(m.wParam);
+      c.received.Add(chunk, static_cast<size_t>(info ? info->count : 0));
+      delete info;
+      delete[] chunk;
+    }
+    late = mfplat::TickCount() - start > kAnswerCeilingMs;  // the frames of the last chunk are still looked at
+    if (!got && !late)
+      mfplat::Sleep(1);
   }
 }
 

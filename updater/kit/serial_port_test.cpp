@@ -144,6 +144,24 @@ TEST_F(PtyPortTest, OpeningAgainClosesTheEarlierConnection)
   EXPECT_EQ(first.Receive(1, 200), "");
 }
 
+// An answer that reached the line while the port was closed (sent by the module before it
+// restarted) is never taken for an answer to what is sent after the open.
+TEST_F(PtyPortTest, BytesFromBeforeTheOpenAreDropped)
+{
+  mftest::PtyPair pty(dir_.path(), 7);
+  pty.Send("\r\nOK\r\n");
+  ASSERT_TRUE(mftest::WaitUntil([&] { return pty.Unread() == 6; }));
+  CSerialPort port;
+  ASSERT_TRUE(Open(port));
+  pty.Send("\r\nERROR\r\n");
+  std::string got;
+  EXPECT_TRUE(mftest::WaitUntil([&] {
+    mftest::DrainKitMessages(&got);
+    return got.size() >= 9;
+  }));
+  EXPECT_EQ(got, "\r\nERROR\r\n");
+}
+
 TEST_F(PtyPortTest, WithoutComDirNoPortOpens)
 {
   mftest::PtyPair pty(dir_.path(), 7);

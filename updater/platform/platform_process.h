@@ -2,7 +2,9 @@
 // gets an argument vector, never a shell: on Windows the vector is joined by the standard quoting
 // rules and the tool's full path is the application name; on POSIX it goes to posix_spawn. The
 // tool and whatever it starts form one group (a job object on Windows, a process group on POSIX),
-// so that a tool that failed or hangs can be ended with its children.
+// so that a tool that failed or hangs can be ended with its children. On POSIX a child may leave
+// the group (a session of its own): the tool's environment carries a mark of its run, which every
+// process it starts inherits, and the end looks for that mark too.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +38,9 @@ class ToolProcess {
   bool WaitOutput(unsigned waitMs);
   // The process handle on Windows, the process id elsewhere; 0 before a start.
   uintptr_t Handle() const;
-  // Waits for the tool to end and gives its exit code (-1 when it cannot be had).
-  int WaitExit();
+  // Waits up to waitMs of real time for the tool to end: true once it has, with its exit code in
+  // code (-1 when it did not end by exiting, or the code cannot be had).
+  bool WaitExit(unsigned waitMs, int &code);
   void CloseOutput();   // the read end and the thread handle
   void CloseProcess();  // the process handle; the tool is neither ended nor waited for
   // Ends the tool and every process it started that is still in its group, and waits (briefly)

@@ -1,9 +1,12 @@
 /* A stand-in for the external flash tools in tests. Copied under a tool's name, it appends its
    arguments to "<own path>.args" (one per line, "--" after each run) and prints the bytes of
    "<own path>.out" when that file exists; when "<own path>.fail" holds a text that one of the
-   arguments contains, it prints "FAIL" instead. When "<own path>.hang" exists it then hangs, and
-   so does a child it starts, which shares its output; their process ids go to "<own path>.pids",
-   one a line. */
+   arguments contains, it prints "FAIL" instead. It exits with the number in "<own path>.exit"
+   (0 without that file). When "<own path>.hang" exists it then hangs, and so does a child it
+   starts, which shares its output; their process ids go to "<own path>.pids", one a line. With
+   "<own path>.session" that child starts a session of its own (POSIX). With "<own path>.detach"
+   the tool and its child close their output once it is printed; a tool that does not hang then
+   waits for "<own path>.go" (two minutes at most) before it exits. */
 #include <stdio.h>
 #include <string.h>
 #ifdef _WIN32
@@ -15,6 +18,52 @@
 #endif
 
 static const char kChildArg[] = "--hanging-child";
+static char self[1024];
+
+static int Exists(const char *ext)
+{
+  char path[1100];
+  snprintf(path, sizeof path, "%s%s", self, ext);
+  FILE *f = fopen(path, "rb");
+  if (f)
+    fclose(f);
+  return f != NULL;
+}
+
+static void Pause10ms(void)
+{
+#ifdef _WIN32
+  Sleep(10);
+#else
+  usleep(10000);
+#endif
+}
+
+/* Closes standard output and error: the reader of the pipe sees its end once no one holds it. */
+static void CloseOutput(void)
+{
+  fflush(stdout);
+  fflush(stderr);
+#ifdef _WIN32
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+  CloseHandle(out);
+  if (err != out)
+    CloseHandle(err);
+#else
+  close(1);
+  close(2);
+#endif
+}
+
+static void SetOwnPath(void)
+{
+#ifdef _WIN32
+  GetModuleFileNameA(NULL, self, sizeof self - 1);
+#else
+  if (readlink("/proc/self/exe", self, sizeof self - 1) < 0)
+    self[0] = 0;
+#endif
+}
 
 static void HangForEver(void)
 {
@@ -29,7 +78,7 @@ static void HangForEver(void)
 
 /* Starts the hanging child and notes both ids, before anything is printed: a reader may end the
    tool as soon as it sees its output. */
-static void StartHangingChild(const char *self)
+static void StartHangingChild(void)
 {
   char path[1100];
   unsigned long child = 0;
@@ -48,8 +97,13 @@ static void StartHangingChild(const char *self)
   unsigned long own = GetCurrentProcessId();
 #else
   pid_t pid = fork();
-  if (pid == 0)
+  if (pid == 0) {
+    if (Exists(".session"))
+      setsid();
+    if (Exists(".detach"))
+      CloseOutput();
     HangForEver();
+  }
   child = pid > 0 ? (unsigned long)pid : 0;
   unsigned long own = (unsigned long)getpid();
 #endif
@@ -64,26 +118,39 @@ static void StartHangingChild(const char *self)
 static int Finish(int hang)
 {
   fflush(stdout);
+  if (Exists(".detach"))
+    CloseOutput();
   if (hang)
     HangForEver();
-  return 0;
+  if (Exists(".detach"))
+    for (int i = 0; i < 12000 && !Exists(".go"); ++i)
+      Pause10ms();
+  int code = 0;
+  char path[1100];
+  snprintf(path, sizeof path, "%s.exit", self);
+  FILE *f = fopen(path, "rb");
+  if (f) {
+    if (fscanf(f, "%d", &code) != 1)
+      code = 0;
+    fclose(f);
+  }
+  return code;
 }
 
 int main(int argc, char **argv)
 {
-  if (argc == 2 && strcmp(argv[1], kChildArg) == 0)
+  SetOwnPath();
+  if (argc == 2 && strcmp(argv[1], kChildArg) == 0) {
+    if (Exists(".detach"))
+      CloseOutput();
     HangForEver();
+  }
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  /* the bytes of the .out file, unchanged */
 #endif
-  char self[1024] = {0};
-  char path[1100];
-#ifdef _WIN32
-  GetModuleFileNameA(NULL, self, sizeof self - 1);
-#else
-  if (readlink("/proc/self/exe", self, sizeof self - 1) < 0)
+  if (!self[0])
     return 1;
-#endif
+  char path[1100];
   snprintf(path, sizeof path, "%s.args", self);
   FILE *f = fopen(path, "ab");
   if (f) {
@@ -97,7 +164,7 @@ int main(int argc, char **argv)
   int hang = f != NULL;
   if (f) {
     fclose(f);
-    StartHangingChild(self);
+    StartHangingChild();
   }
   snprintf(path, sizeof path, "%s.fail", self);
   f = fopen(path, "rb");

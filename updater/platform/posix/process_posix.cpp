@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -5,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform_files.h"
@@ -16,10 +22,72 @@ extern char **environ;
 
 namespace mfplat {
 
+namespace {
+
+constexpr char kMarkName[] = "MODFLASH_TOOL_RUN=";
+
+// A mark no other run carries: this process, a count and the time.
+std::string NewMark()
+{
+  static std::atomic<unsigned> count{0};
+  return kMarkName + std::to_string(getpid()) + "." + std::to_string(++count) + "." +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+bool HasMark(const char *pid, const std::string &mark)
+{
+  int fd = open((std::string("/proc/") + pid + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  std::string environment;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0)
+      environment.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  for (size_t at = 0; at < environment.size();) {
+    size_t end = environment.find('\0', at);
+    if (end == std::string::npos)
+      end = environment.size();
+    if (environment.compare(at, end - at, mark) == 0)
+      return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Ends every process that carries the mark, looking again until none is left: one may have
+// started another meanwhile. An ended process shows an empty environment.
+void EndMarked(const std::string &mark)
+{
+  for (int round = 0; round < 100; ++round) {
+    DIR *proc = opendir("/proc");
+    if (!proc)
+      return;
+    bool found = false;
+    while (dirent *e = readdir(proc)) {
+      if (e->d_name[0] < '1' || e->d_name[0] > '9' || std::strspn(e->d_name, "0123456789") != std::strlen(e->d_name))
+        continue;
+      if (HasMark(e->d_name, mark)) {
+        kill(static_cast<pid_t>(std::atol(e->d_name)), SIGKILL);
+        found = true;
+      }
+    }
+    closedir(proc);
+    if (!found)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
 struct ToolProcess::Impl {
   int readFd = -1;
   pid_t pid = 0;
-  bool reaped = false;  // End has waited for it; pid still names it for the caller
+  bool reaped = false;  // waited for; pid still names it for the caller
+  std::string mark;     // in the tool's environment, and so in that of all it starts
 };
 
 ToolProcess::ToolProcess() : impl_(new Impl) {}
@@ -54,8 +122,16 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);  // a group of its own, named by its pid
+  // Our environment without a mark of an outer run, and this run's mark.
+  std::string mark = NewMark();
+  std::vector<char *> environment;
+  for (char **e = environ; *e; ++e)
+    if (std::strncmp(*e, kMarkName, sizeof kMarkName - 1) != 0)
+      environment.push_back(*e);
+  environment.push_back(&mark[0]);
+  environment.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, ptrs[0], &actions, &attributes, ptrs.data(), environ);
+  int rc = posix_spawn(&pid, ptrs[0], &actions, &attributes, ptrs.data(), environment.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
@@ -65,6 +141,8 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   }
   impl_->readFd = fds[0];
   impl_->pid = pid;
+  impl_->reaped = false;
+  impl_->mark = mark;
   return kStarted;
 }
 
@@ -93,14 +171,27 @@ bool ToolProcess::WaitOutput(unsigned waitMs)
 
 uintptr_t ToolProcess::Handle() const { return static_cast<uintptr_t>(impl_->pid); }
 
-int ToolProcess::WaitExit()
+bool ToolProcess::WaitExit(unsigned waitMs, int &code)
 {
-  int status = 0;
-  pid_t pid = impl_->pid;
-  if (pid <= 0 || impl_->reaped || waitpid(pid, &status, 0) != pid)
-    return -1;
-  impl_->pid = 0;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  code = -1;
+  const pid_t pid = impl_->pid;
+  if (pid <= 0 || impl_->reaped)
+    return true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) {
+      impl_->reaped = true;
+      if (r == pid && WIFEXITED(status))
+        code = WEXITSTATUS(status);
+      return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until)
+      return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(2)));
+  }
 }
 
 void ToolProcess::CloseOutput()
@@ -123,11 +214,15 @@ void ToolProcess::CloseProcess()
 void ToolProcess::End()
 {
   pid_t pid = impl_->pid;
-  if (pid <= 0 || impl_->reaped)
+  if (pid <= 0)
     return;
-  kill(-pid, SIGKILL);  // the whole group: the tool and what it started
-  kill(pid, SIGKILL);
-  impl_->reaped = waitpid(pid, nullptr, 0) == pid;
+  if (!impl_->reaped) {  // once it is, its id may name another group
+    kill(-pid, SIGKILL);  // the whole group: the tool and what it started
+    kill(pid, SIGKILL);
+  }
+  EndMarked(impl_->mark);  // and what left the group
+  if (!impl_->reaped)
+    impl_->reaped = waitpid(pid, nullptr, 0) == pid;
 }
 
 }  // namespace mfplat

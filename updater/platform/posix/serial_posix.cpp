@@ -76,6 +76,9 @@ int OpenComPort(int n, unsigned baud)
     errno = e;
     return -1;
   }
+  // What the line holds from before the open answers nothing of ours (it may be a restarted
+  // module's answer to a request made before its restart): dropped, as on Windows.
+  tcflush(fd, TCIOFLUSH);
   return fd;
 }
 

@@ -84,13 +84,23 @@ bool ToolProcess::WaitOutput(unsigned waitMs)
 
 uintptr_t ToolProcess::Handle() const { return reinterpret_cast<uintptr_t>(impl_->process); }
 
-int ToolProcess::WaitExit()
+bool ToolProcess::WaitExit(unsigned waitMs, int &code)
 {
-  DWORD code = 0;
-  if (!impl_->process || WaitForSingleObject(impl_->process, INFINITE) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(impl_->process, &code))
-    return -1;
-  return static_cast<int>(code);
+  code = -1;
+  if (!impl_->process)
+    return true;
+  switch (WaitForSingleObject(impl_->process, waitMs)) {
+    case WAIT_TIMEOUT:
+      return false;
+    case WAIT_OBJECT_0: {
+      DWORD status = 0;
+      if (GetExitCodeProcess(impl_->process, &status))
+        code = static_cast<int>(status);
+      return true;
+    }
+    default:
+      return true;  // the handle cannot be waited on: nothing more will come of it
+  }
 }
 
 void ToolProcess::CloseOutput()
