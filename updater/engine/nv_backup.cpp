@@ -51,6 +51,7 @@ struct Session {
 
 int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
 {
+  m_nvItemsDropped = 0;
   if (listPath.IsEmpty())
     return 0;
   CStdioFile f;
@@ -60,16 +61,14 @@ int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
     return 0;
   }
   int made = 0;
-  bool dropped = false;
   CStringA line;
   while (f.ReadString(line)) {
     Log("[QCN]Get backup NV infos: \t" + line);
     if (line.empty())
       continue;
     if (made == kNvItems) {
-      if (!dropped)
+      if (m_nvItemsDropped++ == 0)
         Log(kit::Format("[QCN]Get backup NV infos: more than %d items, the rest is dropped", kNvItems));
-      dropped = true;
       continue;
     }
     NvItem &item = m_nvItems[made++];
@@ -220,5 +219,9 @@ CStringA CUpdateProcedure::NvItemsNotBackedUp(int count) const
     const std::string name = IndexName(item);
     list += kit::Format("No.%d", item.id) + (name.empty() ? "" : " " + name);
   }
+  // Lines past the table are never read either: an erase would lose them just the same.
+  if (m_nvItemsDropped > 0)
+    list += kit::Format("%s%d item(s) past the first %d of the list", list.IsEmpty() ? "" : ", ",
+                        m_nvItemsDropped, kNvItems);
   return list;
 }

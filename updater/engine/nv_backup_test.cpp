@@ -70,10 +70,16 @@ TEST_F(NvBackupTest, ListLines)
   EXPECT_EQ(count, 256);
   EXPECT_EQ(proc_.m_nvItems[255].id, 255);
   EXPECT_EQ(Count(WholeLog(), "the rest is dropped"), 1u);
+  // Lines past the table are in no backup, as a failed read is; the next list starts afresh.
+  EXPECT_EQ(std::string(proc_.NvItemsNotBackedUp(count)), "44 item(s) past the first 256 of the list");
+  proc_.m_nvItems[3].backup = NvItem::kFailed;
+  EXPECT_EQ(std::string(proc_.NvItemsNotBackedUp(count)), "No.3 item, 44 item(s) past the first 256 of the list");
+  proc_.m_nvItems[3].backup = NvItem::kNotTried;
 
   count = 9;
   EXPECT_EQ(proc_.GetBackupNvInfos(L"", count), 0);
   EXPECT_EQ(count, 9);  // not written
+  EXPECT_EQ(std::string(proc_.NvItemsNotBackedUp(0)), "");
   EXPECT_EQ(proc_.GetBackupNvInfos(dir_.file("absent.txt"), count), 0);
   EXPECT_EQ(count, 0);
 }

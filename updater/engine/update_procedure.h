@@ -65,7 +65,8 @@ class CUpdateProcedure {
   int GetBackupNvInfos(const CStringW &listPath, int &count);
   int BackupNVData(const CStringW &programDir, int count, int comNumber);
   int RestoreNVData(int count, int comNumber);
-  // The first count items whose backup read failed, as "No.20 CAL, No.30 EFS"; empty when none.
+  // The first count items whose backup read failed, as "No.20 CAL, No.30 EFS", followed by the
+  // number of list lines the table had no room for; empty when none.
   CStringA NvItemsNotBackedUp(int count) const;
 
   // Runs one external tool (argv[0] its path) and reads its output to the end or to "FAIL";
@@ -105,6 +106,7 @@ class CUpdateProcedure {
   CStringW m_strNvWriteFile;
   CStringW m_arrNvReserve[kSlots];
   NvItem m_nvItems[kNvItems];
+  int m_nvItemsDropped = 0;    // item lines of the last list read past the table's room
   CStringW m_strNvBackupFile;  // the file of this run's NV backup; empty before one was made
   PartitionEntry m_exactEntries[kSlots];
   PartitionEntry m_likeEntries[kSlots];
