@@ -179,11 +179,12 @@ TEST_F(QmiClient, LateServiceIsWaitedFor)
   qmi_cci_os_signal_wait(&os, 10);
   EXPECT_TRUE(qmi_cci_os_signal_timed_out(&os));
 
-  // Requests to a client whose service went away fail in transport.
+  // Requests to a client whose service went away fail in transport. The answer is the service's
+  // absence, never the request's time running out: the ceiling only keeps a fault from hanging.
   sim_ctl(R"({"cmd":"service","service":"m2m","present":false})");
   vant_m2m_byte_resp_msg_v01 resp{};
   EXPECT_EQ(qmi_client_send_msg_sync(h, QMI_VANT_M2M_GET_RMNET_ACTIVE_REQ_V01, nullptr, 0, &resp,
-                                     sizeof resp, 1000),
+                                     sizeof resp, 60000),
             QMI_SERVICE_ERR);
 }
 

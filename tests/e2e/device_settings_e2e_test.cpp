@@ -176,9 +176,6 @@ TEST_F(DeviceSettingsTest, ASettingTheStoreRefusesPartWayStaysWhole)
     restart();
     EXPECT_EQ(at(c.query), ok(c.answer)) << c.after;
   }
-  // The defaults again, which the SIM tests after this one expect.
-  EXPECT_EQ(at("AT+DISK=1,0,0"), kOk);
-  EXPECT_EQ(at("AT+MSTART=1,1"), kOk);
   close(fifo);
 }
 

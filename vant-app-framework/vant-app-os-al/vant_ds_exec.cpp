@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,6 +16,8 @@
 namespace {
 
 const char k_exec_name[] = "vant_ds_exec_internal";
+
+std::atomic<vant_ds_wait_fn> g_wait{nullptr};
 
 // A first word that names a program in one of these folders runs as it is.
 const char *const k_system_dirs[] = {"/system/bin", "/bin", "/usr/bin", "/sbin", "/usr/sbin"};
@@ -168,7 +171,8 @@ int vant_ds_exec_internal(vant_ds_argv *cmd, const char *text, char *out, int ou
   // poll ignores a negative descriptor, so a closed pipe simply drops out of the watch.
   struct pollfd watch[2] = {{out_pipe[0], POLLIN, 0}, {end_pipe[0], POLLIN, 0}};
   while (watch[0].fd >= 0 || watch[1].fd >= 0) {
-    int n = poll(watch, 2, VANT_DS_SILENCE_MS);
+    vant_ds_wait_fn wait = g_wait.load();
+    int n = wait ? wait(watch, 2, VANT_DS_SILENCE_MS) : poll(watch, 2, VANT_DS_SILENCE_MS);
     if (n < 0) {
       int e = errno;
       VANT_LOG(VANT_LOG_INFO, "%s(): [cpid:%d] Failed to select() -> %d:%s\n", k_exec_name, cpid, e,
@@ -259,6 +263,11 @@ int vant_ds_build_argv(const char *cmd, vant_ds_argv *out)
   out->argv[0] = const_cast<char *>(out->program);
   out->argv[count] = nullptr;
   return 0;
+}
+
+void vant_ds_set_wait(vant_ds_wait_fn wait)
+{
+  g_wait.store(wait);
 }
 
 int vant_ds_system_call3(const char *cmd, int len, char *out, int out_size, bool verbose)

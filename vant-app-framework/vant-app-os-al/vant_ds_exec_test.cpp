@@ -1,14 +1,20 @@
 #include "vant_ds_exec.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,6 +101,150 @@ TEST(DsExecTest, Limits)
       << log.all();
 }
 
+using std::chrono::steady_clock;
+
+// Only keeps a broken test from hanging; a loaded machine never comes near it.
+constexpr auto kLimit = std::chrono::seconds(60);
+
+// The silence clock of every call, driven by the test while an object of this class lives: a
+// call's wait runs out only once the test has moved the clock on by the wait's whole time-out,
+// so a slow machine never has a silent child killed.
+class driven_silence {
+ public:
+  driven_silence() { vant_ds_set_wait(wait); }
+  ~driven_silence() { vant_ds_set_wait(nullptr); }
+  driven_silence(const driven_silence &) = delete;
+  driven_silence &operator=(const driven_silence &) = delete;
+
+  // Waits (bounded) until n waits are in progress.
+  static bool waiting(size_t n)
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    return changed_.wait_for(lock, kLimit, [&] { return waiters_.size() >= n; });
+  }
+  // Moves the clock on by ms; returns once every wait in progress has looked at the new time.
+  static bool advance(int ms)
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    now_ms_ += ms;
+    for (waiter *w : waiters_) {
+      w->seen = false;
+      ssize_t ignored = write(w->wake_w, "t", 1);
+      (void)ignored;
+    }
+    return changed_.wait_for(lock, kLimit, [] {
+      for (const waiter *w : waiters_)
+        if (!w->seen)
+          return false;
+      return true;
+    });
+  }
+
+ private:
+  struct waiter {
+    long long began;
+    int wake_w;
+    bool seen;
+  };
+
+  // As poll, with the pipes of the call and a wake-up pipe of its own that advance() writes to.
+  static int wait(struct pollfd *fds, nfds_t count, int timeout_ms)
+  {
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+      return -1;
+    std::vector<struct pollfd> all(fds, fds + count);
+    all.push_back({wake[0], POLLIN, 0});
+    waiter self{0, wake[1], true};
+    std::unique_lock<std::mutex> lock(mu_);
+    self.began = now_ms_;
+    waiters_.insert(&self);
+    int n = 0, err = 0;
+    for (;;) {
+      self.seen = true;
+      changed_.notify_all();
+      if (now_ms_ - self.began >= timeout_ms)
+        break;
+      lock.unlock();
+      int ready = poll(all.data(), all.size(), static_cast<int>(kLimit / std::chrono::milliseconds(1)));
+      err = errno;
+      char drain[16];
+      while (read(wake[0], drain, sizeof drain) > 0) {
+      }
+      lock.lock();
+      if (ready == 0)
+        break;  // nothing at all for a minute: let the call give up rather than hang the test
+      if (ready < 0 && err != EINTR) {
+        n = -1;
+        break;
+      }
+      n = 0;
+      for (nfds_t i = 0; i < count; i++)
+        n += all[i].revents != 0;
+      if (n > 0) {
+        for (nfds_t i = 0; i < count; i++)
+          fds[i].revents = all[i].revents;
+        break;
+      }
+    }
+    waiters_.erase(&self);
+    changed_.notify_all();
+    lock.unlock();
+    close(wake[0]);
+    close(wake[1]);
+    errno = err;
+    return n;
+  }
+
+  static std::mutex mu_;
+  static std::condition_variable changed_;
+  static long long now_ms_;
+  static std::set<waiter *> waiters_;
+};
+std::mutex driven_silence::mu_;
+std::condition_variable driven_silence::changed_;
+long long driven_silence::now_ms_;
+std::set<driven_silence::waiter *> driven_silence::waiters_;
+
+// A FIFO in a folder of its own. A child that opens it for reading ("/bin/cat PATH") stays there,
+// silent, until the test lets it go.
+class reader_gate {
+ public:
+  reader_gate()
+  {
+    char dir[] = "/tmp/ds-exec-XXXXXX";
+    if (mkdtemp(dir))
+      dir_ = dir;
+    path_ = dir_ + "/gate";
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
+  }
+  ~reader_gate()
+  {
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string command() const { return "/bin/cat " + path_; }
+  // Once the reader has the FIFO open, opens it for writing and closes it again: the reader reads
+  // the end and exits with 0. False when the call ended first (given by ended) or no reader came.
+  bool release(const std::atomic<bool> &ended) const
+  {
+    const auto end = steady_clock::now() + kLimit;
+    for (;;) {
+      int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        close(fd);
+        return true;
+      }
+      if (errno != ENXIO || ended || steady_clock::now() > end)
+        return false;
+      usleep(1000);
+    }
+  }
+
+ private:
+  std::string dir_, path_;
+};
+
 TEST(DsExecTest, RunsAndCapturesOutput)
 {
   struct Case {
@@ -108,7 +258,6 @@ TEST(DsExecTest, RunsAndCapturesOutput)
       {"echo hello", 1, 0, ""},
       {"/bin/true", 8, 0, ""},
       {"/bin/false", 8, -1, ""},
-      {"sleep 1", 8, 0, ""},
       {words(31, "echo"), 256, 0, nullptr},
   };
   for (const Case &c : cases) {
@@ -121,6 +270,30 @@ TEST(DsExecTest, RunsAndCapturesOutput)
     EXPECT_EQ(out[c.size], 'x') << c.cmd << ": wrote past the output size";
   }
   EXPECT_EQ(vant_ds_system_call3("echo x", 0, nullptr, 0, true), 0);
+}
+
+// A child silent for all but the last millisecond of the limit is waited for, and its exit code 0
+// gives 0.
+TEST(DsExecTest, SilenceShorterThanTheLimitIsWaitedFor)
+{
+  driven_silence clock;
+  reader_gate gate;
+  char out[8];
+  memset(out, 'x', sizeof out);
+  int rc = -99;
+  std::atomic<bool> ended{false};
+  std::thread call([&] {
+    rc = vant_ds_system_call3(gate.command().c_str(), 0, out, sizeof out, false);
+    ended = true;
+  });
+  // The clock moves only once the call waits: a move before would not count against its wait.
+  EXPECT_TRUE(clock.waiting(1));
+  EXPECT_TRUE(clock.advance(VANT_DS_SILENCE_MS - 1));
+  EXPECT_FALSE(ended) << "the silent child was given up before the limit";
+  EXPECT_TRUE(gate.release(ended));
+  call.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_STREQ(out, "");
 }
 
 TEST(DsExecTest, RefusedCommandsStartNothing)
@@ -242,17 +415,24 @@ pid_t child_running(const std::string &comm)
 // inherited write end would keep the other call waiting for a process that is not its own.
 // The other call's pipes are known exactly by their ends in its child (its output and its end
 // pipe); other pipes of this process (inherited ones, a sanitizer's passing probe) do not count.
+// The other call's child stays until the test lets it go, and the silence clock stands still.
 TEST(DsExecTest, ChildInheritsNoPipesOfOtherCalls)
 {
+  driven_silence clock;
+  reader_gate gate;
   // What this process inherited itself reaches every child it starts.
   const std::set<std::string> inherited = pipes_of(getpid());
-  std::thread other([] { vant_ds_system_call3("sleep 1", 0, nullptr, 0, false); });
+  std::atomic<bool> other_ended{false};
+  std::thread other([&] {
+    vant_ds_system_call3(gate.command().c_str(), 0, nullptr, 0, false);
+    other_ended = true;
+  });
   std::set<std::string> others;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (others.size() < 2 && std::chrono::steady_clock::now() < end) {
+  const auto end = steady_clock::now() + kLimit;
+  while (others.size() < 2 && steady_clock::now() < end && !other_ended) {
     others.clear();
-    if (pid_t sleeper = child_running("sleep"))
-      for (const std::string &p : pipes_of(sleeper))
+    if (pid_t reader = child_running("cat"))
+      for (const std::string &p : pipes_of(reader))
         if (!inherited.count(p))
           others.insert(p);
     if (others.size() < 2)
@@ -260,6 +440,8 @@ TEST(DsExecTest, ChildInheritsNoPipesOfOtherCalls)
   }
   char beside[4096];
   EXPECT_EQ(vant_ds_system_call3("ls -l /proc/self/fd", 0, beside, sizeof beside, false), 0);
+  EXPECT_FALSE(other_ended) << "the other call ended before this one ran";
+  EXPECT_TRUE(gate.release(other_ended));
   other.join();
 
   ASSERT_EQ(others.size(), 2u) << "the other call's child was not seen";

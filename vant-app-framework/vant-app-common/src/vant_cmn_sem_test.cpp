@@ -75,18 +75,23 @@ TEST(CmnSem, WakeUpsWithoutACountWaitOn)
     SCOPED_TRACE(post ? "posted" : "deadline");
     vant_cmn_sem sem;
     ASSERT_EQ(vant_cmn_sem_init(&sem), 0);
-    struct timeval limit = post ? tv(30, 0) : tv(0, 300000);
+    // The posted wait's deadline is only a ceiling, far beyond the post.
+    struct timeval limit = post ? tv(60, 0) : tv(0, 300000);
     std::atomic<int> rc{-1};
     auto start = clock_type::now();
     std::thread waiter([&] { rc = vant_cmn_sem_timedwait(&sem, &limit); });
-    // Wake-ups until the waiter ends, so many of them land while it waits.
-    int wakes = 0;
+    // Wake-ups until the waiter ends, so many of them land while it waits. The post follows a
+    // tenth of a second of them, not a number of them: on a busy machine each yield waits for
+    // every other runnable task, and a fixed number could outlast any deadline.
+    bool posted = false;
     while (rc == -1) {
       pthread_mutex_lock(&sem.mutex);
       pthread_cond_broadcast(&sem.cond);
       pthread_mutex_unlock(&sem.mutex);
-      if (post && ++wakes == 1000)
+      if (post && !posted && clock_type::now() - start >= 100ms) {
         vant_cmn_sem_post(&sem);
+        posted = true;
+      }
       std::this_thread::yield();
     }
     waiter.join();

@@ -36,9 +36,14 @@ TEST(CommonDef, ClocksGiveMicroseconds)
   EXPECT_GE(static_cast<int64_t>(b.sec) * 1000000 + b.usec,
             static_cast<int64_t>(a.sec) * 1000000 + a.usec);
   EXPECT_LT(a.usec, 1000000);
+  // Between two readings of the system clock, however far apart; time() may trail the precise
+  // clock by a tick, so the second reading may show the second before.
   vant_clk_time now = {};
+  const time_t before = time(nullptr);
   vant_clk_GetAbsoluteTime(&now);
-  EXPECT_NEAR(now.sec, time(nullptr), 2);
+  const time_t after = time(nullptr);
+  EXPECT_GE(now.sec, before);
+  EXPECT_LE(now.sec, after + 1);
   EXPECT_LT(now.usec, 1000000);
 }
 

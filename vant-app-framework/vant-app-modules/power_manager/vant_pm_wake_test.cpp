@@ -281,16 +281,17 @@ TEST_F(PmWake, PulseThenDelayOutAndSleepWindows)
   {
     std::lock_guard<std::mutex> hold(g_pm_lock);
     g_pm_time_cfg = {500, 200, 1000};
+    vant_pm_wrim_table[1].duration = 150;
   }
   new_sms();
   ASSERT_TRUE(wait_until([this] { return count_of(kmsg(), "vant:PM:stop sleep_time") == 1; })) << kmsg();
   EXPECT_EQ(new_drives(), "2,1,2,0");
-  // The window's mark comes before its release. The pulse and the delay-out window end each on
-  // its own timer, in either order; the sleep window outlasts both.
+  // The window's mark comes before its release. The pulse (150 ms) is armed before the delay-out
+  // window (500 ms), under the same hold of the module lock, so it falls due first; the one timer
+  // thread takes expiries in the order they fell due and releases each lock before it takes the
+  // next. The sleep window outlasts both.
   ASSERT_TRUE(wait_until([this] { return ends_with(new_unlocks(), "pm_sleeptime_lock"); })) << new_unlocks();
-  EXPECT_TRUE(new_unlocks() == "wake_hostpm_delay_out_lockpm_sleeptime_lock" ||
-              new_unlocks() == "pm_delay_out_lockwake_hostpm_sleeptime_lock")
-      << new_unlocks();
+  EXPECT_EQ(new_unlocks(), "wake_hostpm_delay_out_lockpm_sleeptime_lock");
   std::string marks = kmsg();
   size_t a = marks.find("vant:PM:start delay_out_timer"), b = marks.find("vant:PM:start sleep_time"),
          c = marks.find("vant:PM:stop delay_out_timer"), d = marks.find("vant:PM:stop sleep_time");

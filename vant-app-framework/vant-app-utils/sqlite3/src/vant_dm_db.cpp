@@ -172,6 +172,20 @@ int alter_table_add_column(sqlite3 *db, const char *table, const char *key)
   }
 }
 
+bool dm_rows_sound(const dm_db_row *rows, size_t count, dm_rows_need need, const char *op)
+{
+  bool sound = rows && count > 0;
+  for (size_t i = 0; sound && i < count; i++) {
+    const dm_db_row &r = rows[i];
+    sound = r.table && r.key;
+    if (need == DM_ROWS_STORABLE)
+      sound = sound && dm_sqlite_valid_table_name(r.table) && r.data && r.length > 0;
+  }
+  if (!sound)
+    VANT_LOG(VANT_LOG_ERR, "%s NULL\n", op);
+  return sound;
+}
+
 int dm_write_db(const char *path, const char *table, int32_t id, const char *key, int32_t type,
                 const void *data, int32_t length)
 {
@@ -181,14 +195,12 @@ int dm_write_db(const char *path, const char *table, int32_t id, const char *key
 
 int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count)
 {
-  bool sound = path && rows && count > 0;
-  for (size_t i = 0; sound && i < count; i++)
-    sound = dm_sqlite_valid_table_name(rows[i].table) && rows[i].key && rows[i].data &&
-            rows[i].length > 0;
-  if (!sound) {
+  if (!path) {
     VANT_LOG(VANT_LOG_ERR, "%s NULL\n", "dm_write_db");
     return -1;
   }
+  if (!dm_rows_sound(rows, count, DM_ROWS_STORABLE, "dm_write_db"))
+    return -1;
   dm_db_conn conn(path);
   if (!conn.ok()) {
     VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", conn.errmsg());

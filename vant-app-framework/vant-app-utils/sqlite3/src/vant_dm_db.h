@@ -72,6 +72,16 @@ struct dm_db_row {
   const void *data;
   int32_t length;
 };
+// What each row must carry before any file is opened.
+enum dm_rows_need {
+  DM_ROWS_NAMED,     // a table and a key (a journal entry)
+  DM_ROWS_STORABLE,  // a plain table name, a key and at least one byte of data
+};
+// True when there are rows (count > 0) and each has what need asks for. Otherwise logs
+// "<op> NULL" and gives false. op names the one-item operation the caller stands for
+// (dm_write_db, dm_pal_write, dm_write_state_db), not the group form it was called in, so that
+// the module's log reads as it always has for the people and filters that look for those names.
+bool dm_rows_sound(const dm_db_row *rows, size_t count, dm_rows_need need, const char *op);
 // Stores every row as dm_write_db does, all in one transaction: after a failure or a crash the
 // copy holds all of them or none. Results as dm_write_db; a bad row fails before the file opens.
 int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count);

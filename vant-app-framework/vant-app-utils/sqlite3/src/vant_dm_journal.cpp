@@ -117,13 +117,8 @@ int dm_write_state_db(const char *item_table, int32_t id, const char *item_key, 
 
 int dm_write_state_rows(const dm_db_row *rows, size_t count, int32_t state)
 {
-  bool named = rows && count > 0;
-  for (size_t i = 0; named && i < count; i++)
-    named = rows[i].table && rows[i].key;
-  if (!named) {
-    VANT_LOG(VANT_LOG_ERR, "%s NULL\n", "dm_write_state_db");
+  if (!dm_rows_sound(rows, count, DM_ROWS_NAMED, "dm_write_state_db"))
     return -1;
-  }
   dm_db_conn conn(dm_sqlite_state_path());
   if (!conn.ok()) {
     VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", conn.errmsg());

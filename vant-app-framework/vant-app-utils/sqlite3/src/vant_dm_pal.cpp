@@ -22,14 +22,8 @@ int dm_pal_write(const char *item_table, int32_t id, const char *item_key, int32
 
 int dm_pal_write_rows(const dm_db_row *rows, size_t count)
 {
-  bool sound = rows && count > 0;
-  for (size_t i = 0; sound && i < count; i++)
-    sound = dm_sqlite_valid_table_name(rows[i].table) && rows[i].key && rows[i].data &&
-            rows[i].length > 0;
-  if (!sound) {
-    VANT_LOG(VANT_LOG_ERR, "%s NULL\n", "dm_pal_write");
+  if (!dm_rows_sound(rows, count, DM_ROWS_STORABLE, "dm_pal_write"))
     return -1;
-  }
   if (dm_write_state_rows(rows, count, DM_WRITE_PRIMARY_BEGUN) < 0 ||
       dm_write_db_rows(dm_sqlite_primary_path(), rows, count) < 0 ||
       dm_write_state_rows(rows, count, DM_WRITE_BACKUP_BEGUN) < 0 ||

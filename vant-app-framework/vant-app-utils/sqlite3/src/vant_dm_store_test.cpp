@@ -16,6 +16,7 @@
 #include "vant_dm_journal.h"
 #include "vant_dm_pal.h"
 #include "vant_dm_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -223,6 +224,46 @@ TEST_F(DmStoreTest, KeysAreDataAndTableNamesMustBePlain)
   EXPECT_TRUE(dm_sqlite_valid_table_name("_x9"));
   EXPECT_EQ(read_item("DEVICE", "TIMEZONE"), "tz");
   EXPECT_EQ(journal()[5], "102");
+}
+
+// Rows that lack what a write needs are refused before any file opens, under the name of the
+// operation the caller stands for. The journal only needs names: it never uses the data.
+TEST_F(DmStoreTest, RowsLackingWhatTheWriteNeedsAreRefused)
+{
+  const dm_db_row good = {"DEVICE", 0x20005, "TIMEZONE", 5, "tz", 2};
+  struct Case {
+    const char *what;
+    dm_db_row row;
+    bool journal_takes;
+  } cases[] = {
+      {"no table", {nullptr, 1, "K", 5, "v", 1}, false},
+      {"no key", {"DEVICE", 1, nullptr, 5, "v", 1}, false},
+      {"no data", {"DEVICE", 1, "K", 5, nullptr, 1}, true},
+      {"empty data", {"DEVICE", 1, "K", 5, "v", 0}, true},
+      {"table name not plain", {"DEVICE x", 1, "K", 5, "v", 1}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const dm_db_row rows[] = {good, c.row};
+    vant_test_log log;
+    EXPECT_EQ(dm_pal_write_rows(rows, 2), -1);
+    EXPECT_TRUE(log.has("dm_pal_write NULL\n")) << log.all();
+    EXPECT_EQ(dm_write_db_rows(kPrimary, rows, 2), -1);
+    EXPECT_TRUE(log.has("dm_write_db NULL\n")) << log.all();
+    EXPECT_FALSE(exists(kPrimary));
+    EXPECT_FALSE(exists(kState));
+    EXPECT_EQ(dm_write_state_rows(rows, 2, DM_WRITE_DONE), c.journal_takes ? 0 : -1);
+    EXPECT_EQ(log.has("dm_write_state_db NULL\n"), !c.journal_takes) << log.all();
+  }
+  vant_test_log log;
+  EXPECT_EQ(dm_pal_write_rows(&good, 0), -1);
+  EXPECT_EQ(dm_write_db_rows(nullptr, &good, 1), -1);
+  EXPECT_EQ(dm_write_state_rows(nullptr, 1, DM_WRITE_DONE), -1);
+  EXPECT_TRUE(log.has("dm_pal_write NULL\n") && log.has("dm_write_db NULL\n") &&
+              log.has("dm_write_state_db NULL\n"))
+      << log.all();
+  EXPECT_FALSE(exists(kPrimary));
 }
 
 TEST_F(DmStoreTest, TablesOfAnOlderSchemaGainTheirColumns)

@@ -328,14 +328,21 @@ TEST_F(TimerTest, SlowHandlerDelaysButExpiriesQueueOnce)
   EXPECT_TRUE(seq.substr(3) == "C" || seq.substr(3) == "AC") << seq;
 }
 
+// The time left is read against the test's own clock: it is at most the time set and at least
+// that less what has passed between the start and the read, however long that was.
 TEST_F(TimerTest, GettimeReadsTimeLeftAndPeriod)
 {
-  make(0, 10000, 3000);
+  make(0, 600000, 3000);  // never falls due while the test runs
+  const auto before_start = clock_type::now();
   ASSERT_EQ(vant_timer_start(&g_timers[0]), 0);
   ASSERT_EQ(vant_timer_gettime(&g_timers[0]), 0);
+  const int64_t passed_ns = std::chrono::nanoseconds(clock_type::now() - before_start).count();
   const vant_timer &t = g_timers[0];
-  EXPECT_TRUE(t.it_value.tv_sec == 9 || (t.it_value.tv_sec == 10 && t.it_value.tv_nsec == 0))
-      << t.it_value.tv_sec << "." << t.it_value.tv_nsec;
+  const int64_t left_ns = t.it_value.tv_sec * int64_t{1000000000} + t.it_value.tv_nsec;
+  EXPECT_LE(left_ns, 600 * int64_t{1000000000});
+  EXPECT_GE(left_ns, 600 * int64_t{1000000000} - passed_ns);
+  EXPECT_GE(t.it_value.tv_nsec, 0);
+  EXPECT_LT(t.it_value.tv_nsec, 1000000000);
   EXPECT_EQ(t.it_interval.tv_sec, 3);
   EXPECT_EQ(t.it_interval.tv_nsec, 0);
 
