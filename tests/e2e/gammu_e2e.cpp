@@ -111,6 +111,17 @@ TEST_F(GammuTest, IdentifiesAndSendsShortLongAndUnicodeTexts)
   EXPECT_EQ(memcmp(m.submit.user_data.data, want, sizeof want), 0);
 }
 
+// gammu selects "HEX" when it connects and still writes the centre plain.
+TEST_F(GammuTest, SetsTheCentreAndReadsItBack)
+{
+  start_port();
+  ok_run({"setsmsc", "1", "+441234567890"});
+  EXPECT_TRUE(has(read_file(log()), "AT+CSCS=\"HEX\"")) << tail(read_file(log()));
+  EXPECT_TRUE(has(modem_ctl(R"({"cmd":"get","key":"sms_smsc"})"), "\"+441234567890\""));
+  std::string out = ok_run({"getsmsc"});
+  EXPECT_TRUE(has(out, "Number               : \"+441234567890\"")) << out;
+}
+
 TEST_F(GammuTest, ListsReadsAndDeletesStoredAndDeliveredMessages)
 {
   start_port(R"(,"sms_sim":{"capacity":20,"messages":[{"index":0,"status":"rec_read","pdu":")" +

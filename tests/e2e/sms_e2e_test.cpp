@@ -101,8 +101,9 @@ TEST_F(SmsTest, SettingsFormsRangesAndTestTexts)
   });
 }
 
-// +CSCA takes and shows the centre in the +CSCS character set; what is not an optional "+" and
-// digits once converted is refused, and the stored centre stays.
+// +CSCA takes and shows the centre in the +CSCS character set. Under "UCS2" and "HEX" a centre that
+// is no number once converted but is one as typed is taken as typed, as clients that select those
+// sets for texts write it; what is neither is refused, and the stored centre stays.
 TEST_F(SmsTest, ServiceCentreFollowsTheCharacterSet)
 {
   start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145"})");
@@ -113,13 +114,20 @@ TEST_F(SmsTest, ServiceCentreFollowsTheCharacterSet)
   } cases[] = {
       {"UCS2", "002B0034003900310037", true, "+4917", "002B0034003900310037"},
       {"UCS2", "00310032", true, "12", "00310032"},
-      {"UCS2", "+4917", false, "12", "00310032"},  // not UCS2 text
-      {"UCS2", "002B003", false, "12", "00310032"},
-      {"UCS2", "002B00340041", false, "12", "00310032"},  // a letter
-      {"UCS2", "002B0661", false, "12", "00310032"},      // a digit IRA does not have
+      {"UCS2", "+4917", true, "+4917", "002B0034003900310037"},  // plain
+      {"UCS2", "002B003", false, "+4917", "002B0034003900310037"},
+      {"UCS2", "002B00340041", false, "+4917", "002B0034003900310037"},  // a letter
+      {"UCS2", "002B0661", false, "+4917", "002B0034003900310037"},      // a digit IRA does not have
+      {"UCS2", "+", false, "+4917", "002B0034003900310037"},
+      {"UCS2", "+49 17", false, "+4917", "002B0034003900310037"},
       {"HEX", "2B343931", true, "+491", "2B343931"},
-      {"HEX", "2b3439", false, "+491", "2B343931"},  // HEX digits are upper case
-      {"HEX", "2B", false, "+491", "2B343931"},
+      {"HEX", "+441234567890", true, "+441234567890", "2B343431323334353637383930"},  // plain
+      {"HEX", "3132", true, "12", "3132"},              // in the set first
+      {"HEX", "1234", true, "1234", "31323334"},        // plain digits that convert to no number
+      {"HEX", "2b3439", false, "1234", "31323334"},     // HEX digits are upper case
+      {"HEX", "2B", false, "1234", "31323334"},
+      {"HEX", "+49A17", false, "1234", "31323334"},
+      {"HEX", "+49 17", false, "1234", "31323334"},
       {"GSM", "+4917", true, "+4917", "+4917"},
       {"GSM", "+49 17", false, "+4917", "+4917"},
       {"IRA", "4917", true, "4917", "4917"},

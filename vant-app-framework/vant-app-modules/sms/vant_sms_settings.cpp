@@ -57,21 +57,30 @@ int write_dm(int32_t id, int32_t value)
   return rc;
 }
 
-// A centre typed in the TE character set, in IRA; empty when it is not an optional "+" followed by
-// digits that fit the modem's field (a centre without a digit would fail every message later).
+// A centre is an optional "+" followed by digits that fit the modem's field (a centre without a
+// digit would fail every message later).
+bool centre_sound(const std::string &centre)
+{
+  size_t digits = !centre.empty() && centre[0] == '+' ? 1 : 0;
+  return centre.size() > digits && centre.size() < 32 &&
+         centre.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+// A centre typed in the TE character set, in IRA; empty when it is no sound centre. Under "HEX"
+// and "UCS2" a centre that does not convert to one but is one as typed is taken as typed: clients
+// select those sets for texts and still write the centre plain.
 std::string centre_from_te(const char *typed)
 {
   // Room beyond the field, so that a longer centre is refused rather than cut to another number.
   uint8_t ira[64] = {0};
-  if (!dsatutil_convert_chset(reinterpret_cast<const uint8_t *>(typed), uint32_t(g_sms_character_set), ira,
-                              ALPHA_IRA, sizeof ira, 0))
-    return "";
-  std::string centre(reinterpret_cast<const char *>(ira));
-  size_t digits = !centre.empty() && centre[0] == '+' ? 1 : 0;
-  if (centre.size() == digits || centre.size() >= 32 ||
-      centre.find_first_not_of("0123456789", digits) != std::string::npos)
-    return "";
-  return centre;
+  if (dsatutil_convert_chset(reinterpret_cast<const uint8_t *>(typed), uint32_t(g_sms_character_set), ira,
+                             ALPHA_IRA, sizeof ira, 0)) {
+    std::string centre(reinterpret_cast<const char *>(ira));
+    if (centre_sound(centre))
+      return centre;
+  }
+  bool encoded = g_sms_character_set == ALPHA_HEX || g_sms_character_set == ALPHA_UCS2;
+  return encoded && centre_sound(typed) ? typed : "";
 }
 
 // The modem's centre (IRA) shown in the TE character set.
