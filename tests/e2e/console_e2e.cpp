@@ -102,6 +102,20 @@ TEST_F(ConsoleTest, PipedInputSendsAndWritesMessages)
                                                             "(vant-at without commands)"));
 }
 
+// Under the GSM set "@" is the byte 0: the answer is shown whole, and it is an OK.
+TEST_F(ConsoleTest, OneShotShowsAnswersWhole)
+{
+  using namespace std::string_literals;
+  // "A@B" from +31641600986, GSM 7-bit.
+  std::string reply = modem_ctl(
+      R"({"cmd":"sms_deliver","storage":"sim","pdu":"07911326040000F0040B911346610089F600002080629173140803418010"})");
+  ASSERT_NE(reply.find("\"index\":0"), std::string::npos) << reply;
+  program_run r = run_piped("", {"AT+CMGF=1", "AT+CSCS=\"GSM\"", "AT+CMGR=1"});  // the first index is 1
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "\nOK\n\nOK\n\n+CMGR: \"REC UNREAD\",\"+31641600986\",,\"02/08/26,19:37:41+00\"\nA\0B\n\nOK\n"s);
+}
+
 TEST_F(ConsoleTest, TerminalEditsLinesAndCtrlZSends)
 {
   int master = -1;

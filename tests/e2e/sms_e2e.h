@@ -120,13 +120,4 @@ class SmsTest : public DaemonTest {
 
 inline const std::string kError = "\r\nERROR\r\n";
 
-// The whole text of a result or URC frame, NUL bytes included (GSM text carries '@' as NUL).
-inline std::string frame_bytes(const vant_client_frame &f)
-{
-  std::string text = f.type == VANT_FRAME_URC && f.payload.size() >= 8 ? f.payload.substr(8) : f.payload;
-  if (!text.empty() && text.back() == '\0')
-    text.pop_back();
-  return text;
-}
-
 }  // namespace e2e

@@ -36,7 +36,7 @@ class SmsIncomingTest : public SmsTest {
   {
     vant_client_frame f;
     while (c_->wait_type(VANT_FRAME_URC, &f, limit_ms)) {
-      std::string text = frame_bytes(f);
+      std::string text = vant_client_frame_text(f);
       if (text.rfind("+CM", 0) == 0 || text.rfind("+CD", 0) == 0 || text.rfind("+SMMFULL", 0) == 0) {
         if (flag)
           *flag = u32_at(f.payload, 0);

@@ -125,7 +125,7 @@ TEST_F(SmsIncomingTest, RoutedTextIsShownAsReadingShowsIt)
   for (const char *cscs : {"IRA", "GSM", "UCS2", "HEX"}) {
     SCOPED_TRACE(cscs);
     EXPECT_EQ(cmd(std::string("AT+CSCS=\"") + cscs + "\""), kOk);
-    std::string read = frame_bytes(c_->command("AT+CMGR=1"));
+    std::string read = vant_client_frame_text(c_->command("AT+CMGR=1"));
     ASSERT_EQ(read.rfind(read_head, 0), 0u) << read;
     ASSERT_GE(read.size(), read_head.size() + read_tail.size());
     route(pdu, transaction_id++);

@@ -17,7 +17,7 @@ class SmsReceivedTest : public SmsTest {
     EXPECT_EQ(client_->send_command(cmd, value), 0);
     vant_client_frame f;
     EXPECT_EQ(client_->wait_result(value, &f, kLimitMs), 1) << cmd;
-    return frame_bytes(f);
+    return vant_client_frame_text(f);
   }
 };
 

@@ -53,13 +53,22 @@ std::string vant_client_frame_encode(uint16_t type, uint32_t value, const std::s
 std::string vant_client_frame_text(const vant_client_frame &f)
 {
   const std::string &p = f.payload;
-  if (f.type == VANT_FRAME_RESULT)
-    return p.substr(0, p.find('\0'));
-  if (f.type == VANT_FRAME_URC && p.size() >= 8) {
-    std::string text = p.substr(8);
-    return text.substr(0, text.find('\0'));
+  if (f.type != VANT_FRAME_RESULT && f.type != VANT_FRAME_URC)
+    return p;
+  std::string text = p;
+  if (f.type == VANT_FRAME_URC) {
+    if (p.size() < 8)
+      return "";
+    // The URC's own length counts its text and the NUL after it.
+    uint32_t len = get_u32(p, 4);
+    if (len >= 1 && len <= p.size() - 8)
+      return p.substr(8, len - 1);
+    text = p.substr(8);
   }
-  return p;
+  // Counted text: a NUL inside is a character ("@" under the GSM set); only the closing one goes.
+  if (!text.empty() && text.back() == '\0')
+    text.pop_back();
+  return text;
 }
 
 void vant_frame_joiner::add(const vant_ipc_msg_package &hdr, const std::string &data)

@@ -47,7 +47,8 @@ struct vant_client_frame {
 // The 16-byte header and the payload, little-endian.
 std::string vant_client_frame_encode(uint16_t type, uint32_t value, const std::string &payload,
                                      int16_t code = 0);
-// Text of a result frame (up to its NUL), of a URC frame, or the raw payload of any other frame.
+// Whole text of a result or URC frame as counted, NUL bytes inside included and the closing NUL
+// left out, or the raw payload of any other frame.
 std::string vant_client_frame_text(const vant_client_frame &f);
 
 // The little-endian words inside frames.
