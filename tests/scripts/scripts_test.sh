@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The suite scripts' counting, run on a copy of the scripts with stand-ins for the builds and for
+# ctest: a failed build or a run cut short is never read as a clean one.
+#
+#   scripts_test.sh SOURCE_DIR
+set -euo pipefail
+src=${1:?usage: scripts_test.sh SOURCE_DIR}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fails=0
+check() {  # check WHAT GOT WANT
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1"
+    echo "  got:  $2"
+    echo "  want: $3"
+    fails=$((fails + 1))
+  fi
+}
+contains() {  # contains WHAT TEXT PART
+  case "$2" in
+    *"$3"*) ;;
+    *) echo "FAIL: $1: no \"$3\" in:"; echo "$2"; fails=$((fails + 1)) ;;
+  esac
+}
+
+# A tree with the real scripts and stand-ins for what they call.
+tree=$work/tree
+mkdir -p "$tree/scripts" "$tree/updater/kit" "$work/bin" "$work/runs"
+cp "$src/scripts/test" "$src/scripts/ctest-counts" "$src/scripts/stress" "$tree/scripts/"
+printf '#!/bin/sh\nexit 0\n' > "$tree/scripts/setup"
+printf '#!/bin/sh\nmkdir -p build-win32 build-win64\nexit "${FAKE_WINDOWS_STATUS:-0}"\n' > "$tree/scripts/build-windows"
+printf '#!/bin/sh\nexit 0\n' > "$tree/scripts/check-windows-imports"
+printf '#!/bin/sh\nexit 0\n' > "$tree/updater/kit/wine_or_skip.sh"
+chmod +x "$tree/scripts/"*
+# cmake -S . -B DIR ... configures; cmake --build DIR ... fails for the DIRs in FAKE_FAILED_BUILDS.
+cat > "$work/bin/cmake" <<'CMAKE'
+#!/bin/sh
+if [ "$1" = --build ]; then
+  case " ${FAKE_FAILED_BUILDS:-} " in *" $2 "*) echo "fake: $2 does not build"; exit 1 ;; esac
+  exit 0
+fi
+while [ $# -gt 0 ]; do
+  [ "$1" = -B ] && mkdir -p "$2" && touch "$2/CTestTestfile.cmake"
+  shift
+done
+CMAKE
+# ctest --test-dir DIR ...: prints $FAKE_RUNS/<name of DIR>.out and exits with the status in .rc.
+cat > "$work/bin/ctest" <<'CTEST'
+#!/bin/sh
+run=$FAKE_RUNS/$(basename "$2")
+cat "$run.out"
+exit "$(cat "$run.rc" 2>/dev/null || echo 0)"
+CTEST
+chmod +x "$work/bin/"*
+export PATH="$work/bin:$PATH" FAKE_RUNS=$work/runs
+
+passing() {  # passing NAME COUNT: a ctest run of COUNT passed tests
+  local k
+  for k in $(seq 1 "$2"); do
+    echo "      Start $k: t$k"
+    echo "$k/$2 Test  #$k: t$k ..........   Passed    0.01 sec"
+  done > "$work/runs/$1.out"
+  echo 0 > "$work/runs/$1.rc"
+}
+# Stopped before its first result: only the tests it started.
+printf '      Start  1: slow\n      Start  2: slower\n' > "$work/runs/stopped.out"
+echo 8 > "$work/runs/stopped.rc"
+
+# The reader of the runs' output.
+check "run stopped before its first result" "$("$tree/scripts/ctest-counts" "$work/runs/stopped.out")" "0 2 0"
+passing build 3
+check "clean run and stopped run" \
+  "$("$tree/scripts/ctest-counts" "$work/runs/build.out" "$work/runs/stopped.out")" "3 2 0"
+
+# A failed build: the tests already running are shown and counted, the failed build counts, the
+# later steps still run.
+passing build 3
+passing build-win32 1
+passing build-win64 1
+rc=0
+out=$(FAKE_FAILED_BUILDS=build-asan "$tree/scripts/test" 2>&1) || rc=$?
+check "failed build: status" "$rc" 1
+check "failed build: last line" "$(tail -n1 <<<"$out")" \
+  "tests: 5 passed, 1 failed, 0 skipped (1 of them a build that failed)"
+contains "failed build: the running tests' output" "$out" "3/3 Test  #3: t3"
+
+# Windows builds that fail, and a run stopped before its first result.
+cp "$work/runs/stopped.out" "$work/runs/build-asan.out"
+cp "$work/runs/stopped.rc" "$work/runs/build-asan.rc"
+rc=0
+out=$(FAKE_FAILED_BUILDS=build FAKE_WINDOWS_STATUS=1 "$tree/scripts/test" 2>&1) || rc=$?
+check "stopped run: status" "$rc" 1
+check "stopped run: last line" "$(tail -n1 <<<"$out")" \
+  "tests: 0 passed, 4 failed, 0 skipped (2 of them builds that failed)"
+contains "stopped run: its output" "$out" "Start  2: slower"
+
+# ctest that fails with no failed test of its own still fails the run.
+passing build-asan 2
+echo 1 > "$work/runs/build-asan.rc"
+rc=0
+out=$("$tree/scripts/test" 2>&1) || rc=$?
+check "failing ctest: status" "$rc" 1
+check "failing ctest: last line" "$(tail -n1 <<<"$out")" "tests: 7 passed, 1 failed, 0 skipped"
+
+# All clean.
+echo 0 > "$work/runs/build-asan.rc"
+rc=0
+out=$("$tree/scripts/test" 2>&1) || rc=$?
+check "clean: status" "$rc" 0
+check "clean: last line" "$(tail -n1 <<<"$out")" "tests: 7 passed, 0 failed, 0 skipped"
+
+# A stress round stopped before its first result is a failed round.
+mkdir -p "$tree/stopped"
+touch "$tree/stopped/CTestTestfile.cmake"
+rc=0
+out=$(cd "$tree" && scripts/stress stopped 1 2>&1) || rc=$?
+check "stress, stopped round: status" "$rc" 1
+contains "stress, stopped round: summary" "$out" ": 0 passed, 2 failed, 0 skipped"
+
+[ "$fails" -eq 0 ] && echo "all checks passed"
+exit "$fails"
