@@ -93,6 +93,9 @@ class CUpdateProcedure {
   // code. Every outcome but a failed set-active-partition run is written to the result record.
   int DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion);
   void RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile, CStringW result);
+  // The programming files the download needs that the package beside the programmer lacks, as
+  // "rawprogram*.xml and patch*.xml"; empty when it holds both.
+  static CStringA MissingPackageXml(const CStringW &programmer);
   // The first name in folder holding both parts; name keeps its value when none does.
   static void FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first, const CStringW &second);
   // The MediaTek download through its flash tool: 0 success, 10 the tool failed, -1 no file.

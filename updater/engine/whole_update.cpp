@@ -108,6 +108,7 @@ class WholeRun {
     w_.ClosePort(w_.m_port);
     portOpen_ = false;
   }
+  bool PackageXml();
   bool AtPort();
   bool PackageCheck();
   bool DiagPort();
@@ -169,6 +170,17 @@ bool WholeRun::PackageCheck()
   }
   proc_->m_nMatchState = 0;
   return true;
+}
+
+// Without its programming files the download would hand the flash tool no file to program, after
+// the module left its normal mode: the package is refused while the module is untouched.
+bool WholeRun::PackageXml()
+{
+  const CStringA missing = CUpdateProcedure::MissingPackageXml(w_.m_strFwFile);
+  if (missing.IsEmpty())
+    return true;
+  const CStringA t = "FW package miss " + missing + ", update stopped!";
+  return Fail(t.c_str(), t.c_str(), true);
 }
 
 bool WholeRun::AtPort()
@@ -449,7 +461,9 @@ void WholeRun::Run()
     nvMethod_ = LeadingInt(proc_->m_strNvMethod);
     portKind_ = CUpdateProcedure::ClassifyPort(w_.m_strPortText);
     bool ready = false;
-    if (portKind_ == 1)
+    if (!PackageXml())
+      ready = false;  // refused and recorded before the module is touched
+    else if (portKind_ == 1)
       ready = AtPort();
     else if (portKind_ == 9)
       ready = DiagPort();

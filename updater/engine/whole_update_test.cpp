@@ -620,6 +620,56 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
   }
 }
 
+// A package without its programming files is refused before anything reaches the module: no
+// switch, no NV backup, no flash tool.
+TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
+{
+  struct Case {
+    const wchar_t *port;
+    std::vector<const char *> absent;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kAtPort, {"rawprogram0.xml"}, "FW package miss rawprogram*.xml, update stopped!"},
+      {kDiagPort, {"patch0.xml"}, "FW package miss patch*.xml, update stopped!"},
+      {kQdlPort, {"rawprogram0.xml", "patch0.xml"}, "FW package miss rawprogram*.xml and patch*.xml, update stopped!"},
+  };
+  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n");
+  g_EraseAll = 1;
+  Scenario s;
+  s.sn = "SN0042";
+  s.imei = "861234567890123";
+  PtyModule module(dir_.path(), 7, s);
+  DiagSim diag(dir_.path(), 3);
+  diag.SetItems({{10, "imei-data"}});
+  clock_.settled = [&] { return module.Idle() && diag.Idle(); };
+  world_.before = kAtDev + kDiagDev + kQdlDev;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const char *f : {"rawprogram0.xml", "patch0.xml"})
+      WriteBytes(dir_.path() / "pkg" / f, "<data/>");
+    for (const char *f : c.absent)
+      std::filesystem::remove(dir_.path() / "pkg" / f);
+    WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
+    const size_t boxes0 = sink_.boxes().size();
+    const std::string log0 = WholeLog();
+    EXPECT_EQ("8531(-1)", Run(c.port));
+    EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_EQ(1u, Count(log, c.text));
+    EXPECT_TRUE(Has(Statuses(), c.text));
+    auto boxes = sink_.boxes();
+    EXPECT_EQ(std::vector<std::wstring>{std::wstring(c.text.begin(), c.text.end())},
+              std::vector<std::wstring>(boxes.begin() + static_cast<std::ptrdiff_t>(boxes0), boxes.end()));
+  }
+  clock_.settled = nullptr;
+  EXPECT_TRUE(module.sim().Lines().empty());
+  EXPECT_FALSE(diag.Switched());
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "NVBAK"));
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
+}
+
 // Failures before the download: the failure record replaces an old success, one end message.
 TEST_F(WholeUpdateTest, EarlyFailures)
 {
