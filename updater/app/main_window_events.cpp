@@ -141,8 +141,9 @@ void CDuiFrameWnd::BrowseFile()
 
 void CDuiFrameWnd::AddNvSection()
 {
-  CDuiString text = m_pNewSection->GetText();
-  if (text.find_first_not_of(L" \t") == CDuiString::npos) {  // empty, or blanks that name no section
+  // Blanks around a name are no part of it: "fsg " names the partition "fsg".
+  CStringW text = m_pNewSection->GetText();
+  if (text.Trim().IsEmpty()) {  // empty, or blanks that name no section
     Box(L"Please enter a valid NV section!");
     return;
   }

@@ -288,8 +288,8 @@ TEST_F(EventsTest, NewNvSectionsAreListedAndStoredInTheFirstFreeSlotUpToTen)
   EXPECT_EQ(slots, (std::vector<CStringW>{L"a", L"efs2", L"c", L"fsg", L"e", L"modemst"}));
 }
 
-// A name of blanks only, or one listed already, is refused as an empty one is: a box, nothing
-// listed or stored, the text kept in the edit.
+// A name of blanks only, or one listed already (blanks around it are no part of a name), is
+// refused as an empty one is: a box, nothing listed or stored, the text kept in the edit.
 TEST_F(EventsTest, BlankOrListedNvSectionIsRefused)
 {
   const std::pair<const wchar_t *, const wchar_t *> cases[] = {
@@ -297,6 +297,8 @@ TEST_F(EventsTest, BlankOrListedNvSectionIsRefused)
       {L" \t ", L"Please enter a valid NV section!"},
       {L"fsg", L"The NV section is already in the list!"},
       {L"efs2", L"The NV section is already in the list!"},
+      {L"fsg ", L"The NV section is already in the list!"},
+      {L" \tefs2\t ", L"The NV section is already in the list!"},
   };
   for (const auto &c : cases) {
     Settings("ATSettings.ini", "[NV_INFO]\nNVRESERVE1=efs2\nNVRESERVE3=fsg\n");
@@ -313,10 +315,14 @@ TEST_F(EventsTest, BlankOrListedNvSectionIsRefused)
     EXPECT_EQ(slots, (std::vector<CStringW>{L"efs2", L"", L"fsg", L"", L"", L"", L"", L"", L"", L""}));
     EXPECT_EQ(C(L"Add_NewSection_Ed")->GetText(), c.first);
   }
-  // A name in another letter case is another section: the backup matches names exactly.
-  SetText(L"Add_NewSection_Ed", L"FSG");
+  // A name in another letter case is another section: the backup matches names exactly. It is
+  // listed and stored without the blanks around it.
+  SetText(L"Add_NewSection_Ed", L" FSG\t");
   Click(L"Add_NewSection_BT");
   EXPECT_EQ(CConfigUpdater::GetInstance().GetNVRESERVE(2), L"FSG");
+  CComboUI *list = C<CComboUI>(L"Support_NVSection_CB");
+  ASSERT_EQ(list->GetCount(), 3);
+  EXPECT_EQ(list->GetItemAt(2)->GetText(), L"FSG");
 }
 
 TEST_F(EventsTest, ReconnectDelayBelowOneSecondOrEmptyBecomesFiveSeconds)

@@ -48,6 +48,16 @@ const Outcome kRestoreNvFail = {L"8", L"RestoreNV_Fail", L"FAIL", 11};
 const Outcome kRestartFail = {L"9", L"RestartModule_Fail", L"FAIL", 6};
 const Outcome kSuccess = {L"10", L"Upgrade_SUCCSESS", L"SUCCESS", 0};
 
+// The programmer's folder holds the package's partition files (only "\" ends a folder on
+// Windows; the POSIX build also takes "/").
+CStringW ProgrammerFolder(const std::wstring &programmer)
+{
+  size_t sep = programmer.size();
+  while (sep > 0 && !mfplat::IsPathSeparator(programmer[sep - 1]))
+    --sep;
+  return programmer.substr(0, sep);
+}
+
 }  // namespace
 
 void CUpdateProcedure::RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile,
@@ -80,6 +90,18 @@ void CUpdateProcedure::FindFilesInFolder(const CStringW &folder, CStringW &name,
       return;
     }
   }
+}
+
+CStringA CUpdateProcedure::MissingPackageXml(const CStringW &programmer)
+{
+  const CStringW folder = ProgrammerFolder(programmer);
+  CStringW program, patch;
+  FindFilesInFolder(folder, program, L".xml", L"rawprogram");
+  FindFilesInFolder(folder, patch, L".xml", L"patch");
+  CStringA missing = program.IsEmpty() ? "rawprogram*.xml" : "";
+  if (patch.IsEmpty())
+    missing += missing.IsEmpty() ? "patch*.xml" : " and patch*.xml";
+  return missing;
 }
 
 int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion)
@@ -143,12 +165,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   if (!haveOld)
     Log(L"[INFO] !!!Can not find old xml file!!!\n");
 
-  // The programmer's folder holds the package's partition files (only "\" ends a folder on
-  // Windows; the POSIX build also takes "/").
-  size_t psep = path.size();
-  while (psep > 0 && !mfplat::IsPathSeparator(path[psep - 1]))
-    --psep;
-  const CStringW programmerFolder = path.substr(0, psep);
+  const CStringW programmerFolder = ProgrammerFolder(path);
   const ProjectValues &families = GetProjectValues();
   const bool exempt = m_strModule.Find(families.dlXmlExemptFamily) == 1;
   CStringW step1Xml, patchXml;

@@ -2,7 +2,8 @@
 // over the diagnostics port into the item table and a backup file, and written back afterwards.
 // The backup file holds bare records; its index beside it ("<backup>.idx") maps each listed item
 // to its record, so that the items can be found again when the run could not restore them. A read
-// that the module answers with "not set" is no failure: the item has no value to keep.
+// that the module answers with "not set" is no failure: the item has no value to keep. A backup
+// that did not reach the disk whole is named, so that no erase goes ahead without it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,9 +57,13 @@ int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
     return 0;
   CStdioFile f;
   if (!f.Open(listPath)) {
-    Log("[QCN]Get backup NV infos: the list cannot be opened");
     count = 0;
-    return 0;
+    if (!mfplat::FileExists(listPath)) {
+      Log("[QCN]Get backup NV infos: no list, no items to keep");
+      return 0;
+    }
+    Log("[QCN]Get backup NV infos: the list is there but cannot be opened");
+    return -1;
   }
   int made = 0;
   CStringA line;
@@ -80,6 +85,10 @@ int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
     std::memcpy(item.name, name.data(), std::min(name.size(), sizeof item.name - 1));
   }
   count = made;
+  if (f.Failed()) {
+    Log(kit::Format("[QCN]Get backup NV infos: the list could not be read to its end, %d item(s) read", made));
+    return -1;
+  }
   return 1;
 }
 
@@ -95,14 +104,26 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
   const CStringW path = folder + CStringW(kit::Format(L"\\Time_%d_nvbak.bin", ticks));
   FILE *file = mfplat::OpenFile(path, "wb");
   m_strNvBackupFile.Empty();
-  if (file)
+  m_strNvBackupNotWhole.Empty();
+  CStringW notWhole;  // the first file that did not reach the disk whole
+  if (file) {
     m_strNvBackupFile = path;
-  else
+  } else {
     Log("[QCN]BackupNVData cannot create the backup file, the items are kept in memory only.");
+    notWhole = path;
+  }
 
+  // Records still in the C library's buffer or the system's cache are no backup yet: the file
+  // counts only once flushed to disk and closed.
   auto closeFile = [&] {
-    if (file)
-      std::fclose(file);
+    if (!file)
+      return;
+    const bool flushed = mfplat::FlushToDisk(file);
+    if (std::fclose(file) != 0 || !flushed) {
+      Log("[QCN]BackupNVData the backup file could not be written to disk.");
+      if (notWhole.IsEmpty())
+        notWhole = path;
+    }
     file = nullptr;
   };
   Log("[QCN]BackupNVData Set library mode.");
@@ -146,6 +167,8 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
           if (!stored) {
             // A short write leaves the rest of the file unusable: no record goes after it.
             Log("[QCN]BackupNVData the backup file could not be written whole.");
+            if (notWhole.IsEmpty())
+              notWhole = path;
             closeFile();
           }
         }
@@ -161,8 +184,17 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
   Log("[QCN]BackupNVData disconnect diag port.");
   QLIB_DisconnectServer(s.handle);
   closeFile();
-  if (!m_strNvBackupFile.IsEmpty() && !mfplat::ReplaceFile(m_strNvBackupFile + L".idx", index))
+  if (!m_strNvBackupFile.IsEmpty() && !mfplat::ReplaceFile(m_strNvBackupFile + L".idx", index)) {
     Log("[QCN]BackupNVData the index of the backup file could not be written.");
+    if (notWhole.IsEmpty())
+      notWhole = m_strNvBackupFile + L".idx";
+  }
+  // Without an item read there is nothing the backup could lose.
+  for (int i = 0; i < count && i < kNvItems; ++i)
+    if (m_nvItems[i].backup == NvItem::kRead) {
+      m_strNvBackupNotWhole = notWhole;
+      break;
+    }
   return 1;
 }
 

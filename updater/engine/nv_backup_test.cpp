@@ -1,5 +1,14 @@
 #ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "module_sim.h"
 #include "serial_test_util.h"
@@ -156,6 +165,118 @@ TEST_F(NvBackupTest, ReadOutcomes)
   ASSERT_EQ(proc_.RestoreNVData(count, 3), 1);
   EXPECT_EQ(sim.Writes(), (std::vector<int>{10}));
   EXPECT_NE(WholeLog().find("skip index:1, No.20: not set on the module"), std::string::npos);
+}
+
+// A list that is there and cannot be read is told apart from one that is not there, which names
+// no items. A folder of its name opens and fails at its first read; a socket does not open at all.
+TEST_F(NvBackupTest, ListThatCannotBeRead)
+{
+  const std::filesystem::path list = dir_.path() / "NVbackup_modem.txt";
+  std::filesystem::create_directory(list);
+  int count = 9;
+  EXPECT_EQ(proc_.GetBackupNvInfos(list.wstring(), count), -1);
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(WholeLog().find("[QCN]Get backup NV infos: the list could not be read to its end, 0 item(s) read"),
+            std::string::npos);
+  std::filesystem::remove(list);
+
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(list.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, list.c_str());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  count = 9;
+  EXPECT_EQ(proc_.GetBackupNvInfos(list.wstring(), count), -1);
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(WholeLog().find("[QCN]Get backup NV infos: the list is there but cannot be opened"), std::string::npos);
+  close(s);
+  std::filesystem::remove(list);
+
+  count = 9;
+  EXPECT_EQ(proc_.GetBackupNvInfos(list.wstring(), count), 0);  // not there: no items, no fault
+  EXPECT_EQ(count, 0);
+}
+
+// Files of this process may grow to a size and no further while it lives, as on a disk that
+// fills up; root is held to it too.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN))  // a failed write, not the end
+  {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+ private:
+  void (*signal_)(int);
+  rlimit old_{};
+};
+
+// The backup counts as made only once every record, the flush to disk, the close and the index
+// succeeded; otherwise the first file that failed is named, while the items stay read in memory.
+// A backup with no item read has nothing to lose.
+TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
+{
+  using Path = std::filesystem::path;
+  // A file where the backup's folder should be.
+  const auto noFolder = [](const Path &bin) {
+    std::filesystem::remove_all(bin.parent_path());
+    mftest::WriteBytes(bin.parent_path(), "x");
+  };
+  struct Case {
+    const char *name;
+    std::function<void(const Path &bin)> fault;
+    const char *named;   // "bin", "idx" or "" for none
+    int status = 0;      // how both reads end
+    bool full = false;   // files may grow to one record and a half during the backup
+  };
+  const Case cases[] = {
+      {"written whole", [](const Path &) {}, ""},
+      {"no folder for the backup", noFolder, "bin"},
+      {"the disk fills up after one record", [](const Path &) {}, "bin", 0, true},
+      // Every write succeeds, and none of it reaches a disk.
+      {"not put on disk", [](const Path &bin) { std::filesystem::create_symlink("/dev/null", bin); }, "bin"},
+      {"index not written", [](const Path &bin) { std::filesystem::create_directory(bin.string() + ".idx"); }, "idx"},
+      {"nothing read to keep", noFolder, "", diag::kNvNotActive},
+  };
+  mftest::DiagSim &sim = Diag();
+  int count = 0;
+  ASSERT_EQ(proc_.GetBackupNvInfos(List("10 a\n20 b\n"), count), 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "Time_" + std::to_string(static_cast<int>(flow_.TickCount())) + "_nvbak.bin";
+    std::filesystem::remove_all(dir_.path() / "NVBAK");
+    std::filesystem::create_directory(dir_.path() / "NVBAK");
+    c.fault(dir_.path() / "NVBAK" / name);
+    sim.SetItems({{10, "first"}, {20, "second"}});
+    sim.FailReads(c.status ? std::map<int, int>{{10, c.status}, {20, c.status}} : std::map<int, int>{});
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.full)
+        limit.emplace(NvItem::kDataSize * 3 / 2);
+      ASSERT_EQ(proc_.BackupNVData(dir_.dir(), count, 3), 1);
+    }
+    if (c.full) {  // the index holds the first record and not the second, cut short
+      EXPECT_EQ("10\ta\tOK\t0\r\n20\tb\tOK\tnone\r\n", mftest::ReadText((dir_.path() / "NVBAK" / name).string() + ".idx"));
+    }
+    const std::wstring bin = dir_.dir() + L"NVBAK\\" + std::wstring(name.begin(), name.end());
+    const std::wstring named = *c.named == 'b' ? bin : *c.named == 'i' ? bin + L".idx" : L"";
+    EXPECT_EQ(named, std::wstring(proc_.m_strNvBackupNotWhole));
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(c.status ? NvItem::kNotSet : NvItem::kRead, proc_.m_nvItems[i].backup) << i;
+    flow_.Advance(1000);  // the next backup gets a file of its own
+  }
 }
 
 TEST_F(NvBackupTest, EmptyListStillConnectsAndNoPortFails)

@@ -60,8 +60,11 @@ class CUpdateProcedure {
   int SwitchToEdl(const CStringW &portText, char *&buffer, int &length) const;
 
   // NV items kept across a download through the diagnostics port.
-  // The backup also writes an index beside its file; the restore fails when an item that was read
-  // cannot be written back.
+  // The list read gives 1, or 0 for an empty path or a list that is not there (no items); -1 when
+  // the list is there but could not be read to its end (count: the items made before that).
+  // The backup also writes an index beside its file and notes in m_strNvBackupNotWhole a file
+  // that did not reach the disk whole; the restore fails when an item that was read cannot be
+  // written back.
   int GetBackupNvInfos(const CStringW &listPath, int &count);
   int BackupNVData(const CStringW &programDir, int count, int comNumber);
   int RestoreNVData(int count, int comNumber);
@@ -90,6 +93,9 @@ class CUpdateProcedure {
   // code. Every outcome but a failed set-active-partition run is written to the result record.
   int DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion);
   void RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile, CStringW result);
+  // The programming files the download needs that the package beside the programmer lacks, as
+  // "rawprogram*.xml and patch*.xml"; empty when it holds both.
+  static CStringA MissingPackageXml(const CStringW &programmer);
   // The first name in folder holding both parts; name keeps its value when none does.
   static void FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first, const CStringW &second);
   // The MediaTek download through its flash tool: 0 success, 10 the tool failed, -1 no file.
@@ -108,6 +114,9 @@ class CUpdateProcedure {
   NvItem m_nvItems[kNvItems];
   int m_nvItemsDropped = 0;    // item lines of the last list read past the table's room
   CStringW m_strNvBackupFile;  // the file of this run's NV backup; empty before one was made
+  // The backup file, or its index, that could not be created or written whole while it had items
+  // read to keep; empty when the backup is on disk.
+  CStringW m_strNvBackupNotWhole;
   PartitionEntry m_exactEntries[kSlots];
   PartitionEntry m_likeEntries[kSlots];
   CStringArray m_arrBackupFiles;

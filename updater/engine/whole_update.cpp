@@ -108,6 +108,7 @@ class WholeRun {
     w_.ClosePort(w_.m_port);
     portOpen_ = false;
   }
+  bool PackageXml();
   bool AtPort();
   bool PackageCheck();
   bool DiagPort();
@@ -169,6 +170,17 @@ bool WholeRun::PackageCheck()
   }
   proc_->m_nMatchState = 0;
   return true;
+}
+
+// Without its programming files the download would hand the flash tool no file to program, after
+// the module left its normal mode: the package is refused while the module is untouched.
+bool WholeRun::PackageXml()
+{
+  const CStringA missing = CUpdateProcedure::MissingPackageXml(w_.m_strFwFile);
+  if (missing.IsEmpty())
+    return true;
+  const CStringA t = "FW package miss " + missing + ", update stopped!";
+  return Fail(t.c_str(), t.c_str(), true);
 }
 
 bool WholeRun::AtPort()
@@ -235,7 +247,14 @@ bool WholeRun::DiagPort()
     return Fail(nullptr, "[QCN]Retrieve port failed!");
   if (nvMethod_ != 1) {
     Status("Getting NVbackup_modem.txt information...");
-    proc_->GetBackupNvInfos(CStringW(FolderOf(w_.m_strFwFile) + L"NVbackup_modem.txt"), nvCount_);
+    const CStringW list = FolderOf(w_.m_strFwFile) + L"NVbackup_modem.txt";
+    // A list that is there and cannot be read names items no backup would hold; an erase would
+    // take them. A list that is not there names none.
+    if (proc_->GetBackupNvInfos(list, nvCount_) == -1 && g_EraseAll == 1) {
+      Warn("[QCN]NV list " + mfplat::WideToAnsi(list) +
+           " cannot be read. Its items would be erased with no backup, update stopped!");
+      return Fail(nullptr, nullptr);
+    }
     std::wstring programDir = mfplat::ProgramDirectory();
     while (!programDir.empty() && mfplat::IsPathSeparator(programDir.back()))
       programDir.pop_back();
@@ -248,6 +267,12 @@ bool WholeRun::DiagPort()
     const CStringA unread = g_EraseAll == 1 ? proc_->NvItemsNotBackedUp(nvCount_) : CStringA();
     if (!unread.IsEmpty()) {
       Warn("[QCN]NV item(s) not read: " + unread + ". They would be erased with no backup, update stopped!");
+      return Fail(nullptr, nullptr);
+    }
+    // Held in memory only, the items would be lost with the run should their write-back fail.
+    if (g_EraseAll == 1 && !proc_->m_strNvBackupNotWhole.IsEmpty()) {
+      Warn("[QCN]NV backup " + mfplat::WideToAnsi(proc_->m_strNvBackupNotWhole) +
+           " not written whole. The NV items would be erased with no backup on disk, update stopped!");
       return Fail(nullptr, nullptr);
     }
     Status("Getting NVbackup_modem.txt information success...");
@@ -436,7 +461,9 @@ void WholeRun::Run()
     nvMethod_ = LeadingInt(proc_->m_strNvMethod);
     portKind_ = CUpdateProcedure::ClassifyPort(w_.m_strPortText);
     bool ready = false;
-    if (portKind_ == 1)
+    if (!PackageXml())
+      ready = false;  // refused and recorded before the module is touched
+    else if (portKind_ == 1)
       ready = AtPort();
     else if (portKind_ == 9)
       ready = DiagPort();

@@ -525,35 +525,62 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
   }
 }
 
-// An erase-all run does not erase an item that is in no backup: a read the module refused or never
-// answered stops the run before the switch to the download port, naming the item. An item the
-// module reports as not set is no failure, nor is a failed read when nothing is erased.
+// An erase-all run does not erase an item that is in no backup on disk: a read the module refused
+// or never answered, a list that is there and cannot be read (a folder of its name), or a backup
+// file that could not be made (a file where its folder should be) stops the run before the switch
+// to the download port, naming what failed. An item the module reports as not set is no failure,
+// nor is a missing list, nor a backup with no item read to keep, nor any of it when nothing is
+// erased.
 TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
 {
+  enum List { kListed, kNoList, kListUnreadable };
   struct Case {
     const char *name;
-    int fault;  // how item 20's read fails
+    int fault;  // how item 20's read fails; 0: it does not
     int eraseAll;
-    bool stops;
+    std::string stopped;  // the text that stops the run; empty when it goes on
+    List list = kListed;
+    bool noBackupFolder = false;
   };
+  const std::string unread = "[QCN]NV item(s) not read: No.20 CAL. They would be erased with no backup, update stopped!";
+  const std::string listUnread = "[QCN]NV list " + (dir_.path() / "pkg" / "NVbackup_modem.txt").string() +
+                                 " cannot be read. Its items would be erased with no backup, update stopped!";
+  // The backup file's name holds the tick count of its making: its start and its end are known.
+  const std::string notWhole = "[QCN]NV backup " + dir_.path().string() + "\\NVBAK\\Time_";
+  const std::string notWholeEnd = "_nvbak.bin not written whole. The NV items would be erased with no backup on disk, "
+                                  "update stopped!";
   const Case cases[] = {
-      {"refused with a status", 4, 1, true},
-      {"refused request", DiagSim::kRefused, 1, true},
-      {"never answered", DiagSim::kNoAnswer, 1, true},
-      {"not set", diag::kNvNotActive, 1, false},
-      {"refused, nothing erased", 4, 0, false},
+      {"refused with a status", 4, 1, unread},
+      {"refused request", DiagSim::kRefused, 1, unread},
+      {"never answered", DiagSim::kNoAnswer, 1, unread},
+      {"not set", diag::kNvNotActive, 1, ""},
+      {"refused, nothing erased", 4, 0, ""},
+      {"list cannot be read", 0, 1, listUnread, kListUnreadable},
+      {"list cannot be read, nothing erased", 0, 0, "", kListUnreadable},
+      {"no list", 0, 1, "", kNoList},
+      {"backup file not made", 0, 1, notWhole, kListed, true},
+      {"backup file not made, nothing erased", 0, 0, "", kListed, true},
+      {"backup file not made, nothing read", 0, 1, "", kNoList, true},
   };
-  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
-  const std::string stopped = "[QCN]NV item(s) not read: No.20 CAL. They would be erased with no backup, update stopped!";
+  const std::filesystem::path list = dir_.path() / "pkg" / "NVbackup_modem.txt";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Settings("NVMETHOD=3\n");
     g_EraseAll = c.eraseAll;
+    std::filesystem::remove_all(list);
+    if (c.list == kListed)
+      WriteBytes(list, "10 IMEI\n20 CAL\n");
+    else if (c.list == kListUnreadable)
+      std::filesystem::create_directory(list);
+    std::filesystem::remove_all(dir_.path() / "NVBAK");
+    if (c.noBackupFolder)
+      WriteBytes(dir_.path() / "NVBAK", "not a folder");
     WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
     const size_t flashes = FakeToolRuns(dir_.path() / "BinLoader.exe").size();
     auto diag = std::make_unique<DiagSim>(dir_.path(), 3);
     diag->SetItems({{10, "imei-data"}, {20, "cal-data"}});
-    diag->FailReads({{20, c.fault}});
+    if (c.fault)
+      diag->FailReads({{20, c.fault}});
     clock_.settled = [&] { return diag->Idle(); };
     world_.before = kDiagDev;
     world_.after = kDiagDev;
@@ -564,16 +591,83 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
     const std::string trace = Run(kDiagPort);
     clock_.settled = nullptr;
     const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
-    EXPECT_EQ(c.stops, Has(Statuses(), stopped));
-    EXPECT_EQ(c.stops ? 1u : 0u, Count(log, stopped));
-    EXPECT_EQ(!c.stops, diag->Switched());
-    EXPECT_EQ(c.stops, flashes == FakeToolRuns(dir_.path() / "BinLoader.exe").size());  // nothing flashed
-    EXPECT_EQ(c.stops ? "8531(-1)" : kDownloaded + " 8528(100) 8530(2)", trace);
-    EXPECT_NE(std::string::npos, Record().find(c.stops ? "Result=FAIL" : "Result=SUCCESS"));
+    const bool stops = !c.stopped.empty();
+    // The one text that stopped the run: shown, and logged once.
+    std::vector<std::string> stopTexts;
+    for (const std::string &t : Statuses())
+      if (t.find("update stopped!") != std::string::npos)
+        stopTexts.push_back(t);
+    ASSERT_EQ(stops ? 1u : 0u, stopTexts.size());
+    if (stops) {
+      EXPECT_EQ(0u, stopTexts[0].rfind(c.stopped, 0)) << stopTexts[0];
+      if (c.stopped == notWhole) {
+        EXPECT_EQ(notWholeEnd, stopTexts[0].substr(stopTexts[0].size() - std::min(stopTexts[0].size(), notWholeEnd.size())));
+      } else {
+        EXPECT_EQ(c.stopped, stopTexts[0]);
+      }
+      EXPECT_EQ(1u, Count(log, stopTexts[0]));
+    }
+    EXPECT_EQ(!stops, diag->Switched());
+    EXPECT_EQ(stops, flashes == FakeToolRuns(dir_.path() / "BinLoader.exe").size());  // nothing flashed
+    EXPECT_EQ(stops ? "8531(-1)" : kDownloaded + " 8528(100) 8530(2)", trace);
+    EXPECT_NE(std::string::npos, Record().find(stops ? "Result=FAIL" : "Result=SUCCESS"));
     // What was read goes back after the erase; the item not set stays unset.
-    EXPECT_EQ(c.stops || !c.eraseAll ? std::vector<int>{} : std::vector<int>{10}, diag->Writes());
+    std::vector<int> written;
+    if (!stops && c.eraseAll && c.list == kListed)
+      written = c.fault ? std::vector<int>{10} : std::vector<int>{10, 20};
+    EXPECT_EQ(written, diag->Writes());
     world_ = World();
   }
+}
+
+// A package without its programming files is refused before anything reaches the module: no
+// switch, no NV backup, no flash tool.
+TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
+{
+  struct Case {
+    const wchar_t *port;
+    std::vector<const char *> absent;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kAtPort, {"rawprogram0.xml"}, "FW package miss rawprogram*.xml, update stopped!"},
+      {kDiagPort, {"patch0.xml"}, "FW package miss patch*.xml, update stopped!"},
+      {kQdlPort, {"rawprogram0.xml", "patch0.xml"}, "FW package miss rawprogram*.xml and patch*.xml, update stopped!"},
+  };
+  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n");
+  g_EraseAll = 1;
+  Scenario s;
+  s.sn = "SN0042";
+  s.imei = "861234567890123";
+  PtyModule module(dir_.path(), 7, s);
+  DiagSim diag(dir_.path(), 3);
+  diag.SetItems({{10, "imei-data"}});
+  clock_.settled = [&] { return module.Idle() && diag.Idle(); };
+  world_.before = kAtDev + kDiagDev + kQdlDev;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const char *f : {"rawprogram0.xml", "patch0.xml"})
+      WriteBytes(dir_.path() / "pkg" / f, "<data/>");
+    for (const char *f : c.absent)
+      std::filesystem::remove(dir_.path() / "pkg" / f);
+    WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
+    const size_t boxes0 = sink_.boxes().size();
+    const std::string log0 = WholeLog();
+    EXPECT_EQ("8531(-1)", Run(c.port));
+    EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
+    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    EXPECT_EQ(1u, Count(log, c.text));
+    EXPECT_TRUE(Has(Statuses(), c.text));
+    auto boxes = sink_.boxes();
+    EXPECT_EQ(std::vector<std::wstring>{std::wstring(c.text.begin(), c.text.end())},
+              std::vector<std::wstring>(boxes.begin() + static_cast<std::ptrdiff_t>(boxes0), boxes.end()));
+  }
+  clock_.settled = nullptr;
+  EXPECT_TRUE(module.sim().Lines().empty());
+  EXPECT_FALSE(diag.Switched());
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "NVBAK"));
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
 }
 
 // Failures before the download: the failure record replaces an old success, one end message.

@@ -1,6 +1,7 @@
 // A text file read line by line with the rules of the kit's ReadString: a line ends at "\n",
 // which is not returned, nor is a "\r" before it; a last line without "\n" is still returned;
-// the end of the file gives false once nothing is left to read.
+// the end of the file gives false once nothing is left to read, as does a read that failed, which
+// Failed() then tells apart.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +22,7 @@ class CStdioFile {
 
   bool ReadString(CStringA &line);  // bytes as they stand (ANSI code page)
   bool ReadString(CStringW &line);  // converted from the ANSI code page
+  bool Failed() const { return file_ && std::ferror(file_) != 0; }
 
  private:
   FILE *file_ = nullptr;

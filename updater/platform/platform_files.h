@@ -41,6 +41,9 @@ extern const char kAppendTextMode[];
 
 // fopen with a wide path; mode as for fopen ("rb", "a+", ...).
 FILE *OpenFile(const std::wstring &path, const char *mode);
+// Hands what the C library holds of f to the system and has the system put the file on disk;
+// false when either fails.
+bool FlushToDisk(FILE *f);
 // fopen with a narrow (ANSI) path that other processes may read and write at the same time.
 FILE *OpenShared(const std::string &path, const char *mode);
 

@@ -85,6 +85,8 @@ std::vector<DirEntry> ListDirectory(const std::wstring &dir)
 
 FILE *OpenFile(const std::wstring &path, const char *mode) { return fopen(Native(path).c_str(), mode); }
 
+bool FlushToDisk(FILE *f) { return std::fflush(f) == 0 && fsync(fileno(f)) == 0; }
+
 FILE *OpenShared(const std::string &path, const char *mode)
 {
   std::string native = path;

@@ -1,3 +1,4 @@
+#include <io.h>
 #include <share.h>
 
 #include <cstdlib>
@@ -70,6 +71,8 @@ FILE *OpenFile(const std::wstring &path, const char *mode)
   std::wstring wmode(mode, mode + std::strlen(mode));
   return _wfopen(path.c_str(), wmode.c_str());
 }
+
+bool FlushToDisk(FILE *f) { return std::fflush(f) == 0 && _commit(_fileno(f)) == 0; }
 
 FILE *OpenShared(const std::string &path, const char *mode) { return _fsopen(path.c_str(), mode, _SH_DENYNO); }
 
