@@ -95,8 +95,12 @@ void CUpdateProcedure::FindFilesInFolder(const CStringW &folder, CStringW &name,
 CStringA CUpdateProcedure::MissingPackageXml(const CStringW &programmer)
 {
   const CStringW folder = ProgrammerFolder(programmer);
+  // Some module families program from an erase_dl or upgrade_dl file in place of rawprogram; which
+  // one is sent is only known once the module is, so any of them will do here.
   CStringW program, patch;
-  FindFilesInFolder(folder, program, L".xml", L"rawprogram");
+  for (const wchar_t *step1 : {L"rawprogram", L"erase_dl", L"upgrade_dl"})
+    if (program.IsEmpty())
+      FindFilesInFolder(folder, program, L".xml", step1);
   FindFilesInFolder(folder, patch, L".xml", L"patch");
   CStringA missing = program.IsEmpty() ? "rawprogram*.xml" : "";
   if (patch.IsEmpty())

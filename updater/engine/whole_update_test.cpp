@@ -12,6 +12,7 @@
 #include "serial_test_util.h"
 #include "tool_test_util.h"
 #include "update_flags.h"
+#include "update_procedure.h"
 #include "whole_update.h"
 
 namespace mftest {
@@ -666,6 +667,14 @@ TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
   EXPECT_TRUE(module.sim().Lines().empty());
   EXPECT_FALSE(diag.Switched());
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "NVBAK"));
+  // Programming from an erase_dl or upgrade_dl file in place of rawprogram is no missing file.
+  WriteBytes(dir_.path() / "pkg" / "patch0.xml", "<data/>");
+  ASSERT_FALSE(std::filesystem::exists(dir_.path() / "pkg" / "rawprogram0.xml"));
+  for (const char *step1 : {"erase_dl0.xml", "upgrade_dl0.xml"}) {
+    WriteBytes(dir_.path() / "pkg" / step1, "<data/>");
+    EXPECT_EQ(CStringA(""), CUpdateProcedure::MissingPackageXml(ToolPath(dir_.path() / "pkg" / "prog_firehose.mbn"))) << step1;
+    std::filesystem::remove(dir_.path() / "pkg" / step1);
+  }
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
 }
