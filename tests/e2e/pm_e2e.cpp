@@ -214,6 +214,19 @@ TEST_F(PmTest, ASettingTheStoreRefusesPartWayStaysWhole)
   }
 }
 
+// The device takes mode 1 but its input level cannot be read: the command fails, and the device
+// and the locks go back to the stored mode 0, the "ATS24" hold that ATS24=0 took included.
+TEST_F(PmTest, ASleepModeRefusedPartWayLeavesTheStoredModeAndTheHold)
+{
+  ASSERT_EQ(at("ATS24=0"), kOk);
+  write_file(kWakeLock, std::string(40, ' ') + "ATS24\n");
+  modem_ctl(R"({"cmd":"fail","service":"pm","msg_id":"0x4C01","result":1,"error":5})");
+  EXPECT_EQ(at("AT+GTLPMMODE=1,1"), kError);
+  EXPECT_EQ(at("AT+GTLPMMODE?"), "\r\n+GTLPMMODE: 0,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(last_request("0x4C00"), "0000000000000000");
+  EXPECT_TRUE(starts_with(read_file(kWakeLock), "ATS24")) << read_file(kWakeLock);
+}
+
 // A new message stored by the modem wakes the host only once +GTWAKE has switched it on, and not
 // again after a restart.
 TEST_F(PmTest, NewMessageWakesTheHost)
