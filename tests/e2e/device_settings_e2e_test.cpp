@@ -179,5 +179,39 @@ TEST_F(DeviceSettingsTest, ASettingTheStoreRefusesPartWayStaysWhole)
   close(fifo);
 }
 
+// The store refuses a setting after its primary copy took it: the backup copy refuses it, or the
+// journal cannot record the next step. The command fails, and the setting reads as it was, at
+// once and after a restart, both copies holding the old values: the two notification states
+// (stored before) and the log level (never stored).
+TEST_F(DeviceSettingsTest, ASettingRefusedAfterThePrimaryTookItStaysOld)
+{
+  const std::string items = "key in ('ATREADY_STATE','SIMREADY_STATE','LOG_LVL')";
+  for (const late_refusal &r : kLateRefusals) {
+    SCOPED_TRACE(r.name);
+    stop(SIGTERM);
+    ASSERT_EQ(system("rm -f /data/*.db*"), 0);
+    start();
+    connect();
+    ASSERT_EQ(at("AT+MSTART=0,0"), kOk);
+    const std::string before = store_rows(kStorePrimary, "DEVICE", items);
+
+    r.apply("DEVICE", "SIMREADY_STATE");
+    EXPECT_EQ(at("AT+MSTART=1,1"), kError);
+    EXPECT_EQ(at("AT+MSTART?"), ok("+MSTART: 0,0"));
+    r.remove();
+    r.apply("DEVICE", "LOG_LVL");
+    EXPECT_EQ(at("AT+GTLOGLVL=3"), kError);
+    EXPECT_EQ(at("AT+GTLOGLVL?"), ok("+GTLOGLVL: 1"));
+    EXPECT_EQ(store_rows(kStorePrimary, "DEVICE", items), before);
+    EXPECT_EQ(store_rows(kStoreBackup, "DEVICE", items), before);
+
+    restart();
+    EXPECT_EQ(at("AT+MSTART?"), ok("+MSTART: 0,0"));
+    EXPECT_EQ(at("AT+GTLOGLVL?"), ok("+GTLOGLVL: 1"));
+    EXPECT_EQ(store_rows(kStorePrimary, "DEVICE", items), before);
+    EXPECT_EQ(store_rows(kStoreBackup, "DEVICE", items), before);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -214,6 +214,65 @@ TEST_F(PmTest, ASettingTheStoreRefusesPartWayStaysWhole)
   }
 }
 
+// The device takes mode 1 but its input level cannot be read: the command fails, and the device
+// and the locks go back to the stored mode 0, the "ATS24" hold that ATS24=0 took included.
+TEST_F(PmTest, ASleepModeRefusedPartWayLeavesTheStoredModeAndTheHold)
+{
+  ASSERT_EQ(at("ATS24=0"), kOk);
+  write_file(kWakeLock, std::string(40, ' ') + "ATS24\n");
+  modem_ctl(R"({"cmd":"fail","service":"pm","msg_id":"0x4C01","result":1,"error":5})");
+  EXPECT_EQ(at("AT+GTLPMMODE=1,1"), kError);
+  EXPECT_EQ(at("AT+GTLPMMODE?"), "\r\n+GTLPMMODE: 0,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(last_request("0x4C00"), "0000000000000000");
+  EXPECT_TRUE(starts_with(read_file(kWakeLock), "ATS24")) << read_file(kWakeLock);
+}
+
+// The store refuses a setting after its primary copy took it: the backup copy refuses it, or the
+// journal cannot record the next step. The command fails, and the setting reads as it was, at
+// once and after a restart, both copies holding the old values; the device is not left in the
+// refused sleep mode, and the "ATS24" hold that ATS24=0 took is kept.
+TEST_F(PmTest, ASettingRefusedAfterThePrimaryTookItStaysOld)
+{
+  const std::string mode_query = "\r\n+GTLPMMODE: 0,0\r\n\r\nOK\r\n";
+  const std::string time_query = "\r\n+GTPMTIME: 300,400,3000\r\n\r\nOK\r\n";
+  for (const late_refusal &r : kLateRefusals) {
+    SCOPED_TRACE(r.name);
+    // A fresh store: the sleep mode has never been written.
+    stop(SIGTERM);
+    ASSERT_EQ(system("rm -f /data/*.db*"), 0);
+    start();
+    connect();
+    wait_set_up();
+    modem_set("pm_gpio_levels", R"({"1":1})");
+    ASSERT_EQ(at("ATS24=0"), kOk);
+    ASSERT_EQ(at("AT+GTPMTIME=300,400,3000"), kOk);
+    const std::string before = store_rows(kStorePrimary, "PM");
+    // The lock list names "ATS24" beyond the blanks that a lock taken overwrites.
+    write_file(kWakeLock, std::string(40, ' ') + "ATS24\n");
+
+    r.apply("PM", "SLEEP_MODE");
+    EXPECT_EQ(at("AT+GTLPMMODE=1,1"), kError);
+    EXPECT_EQ(at("AT+GTLPMMODE?"), mode_query);
+    EXPECT_EQ(last_request("0x4C00"), "0000000000000000");
+    // Taken again after mode 1 released it (and "wakeup_in" was taken and released).
+    EXPECT_TRUE(starts_with(read_file(kWakeLock), "ATS24")) << read_file(kWakeLock);
+    r.remove();
+    r.apply("PM", "SLEEP_TIME");
+    EXPECT_EQ(at("AT+GTPMTIME=500,600,4000"), kError);
+    EXPECT_EQ(at("AT+GTPMTIME?"), time_query);
+    EXPECT_EQ(store_rows(kStorePrimary, "PM"), before);
+    EXPECT_EQ(store_rows(kStoreBackup, "PM"), before);
+
+    // The store still refuses at the next start; its repair brings nothing back.
+    restart();
+    EXPECT_EQ(at("AT+GTLPMMODE?"), mode_query);
+    EXPECT_EQ(last_request("0x4C00"), "0000000000000000");  // the stored mode applied at set-up
+    EXPECT_EQ(at("AT+GTPMTIME?"), time_query);
+    EXPECT_EQ(store_rows(kStorePrimary, "PM"), before);
+    EXPECT_EQ(store_rows(kStoreBackup, "PM"), before);
+  }
+}
+
 // A new message stored by the modem wakes the host only once +GTWAKE has switched it on, and not
 // again after a restart.
 TEST_F(PmTest, NewMessageWakesTheHost)

@@ -1,22 +1,26 @@
-// A store that fails part-way through a setting: a trigger in the daemon's primary copy aborts
-// every write of one item's row, so the items written before it in the same command go through
-// and that one is refused, as a full or failing partition would refuse it.
+// A store that fails part-way through a setting: a trigger in one of the daemon's store files
+// aborts every write of one item's row (or of one journal state), so the writes before it in the
+// same command go through and that one is refused, as a full or failing partition would refuse
+// it. A copy can also be made one SQLite only reads.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <string>
 
 namespace e2e {
 
 constexpr char kStorePrimary[] = "/data/config.db";
+constexpr char kStoreBackup[] = "/data/configbak.db";
+constexpr char kStoreJournal[] = "/data/state.db";
 
-// Runs sql on the primary copy, waiting for the daemon's own statements. SQLite's result.
-inline int store_sql(const std::string &sql)
+// Runs sql on a store file, waiting for the daemon's own statements. SQLite's result.
+inline int store_sql(const std::string &sql, const char *path = kStorePrimary)
 {
   sqlite3 *db = nullptr;
-  int rc = sqlite3_open(kStorePrimary, &db);
+  int rc = sqlite3_open(path, &db);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db, 30000);
     rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -25,8 +29,9 @@ inline int store_sql(const std::string &sql)
   return rc;
 }
 
-// From now on the store refuses to write the item of key in table (both plain names).
-inline void refuse_item(const std::string &table, const std::string &key)
+// From now on the copy at path refuses to write the item of key in table (both plain names).
+inline void refuse_item(const std::string &table, const std::string &key,
+                        const char *path = kStorePrimary)
 {
   const std::string when =
       " on " + table + " when new.key='" + key + "' begin select raise(abort,'refused'); end;";
@@ -35,14 +40,93 @@ inline void refuse_item(const std::string &table, const std::string &key)
                       " (id integer not null,key text not null,type integer not null,len integer "
                       "not null,crc integer not null,value blob);"
                       "create trigger refuse_update before update" + when +
-                      "create trigger refuse_insert before insert" + when),
+                      "create trigger refuse_insert before insert" + when,
+                      path),
             SQLITE_OK);
 }
 
-inline void accept_all_items()
+// From now on the journal refuses to record state (100, 101 or 102) for any write.
+inline void refuse_journal_state(int state)
 {
-  ASSERT_EQ(store_sql("drop trigger if exists refuse_update; drop trigger if exists refuse_insert;"),
+  const std::string when = " on state when new.state=" + std::to_string(state) +
+                           " begin select raise(abort,'refused'); end;";
+  ASSERT_EQ(store_sql("create trigger refuse_update before update" + when +
+                      "create trigger refuse_insert before insert" + when,
+                      kStoreJournal),
             SQLITE_OK);
 }
+
+inline void accept_all_items(const char *path = kStorePrimary)
+{
+  ASSERT_EQ(store_sql("drop trigger if exists refuse_update; drop trigger if exists refuse_insert;",
+                      path),
+            SQLITE_OK);
+}
+
+// A write version above 2 in the header: SQLite then only reads the file, as it would one the
+// daemon may not write (file modes do not stop the root user the tests run as). 1 undoes it.
+inline void set_write_version(const char *path, char version)
+{
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(f.is_open()) << path;
+  f.seekp(18);
+  f.put(version);
+}
+
+// The rows of table in a copy as "key=hex(value)" lines, only those that match where when given;
+// empty when the table is not there.
+inline std::string store_rows(const char *path, const std::string &table,
+                              const std::string &where = "1")
+{
+  std::string out;
+  sqlite3 *db = nullptr;
+  if (sqlite3_open(path, &db) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 30000);
+    const std::string sql =
+        "select key||'='||hex(value) from " + table + " where " + where + " order by key";
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void *text, int, char **values, char **) {
+          *static_cast<std::string *>(text) += std::string(values[0] ? values[0] : "NULL") + "\n";
+          return 0;
+        },
+        &out, nullptr);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// The ways the store can refuse a setting after its primary copy took it. apply makes the store
+// refuse the item of key in table (the last of the setting) from now on; remove ends that.
+struct late_refusal {
+  const char *name;
+  void (*apply)(const std::string &table, const std::string &key);
+  void (*remove)();
+};
+inline void backup_refuses(const std::string &table, const std::string &key)
+{
+  refuse_item(table, key, kStoreBackup);
+}
+inline void backup_takes() { accept_all_items(kStoreBackup); }
+inline void backup_read_only(const std::string &, const std::string &)
+{
+  set_write_version(kStoreBackup, 3);
+}
+inline void backup_writable() { set_write_version(kStoreBackup, 1); }
+inline void journal_refuses_101(const std::string &, const std::string &)
+{
+  refuse_journal_state(101);
+}
+inline void journal_refuses_102(const std::string &, const std::string &)
+{
+  refuse_journal_state(102);
+}
+inline void journal_takes() { accept_all_items(kStoreJournal); }
+inline const late_refusal kLateRefusals[] = {
+    {"backup refuses the item", backup_refuses, backup_takes},
+    {"backup read-only", backup_read_only, backup_writable},
+    {"journal refuses 101", journal_refuses_101, journal_takes},
+    {"journal refuses 102", journal_refuses_102, journal_takes},
+};
 
 }  // namespace e2e

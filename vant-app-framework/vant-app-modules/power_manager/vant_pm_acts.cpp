@@ -99,23 +99,27 @@ int vant_app_pm_set_sleep_config(vant_act_ctx *ctx)
   int32_t old_level = vant_pm_read_item(PM_DATA_SLEEP_LEVEL_ID, 0);
   if (old_mode == mode && old_level == level)
     return already();
+  // Applying a mode other than 0 ends the hold ATS24=0 took; a refused change gives it back.
+  bool s24_held = false;
+  vant_app_pm_wake_held("ATS24", &s24_held);
   int rc = vant_app_pm_exec_sleep_config(mode, level);
-  if (rc != 0)
-    return rc;
-  const char *old_lock = vant_pm_sleep_lock_name(old_mode);
-  if (old_mode != mode && old_lock)
-    vant_app_pm_wake_unlock(old_lock);
-  const vant_dm_write_item items[] = {{PM_DATA_SLEEP_LEVEL_ID, &level, sizeof level},
-                                      {PM_DATA_SLEEP_MODE_ID, &mode, sizeof mode}};
-  rc = store(items, 2);
-  if (rc != 0) {
-    // Not saved: the device and the locks go back to the stored mode, which +GTLPMMODE? answers
-    // and the next start applies.
-    if (vant_app_pm_exec_sleep_config(old_mode, old_level) != 0)
-      VANT_LOG(VANT_LOG_ERR, "stored sleep mode not applied again\n");
-    return rc;
+  if (rc == 0) {
+    const char *old_lock = vant_pm_sleep_lock_name(old_mode);
+    if (old_mode != mode && old_lock)
+      vant_app_pm_wake_unlock(old_lock);
+    const vant_dm_write_item items[] = {{PM_DATA_SLEEP_LEVEL_ID, &level, sizeof level},
+                                        {PM_DATA_SLEEP_MODE_ID, &mode, sizeof mode}};
+    rc = store(items, 2);
+    if (rc == 0)
+      return 0;
   }
-  return 0;
+  // Refused part-way or not saved: the device and the locks go back to the stored mode, which
+  // +GTLPMMODE? answers and the next start applies.
+  if (vant_app_pm_exec_sleep_config(old_mode, old_level) != 0)
+    VANT_LOG(VANT_LOG_ERR, "stored sleep mode not applied again\n");
+  if (s24_held && vant_app_pm_wake_lock("ATS24") != 0)
+    VANT_LOG(VANT_LOG_ERR, "ATS24 hold not taken again\n");
+  return rc;
 }
 
 int vant_app_pm_get_sleep_config(vant_act_ctx *ctx)

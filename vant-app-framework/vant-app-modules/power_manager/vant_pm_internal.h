@@ -62,6 +62,9 @@ int vant_app_pm_stop_timer(vant_pm_timer *t);
 bool vant_app_pm_timer_due(vant_pm_timer *t);
 int vant_app_pm_wake_lock(const char *name);
 int vant_app_pm_wake_unlock(const char *name);
+// 0 with *held telling whether the kernel's list names the lock; the list's read failure
+// otherwise (*held false).
+int vant_app_pm_wake_held(const char *name, bool *held);
 // The lock a sleep mode controls; none for a mode outside the table.
 const char *vant_pm_sleep_lock_name(int32_t mode);
 int vant_app_pm_exec_sleep_config(int32_t mode, int32_t level);

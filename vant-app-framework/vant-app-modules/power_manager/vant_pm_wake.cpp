@@ -158,16 +158,26 @@ int vant_app_pm_wake_lock(const char *name)
   return vant_pm_pal_wake_lock(name);
 }
 
+int vant_app_pm_wake_held(const char *name, bool *held)
+{
+  *held = false;
+  // The whole list, so a lock far down it is still found.
+  std::vector<char> list(VANT_PM_WAKE_LOCK_LIST_SIZE, 0);
+  int rc = vant_pm_pal_get_wake_lock_name(list.data(), static_cast<int>(list.size()));
+  if (rc == 0)
+    *held = strstr(list.data(), name) != nullptr;
+  return rc;
+}
+
 int vant_app_pm_wake_unlock(const char *name)
 {
   if (!name)
     return -1;
-  // The whole list, so a lock far down it is still found.
-  std::vector<char> held(VANT_PM_WAKE_LOCK_LIST_SIZE, 0);
-  int rc = vant_pm_pal_get_wake_lock_name(held.data(), static_cast<int>(held.size()));
+  bool held = false;
+  int rc = vant_app_pm_wake_held(name, &held);
   if (rc != 0)
     return rc;
-  if (strstr(held.data(), name))
+  if (held)
     vant_pm_pal_wake_unlock(name);
   else
     VANT_LOG(VANT_LOG_INFO, "lock_name %s is no exist.\n", name);

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "vant_app_dm.h"
+#include "vant_dm_db.h"
+#include "vant_dm_journal.h"
 #include "vant_dm_test_util.h"
 #include "vant_test_log.h"
 
@@ -382,21 +384,27 @@ TEST_F(DmFrontTest, ADamagedPrimaryIsServedFromTheBackup)
   EXPECT_EQ(start_and([](vant_dm_handle *h) { return rd(h, 0x20004); }), "UTC+2");
 }
 
-TEST_F(DmFrontTest, AHalfWrittenWriteIsRepairedAtTheNextStart)
+// A write the backup copy refuses (it cannot be opened) fails whole: the running process and the
+// next start read the old value, which both copies hold. A write cut short after the primary, as
+// a crash leaves it, is completed into the backup at the next start.
+TEST_F(DmFrontTest, ARefusedWriteStaysOldACutShortOneIsCompletedAtTheNextStart)
 {
   EXPECT_EQ(start_and([](vant_dm_handle *h) {
               std::ostringstream s;
               s << wr(h, 0x20004, "old") << " ";
-              // The backup copy cannot be written: the write stops after the primary.
+              // The backup copy cannot be opened: the write is refused after the primary took it.
               vant_dm_set_db_path(VANT_DM_KIND_SQLITE, "/data/", "/nowhere/");
               s << wr(h, 0x20004, "new") << " " << rd(h, 0x20004);
               return s.str();
             }),
             "0 -1 old");
-  EXPECT_EQ(query(kPrimary, "select value from DEVICE"), Rows{{"new"}});
-  EXPECT_EQ(query(kBackup, "select value from DEVICE"), Rows{{"old"}});
   EXPECT_EQ(query("/data/state.db", "select state from state"), Rows{{"101"}});
+  EXPECT_EQ(start_and([](vant_dm_handle *h) { return rd(h, 0x20004); }), "old");
+  for (const char *path : {kPrimary, kBackup})
+    EXPECT_EQ(query(path, "select value from DEVICE"), Rows{{"old"}}) << path;
 
+  ASSERT_EQ(dm_write_db(kPrimary, "DEVICE", 0x20004, "TIMEZONE", 5, "new", 3), 0);
+  ASSERT_EQ(dm_write_state_db("DEVICE", 0x20004, "TIMEZONE", 5, 3, DM_WRITE_BACKUP_BEGUN), 0);
   EXPECT_EQ(start_and([](vant_dm_handle *h) { return rd(h, 0x20004); }), "new");
   EXPECT_EQ(query(kBackup, "select value,crc from DEVICE"),
             query(kPrimary, "select value,crc from DEVICE"));

@@ -8,6 +8,7 @@
 #include "vant_dm_conn.h"
 #include "vant_dm_crc.h"
 #include "vant_dm_row.h"
+#include "vant_dm_undo.h"
 #include "vant_log.h"
 
 namespace {
@@ -193,7 +194,8 @@ int dm_write_db(const char *path, const char *table, int32_t id, const char *key
   return dm_write_db_rows(path, &row, 1);
 }
 
-int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count)
+int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count,
+                     std::vector<dm_db_saved_row> *before)
 {
   if (!path) {
     VANT_LOG(VANT_LOG_ERR, "%s NULL\n", "dm_write_db");
@@ -212,12 +214,8 @@ int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count)
     VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
     return -1;
   }
-  static const dm_row_form forms[2] = {
-      {"update %s set id=?2, type=?3, len=?4, crc=?5, value=?6 where key=?1",
-       "[%d] sqlite3_prepare error, rc: %d\n", "[%d] bind_blob error, rc: %d\n"},
-      {"insert into %s (id, key, type, len, crc, value) values(?2, ?1, ?3, ?4, ?5, ?6)",
-       "[%d] sqlite3_prepare error, %d\n", "[%d] bind_blob error, %d\n"},
-  };
+  if (before && dm_save_rows(conn.db, rows, count, before) != 0)
+    return -1;
   for (size_t i = 0; i < count; i++) {
     const dm_db_row &row = rows[i];
     if (sqlite3_exec(conn.db, dm_row_sql(kCreateItemTable, row.table).c_str(), nullptr, nullptr,
@@ -228,7 +226,7 @@ int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count)
     const int32_t crc =
         static_cast<int32_t>(check_value(row.data, static_cast<size_t>(row.length)));
     VANT_LOG(VANT_LOG_DEBUG, "wr crc: 0x%x\n", static_cast<unsigned>(crc));
-    if (dm_row_put(conn.db, row.table, row.key, forms, [&](sqlite3_stmt *st) {
+    if (dm_row_put(conn.db, row.table, row.key, kDmItemRowForms, [&](sqlite3_stmt *st) {
           sqlite3_bind_int(st, 2, row.id);
           sqlite3_bind_int(st, 3, row.type);
           sqlite3_bind_int(st, 4, row.length);

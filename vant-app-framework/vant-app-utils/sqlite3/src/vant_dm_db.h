@@ -82,6 +82,10 @@ enum dm_rows_need {
 // (dm_write_db, dm_pal_write, dm_write_state_db), not the group form it was called in, so that
 // the module's log reads as it always has for the people and filters that look for those names.
 bool dm_rows_sound(const dm_db_row *rows, size_t count, dm_rows_need need, const char *op);
+struct dm_db_saved_row;
 // Stores every row as dm_write_db does, all in one transaction: after a failure or a crash the
 // copy holds all of them or none. Results as dm_write_db; a bad row fails before the file opens.
-int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count);
+// With before, the same transaction first records what the copy held for the rows
+// (dm_save_rows), so that the write can be undone later.
+int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count,
+                     std::vector<dm_db_saved_row> *before = nullptr);

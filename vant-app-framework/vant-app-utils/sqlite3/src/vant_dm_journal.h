@@ -14,7 +14,8 @@
 
 enum {
   DM_WRITE_PRIMARY_BEGUN = 100,  // the primary copy may or may not hold the new value
-  DM_WRITE_BACKUP_BEGUN = 101,   // the primary holds it; the backup may not
+  DM_WRITE_BACKUP_BEGUN = 101,   // the primary holds it (or the old value again, when the write
+                                 // failed and was undone); the backup may not
   DM_WRITE_DONE = 102,           // both copies hold it
 };
 

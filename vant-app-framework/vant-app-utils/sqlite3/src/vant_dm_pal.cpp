@@ -1,7 +1,10 @@
 #include "vant_dm_pal.h"
 
+#include <vector>
+
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
+#include "vant_dm_undo.h"
 #include "vant_log.h"
 
 namespace {
@@ -24,13 +27,25 @@ int dm_pal_write_rows(const dm_db_row *rows, size_t count)
 {
   if (!dm_rows_sound(rows, count, DM_ROWS_STORABLE, "dm_pal_write"))
     return -1;
+  std::vector<dm_db_saved_row> primary_before, backup_before;
   if (dm_write_state_rows(rows, count, DM_WRITE_PRIMARY_BEGUN) < 0 ||
-      dm_write_db_rows(dm_sqlite_primary_path(), rows, count) < 0 ||
-      dm_write_state_rows(rows, count, DM_WRITE_BACKUP_BEGUN) < 0 ||
-      dm_write_db_rows(dm_sqlite_backup_path(), rows, count) < 0 ||
-      dm_write_state_rows(rows, count, DM_WRITE_DONE) < 0)
+      dm_write_db_rows(dm_sqlite_primary_path(), rows, count, &primary_before) < 0)
     return -1;
-  return 0;
+  const bool backup_written =
+      dm_write_state_rows(rows, count, DM_WRITE_BACKUP_BEGUN) >= 0 &&
+      dm_write_db_rows(dm_sqlite_backup_path(), rows, count, &backup_before) >= 0;
+  if (backup_written && dm_write_state_rows(rows, count, DM_WRITE_DONE) >= 0)
+    return 0;
+  // The write is refused after the primary took it: both copies get back what they held, so that
+  // neither a read now nor the repair at the next start (which copies the primary's rows into the
+  // backup at 101) brings the refused values back. The backup first: a crash between the two
+  // leaves the new values in the primary, which the repair then completes; a crash inside either
+  // leaves that copy all old or all new.
+  if (backup_written && dm_restore_db_rows(dm_sqlite_backup_path(), backup_before) != 0)
+    VANT_LOG(VANT_LOG_ERR, "refused write not undone in the backup\n");
+  if (dm_restore_db_rows(dm_sqlite_primary_path(), primary_before) != 0)
+    VANT_LOG(VANT_LOG_ERR, "refused write not undone in the primary\n");
+  return -1;
 }
 
 int dm_pal_read(const char *item_table, const char *item_key, void *buffer, int32_t size)

@@ -10,11 +10,13 @@
 #include "vant_dm_db.h"
 
 // Journal 100, primary, journal 101, backup, journal 102; each step only after the one before
-// succeeded. 0 when all five did; -1 otherwise (the journal keeps the last state written).
+// succeeded. 0 when all five did; -1 otherwise. A step that fails after the primary's commit has
+// both copies put back as they were before the write; the journal keeps the last state written.
 int dm_pal_write(const char *item_table, int32_t id, const char *item_key, int32_t type,
                  const void *data, int32_t length);
 // The same steps for several items, each copy written in one transaction and the journal naming
-// them all: after a crash each copy holds all of them old or all new. 0, or -1 as dm_pal_write.
+// them all: after a failure or a crash each copy holds all of them old or all new. 0, or -1 as
+// dm_pal_write.
 int dm_pal_write_rows(const dm_db_row *rows, size_t count);
 // Bytes delivered (min(size, stored length)); -1 no row in the copy that answered, or bad
 // argument; -100, -101 or -102 from the backup when the primary failed too.

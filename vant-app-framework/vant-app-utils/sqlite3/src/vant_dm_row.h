@@ -82,6 +82,15 @@ struct dm_row_form {
   const char *bind_error;
 };
 
+// The ways to store an item row of a copy (bound: ?1 key, ?2 id, ?3 type, ?4 len, ?5 crc, ?6
+// value).
+inline constexpr dm_row_form kDmItemRowForms[2] = {
+    {"update %s set id=?2, type=?3, len=?4, crc=?5, value=?6 where key=?1",
+     "[%d] sqlite3_prepare error, rc: %d\n", "[%d] bind_blob error, rc: %d\n"},
+    {"insert into %s (id, key, type, len, crc, value) values(?2, ?1, ?3, ?4, ?5, ?6)",
+     "[%d] sqlite3_prepare error, %d\n", "[%d] bind_blob error, %d\n"},
+};
+
 // Updates the key's row in place, or inserts it when there is none (forms: the update, then the
 // insert), inside the caller's transaction. bind(stmt) binds every parameter but the key and gives
 // the result of the blob's bind. 0, or -1 with the failure logged.

@@ -303,15 +303,23 @@ TEST_F(DmStoreTest, DbPathsFollowTheirDirectories)
   EXPECT_STREQ(dm_sqlite_backup_path(), "/tmp/bconfigbak.db");
 }
 
+// Leaves the store as a write of rows cut short after the primary leaves it (a crash, or an
+// earlier build that stopped there): the new values in the primary only, the journal at 101.
+void cut_short_after_primary(const dm_db_row *rows, size_t count)
+{
+  ASSERT_EQ(dm_write_state_rows(rows, count, DM_WRITE_PRIMARY_BEGUN), 0);
+  ASSERT_EQ(dm_write_db_rows(kPrimary, rows, count), 0);
+  ASSERT_EQ(dm_write_state_rows(rows, count, DM_WRITE_BACKUP_BEGUN), 0);
+}
+
 // A write cut short after the primary: the next start copies the primary's row into the backup.
 class DmJournalTest : public DmStoreTest {
  protected:
   void interrupted_write()
   {
     ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "old"), 0);
-    dm_sqlite_set_db_path("/data/", "/nowhere/");
-    ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "new!", 0x20005, 6), -1);
-    dm_sqlite_set_db_path("/data/", "/data/");
+    const dm_db_row row = {"DEVICE", 0x20005, "TIMEZONE", 6, "new!", 4};
+    cut_short_after_primary(&row, 1);
     ASSERT_EQ(journal(), (std::vector<std::string>{"DEVICE", "131077", "TIMEZONE", "6", "4", "101"}));
   }
   Rows backup_row() { return query(kBackup, "select id,key,type,len,crc,value from DEVICE"); }
@@ -489,17 +497,15 @@ TEST_F(DmStoreTest, SeveralItemsAreOneWriteOfEachCopy)
   EXPECT_EQ(query(kState, "select key from state"), Rows{{"write_state"}});
 }
 
-// The backup refuses part of the setting after the primary took all of it: the next start copies
-// every item of the write, not only the first.
+// A setting cut short after the primary took all of it: the next start copies every item of the
+// write, not only the first.
 TEST_F(DmJournalTest, HalfWrittenSettingIsRepairedWhole)
 {
   const Setting old_setting{{"d0", "a0", "s0"}}, new_setting{{"d1!", "a1!", "s1!"}};
   std::vector<dm_db_row> rows = old_setting.rows();
   ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
-  refuse_last_item(kBackup);
   rows = new_setting.rows();
-  EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
-  query(kBackup, "drop trigger refuse");
+  cut_short_after_primary(rows.data(), rows.size());
   EXPECT_EQ(query(kState, "select state from state"), (Rows{{"101"}, {"101"}, {"101"}}));
   EXPECT_EQ(setting_in(kPrimary), setting_rows(new_setting));
   EXPECT_EQ(setting_in(kBackup), setting_rows(old_setting));
@@ -513,10 +519,8 @@ TEST_F(DmJournalTest, HalfWrittenSettingIsRepairedWhole)
   SetUp();
   rows = old_setting.rows();
   ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
-  refuse_last_item(kBackup);
   rows = new_setting.rows();
-  EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
-  query(kBackup, "drop trigger refuse");
+  cut_short_after_primary(rows.data(), rows.size());
   query(kPrimary, "update DEVICE set crc=crc+1 where key='SYSCMD'");
   EXPECT_EQ(dm_sqlite_check_database(), DM_DB_BAD_CHECK);
   EXPECT_EQ(setting_in(kBackup), setting_rows(old_setting));
