@@ -2,6 +2,7 @@
 
 #include "com_thread.h"
 #include "config_updater.h"
+#include "config_updater_ex.h"
 #include "foat_log.h"
 #include "kxe_edit.h"
 #include "platform_devices.h"
@@ -380,10 +381,13 @@ void CDuiFrameWnd::OnRebootResult(bool succeeded, uintptr_t wParam)
 {
   EnableControlsAfterUpdate();
   m_pTips->SetAttribute(L"textcolor", succeeded ? L"#FF66FF55" : L"#FFEE2200");
-  if (!succeeded)
-    m_pTips->SetText(L"Update Failed! Reboot The Device And Retry!");
-  else
-    m_pTips->SetText(wParam == 1 ? L"Update Succeed! Reboot Succeed!" : L"Update Succeed! Please Reboot The Device!");
+  CStringW tips = !succeeded     ? L"Update Failed! Reboot The Device And Retry!"
+                  : wParam == 1 ? L"Update Succeed! Reboot Succeed!"
+                                : L"Update Succeed! Please Reboot The Device!";
+  const CStringW problem = CConfigUpdaterEx::GetInstance().WriteProblem();
+  if (!problem.IsEmpty())
+    tips += L" " + problem;  // the record is what others read of this run
+  m_pTips->SetText(tips.c_str());
   ReapplyPlatform();
   OnUpdateFinished(succeeded ? 1 : 2);
 }

@@ -4,6 +4,7 @@
 
 #include "com_thread.h"
 #include "config_updater.h"
+#include "config_updater_ex.h"
 #include "main_window.h"
 #include "port_select_window.h"
 #include "text_convert.h"
@@ -205,6 +206,7 @@ void CDuiFrameWnd::StartUpdate()
     PrepareUpdateUi();
     worker.m_strPortText = portText;
     worker.m_strFwFile = file;
+    CConfigUpdaterEx::GetInstance().ResetWriteState();  // this run's record writes are yet to come
     worker.StartThread(GetHWND(), platform, 1);
     return;
   }

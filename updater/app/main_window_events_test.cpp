@@ -1,5 +1,6 @@
 // The main window's control events: refusals before a start, the starts themselves, the erase-all
 // question, the port choice, the reconnect delay and the caption buttons.
+#include "config_updater_ex.h"
 #include "contrast_test_util.h"
 #include "port_select_window.h"
 #include "window_test_util.h"
@@ -82,6 +83,30 @@ TEST_F(EventsTest, WholePackageStartFillsTheWorkerAndDisablesTheInputs)
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[1].value, 2);
   EXPECT_EQ(runs[1].portText, L"");
+}
+
+// A record the run could not write is told with the end status; the next whole-package start
+// forgets it.
+TEST_F(EventsTest, EndStatusTellsOfARecordNotWrittenUntilTheNextWholeStart)
+{
+  const std::filesystem::path record = dir_.path() / "UpgradeResult.ini";
+  std::filesystem::create_directory(record);  // neither written nor removed
+  CConfigUpdaterEx &r = CConfigUpdaterEx::GetInstance();
+  r.ResetWriteState();
+  EXPECT_FALSE(r.Save());
+  const CDuiString failed = L"Update Failed! Reboot The Device And Retry!";
+  Ready(1, L"radio1", L"USB AT Port (COM7)", L"prog_firehose.mbn");
+  main_->SendMessage(WM_UPD_REBOOT_FAILED, 0, 0);
+  EXPECT_EQ(C(L"Tips_LB")->GetText(),
+            failed + L" UpgradeResult.ini could not be written or removed: what it holds is not this run's result!");
+
+  Ready(1, L"radio1", L"USB AT Port (COM7)", L"prog_firehose.mbn");
+  Click(L"DownLoadBt");
+  EXPECT_EQ(Runs().size(), 1u);
+  main_->SendMessage(WM_UPD_REBOOT_FAILED, 0, 0);
+  EXPECT_EQ(C(L"Tips_LB")->GetText(), failed);
+  std::filesystem::remove(record);
+  r.ResetWriteState();
 }
 
 TEST_F(EventsTest, EraseAllAsksFirstAndACancelStartsNothing)

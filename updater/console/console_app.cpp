@@ -5,11 +5,21 @@
 #include "com_thread.h"
 #include "command_line.h"
 #include "config_updater.h"
+#include "config_updater_ex.h"
 #include "foat_log.h"
 #include "platform_instance.h"
+#include "platform_text.h"
 #include "whole_update.h"
 
 namespace {
+
+// Callers read the run's outcome from the record: one that could not be written must be said.
+void ReportRecordProblem()
+{
+  const CStringW problem = CConfigUpdaterEx::GetInstance().WriteProblem();
+  if (!problem.IsEmpty())
+    printf("[ERROR] %s\n", mfplat::WideToAnsi(problem).c_str());
+}
 
 void RunConsole(int argc, wchar_t **argv)
 {
@@ -23,6 +33,7 @@ void RunConsole(int argc, wchar_t **argv)
   if (FindComPortOfDevice(info.m_nPort, friendlyName) != 1) {
     printf("[ERROR] COM%dis not found.\n", info.m_nPort);
     RecordUpdateFail();  // a calling script reads this run's outcome, not an older one
+    ReportRecordProblem();
     return;
   }
   CConfigUpdater::GetInstance().Load(L"ATSettings.ini");
@@ -37,6 +48,7 @@ void RunConsole(int argc, wchar_t **argv)
   worker.m_strFwFile = info.m_strFile;
   worker.StartThread(nullptr, info.m_nMode, 1);
   worker.WaitWholeThread();
+  ReportRecordProblem();
   printf("Done. \n");
 }
 

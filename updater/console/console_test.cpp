@@ -142,6 +142,46 @@ TEST_F(ConsoleTest, PortNotFoundForEveryAcceptedForm)
   UnsetEnv("MODFLASH_DEVICES");
 }
 
+// A record that cannot be written is said before the end (the exit code stays 2): a folder in its
+// place can be neither written nor removed; natively a full disk is tried too, after which no older
+// SUCCESS is left to answer for the run.
+TEST_F(ConsoleTest, RecordThatCannotBeWrittenIsSaid)
+{
+  SetEnv("MODFLASH_DEVICES", (dir_.path() / "devices.txt").string());
+  const auto record = dir_.path() / "UpgradeResult.ini";
+  {
+    SCOPED_TRACE("port not found, a folder in the record's place");
+    WriteBytes(dir_.path() / "devices.txt", "");
+    std::filesystem::create_directory(record);
+    auto r = Run({L"-p=7", L"-m=1", L"-f=prog.mbn"});
+    std::filesystem::remove(record);
+    EXPECT_EQ(LineEnds("[ERROR] COM7is not found.\n[ERROR] UpgradeResult.ini could not be written or removed: "
+                       "what it holds is not this run's result!\n"),
+              r.first);
+    EXPECT_EQ(2, r.second);
+  }
+#ifndef _WIN32
+  {
+    SCOPED_TRACE("a run on a full disk");
+    WriteBytes(dir_.path() / "devices.txt",
+               "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel AT Port (COM7)\tCOM7\n");
+    RecordSuccess();
+    std::pair<std::string, int> r;
+    {
+      NoFileGrowth full;
+      r = Run({L"-p=7", L"-m=3", L"-f=prog.mbn"});  // no known platform: a failed run
+    }
+    const std::string end =
+        "[ERROR] UpgradeResult.ini could not be written: this run's result is not recorded!\nDone. \n";
+    ASSERT_GE(r.first.size(), end.size()) << r.first;
+    EXPECT_EQ(end, r.first.substr(r.first.size() - end.size()));
+    EXPECT_EQ(2, r.second);
+    EXPECT_FALSE(std::filesystem::exists(record));
+  }
+#endif
+  UnsetEnv("MODFLASH_DEVICES");
+}
+
 #ifndef _WIN32
 // Every run leaves its own outcome in the record: no known platform fails; a MediaTek run records
 // as the firehose download does, also when its tool hangs and is stopped at its ceiling. Only that

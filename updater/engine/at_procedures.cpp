@@ -261,7 +261,11 @@ int CUpdateProcedure::SwitchToEdl(const CStringW &, char *&buffer, int &length) 
   return 1;
 }
 
-int IsVersionChanged(const CStringA &before, const CStringA &after) { return before == after ? -1 : 1; }
+// A version that could not be read confirms no change.
+int IsVersionChanged(const CStringA &before, const CStringA &after)
+{
+  return before.IsEmpty() || after.IsEmpty() || before == after ? -1 : 1;
+}
 
 int GetCurModuleFwInfo(CStringW &version)
 {

@@ -81,8 +81,13 @@ TEST_F(ProcedureTest, VersionModelAndVersionChange)
   EXPECT_NE(log.find("**************************TEST**************************----0"), std::string::npos);
   EXPECT_NE(log.find("**************************TEST**************************----1"), std::string::npos);
 
-  EXPECT_EQ(IsVersionChanged("V1", "V2"), 1);
-  EXPECT_EQ(IsVersionChanged("V1", "V1"), -1);
+  // A version that was not read (empty) never confirms a change.
+  const struct {
+    const char *before, *after;
+    int changed;
+  } versions[] = {{"V1", "V2", 1}, {"V1", "V1", -1}, {"v1", "V1", 1}, {"", "V1", -1}, {"V1", "", -1}, {"", "", -1}};
+  for (const auto &v : versions)
+    EXPECT_EQ(IsVersionChanged(v.before, v.after), v.changed) << "[" << v.before << "] [" << v.after << "]";
 }
 
 TEST_F(ProcedureTest, ReadinessTries)

@@ -109,6 +109,7 @@ void LogForKind(int kind, const CStringA &text);
 
 // The direct query of the module's firmware version on its AT port (kit port closed meanwhile).
 int GetCurModuleFwInfo(CStringW &version);
+// 1 when both versions were read and differ, else -1.
 int IsVersionChanged(const CStringA &before, const CStringA &after);
 
 // Searches of the main window, over the present devices.

@@ -11,9 +11,9 @@ CStringW CConfig::GetProfileString(const CStringW &section, const CStringW &key,
   return mfplat::IniRead(section, key, def, m_strIniPath);
 }
 
-void CConfig::WriteProfileString(const CStringW &section, const CStringW &key, const CStringW &value) const
+bool CConfig::WriteProfileString(const CStringW &section, const CStringW &key, const CStringW &value) const
 {
-  mfplat::IniWrite(section, key, value, m_strIniPath);
+  return mfplat::IniWrite(section, key, value, m_strIniPath);
 }
 
 void CConfig::GetModuleDirectory(wchar_t *buffer)

@@ -13,8 +13,8 @@ class CConfig {
   // The value from the file, or the default when the file, section or key is missing; at most
   // 1023 characters.
   CStringW GetProfileString(const CStringW &section, const CStringW &key, const CStringW &def) const;
-  // Failures are not reported.
-  void WriteProfileString(const CStringW &section, const CStringW &key, const CStringW &value) const;
+  // False when the file could not be written.
+  bool WriteProfileString(const CStringW &section, const CStringW &key, const CStringW &value) const;
 
   // The program's directory, ending in a separator, into a buffer of 260 wide characters.
   static void GetModuleDirectory(wchar_t *buffer);

@@ -1,5 +1,7 @@
 #include "config_updater_ex.h"
 
+#include "platform_files.h"
+
 namespace {
 const wchar_t kRecordFile[] = L"UpgradeResult.ini";
 const wchar_t kSection[] = L"RECORD_INFO";
@@ -25,19 +27,39 @@ void CConfigUpdaterEx::LoadFromFile(const CStringW &path)
   Identity = GetProfileString(kSection, L"Identity", L"");
 }
 
-void CConfigUpdaterEx::Save() { SaveToFile(GetModuleDirectory() + kRecordFile); }
+bool CConfigUpdaterEx::Save() { return SaveToFile(GetModuleDirectory() + kRecordFile); }
 
-void CConfigUpdaterEx::SaveToFile(const CStringW &path)
+bool CConfigUpdaterEx::SaveToFile(const CStringW &path)
 {
   SetIniPath(path);
   GetLocalTimeString(Time);
-  WriteProfileString(kSection, L"Time", Time);
-  WriteProfileString(kSection, L"Step", Step);
-  WriteProfileString(kSection, L"NeedRte", NeedRte);
-  WriteProfileString(kSection, L"RtePath", RtePath);
-  WriteProfileString(kSection, L"RteFile", RteFile);
-  WriteProfileString(kSection, L"Result", Result);
+  // Every key is tried: should the file not go either, as much of it as can be is this run's.
+  bool written = WriteProfileString(kSection, L"Time", Time);
+  written = WriteProfileString(kSection, L"Step", Step) && written;
+  written = WriteProfileString(kSection, L"NeedRte", NeedRte) && written;
+  written = WriteProfileString(kSection, L"RtePath", RtePath) && written;
+  written = WriteProfileString(kSection, L"RteFile", RteFile) && written;
+  written = WriteProfileString(kSection, L"Result", Result) && written;
   // Written when there is something to say, or to blank what an earlier run said.
   if (!Identity.IsEmpty() || !GetProfileString(kSection, L"Identity", L"").IsEmpty())
-    WriteProfileString(kSection, L"Identity", Identity);
+    written = WriteProfileString(kSection, L"Identity", Identity) && written;
+  if (written)
+    return true;
+  // Readers take a missing record for a failed run; an older SUCCESS, or half of one, would pass.
+  const int state = mfplat::RemoveFile(path) ? kNotWritten : kStale;
+  if (state > m_writeState)
+    m_writeState = state;
+  return false;
+}
+
+CStringW CConfigUpdaterEx::WriteProblem() const
+{
+  switch (GetWriteState()) {
+    case kNotWritten:
+      return L"UpgradeResult.ini could not be written: this run's result is not recorded!";
+    case kStale:
+      return L"UpgradeResult.ini could not be written or removed: what it holds is not this run's result!";
+    default:
+      return L"";
+  }
 }

@@ -1,7 +1,11 @@
 // The record of a whole-package download's outcome in "UpgradeResult.ini", section RECORD_INFO.
 // Besides its six keys it may note that the module's identity was not written back after the
 // download (key Identity); the key stands in the file only while it says so.
+// A record that cannot be written whole is removed, so that no older run's record (or half of
+// one) answers for this run; the run's end tells what happened through WriteProblem.
 #pragma once
+
+#include <atomic>
 
 #include "config.h"
 
@@ -12,8 +16,16 @@ class CConfigUpdaterEx : public CConfig {
 
   void Load();  // "UpgradeResult.ini" in the program directory
   void LoadFromFile(const CStringW &path);
-  void Save();
-  void SaveToFile(const CStringW &path);  // renews Time, then writes all six keys (and Identity)
+  // Renew Time, then write all six keys (and Identity); false when the record could not be written.
+  bool Save();
+  bool SaveToFile(const CStringW &path);
+
+  // How the writes since the last reset went; a failure stays until the next reset.
+  enum WriteState { kWritten, kNotWritten /* and removed */, kStale /* not even removed */ };
+  WriteState GetWriteState() const { return static_cast<WriteState>(m_writeState.load()); }
+  void ResetWriteState() { m_writeState = kWritten; }
+  // What a run's end tells of a record it could not write; empty when every write went through.
+  CStringW WriteProblem() const;
 
   CStringW GetStep() const { return Step; }
   CStringW GetNeedRte() const { return NeedRte; }
@@ -31,4 +43,5 @@ class CConfigUpdaterEx : public CConfig {
  private:
   CStringW Time, Step, NeedRte, RtePath, RteFile, Result;
   CStringW Identity;  // empty, or what was not written back, such as "SN_IMEI_NOT_RESTORED"
+  std::atomic<int> m_writeState{kWritten};  // written by the worker, read by the window
 };

@@ -204,7 +204,18 @@ unsigned FoatUpdate(void *arg)
   }
   Status(w, "[Foat Info]---> Step 3: Get module current FW version informations...");
   CStringA versionBefore;
-  w.Get_VER(1, w.m_port, versionBefore);
+  if (w.Get_VER(1, w.m_port, versionBefore) != 1) {
+    // Without the version before, a module that comes back unchanged would pass for updated.
+    const char *t =
+        "[Foat Info]---> Step 3-1: Get module current FW version failed, update stopped, please check module!!!";
+    Status(w, t);
+    PostWindowText(DeltaWindow(w), WM_UPD_TOOL_TEXT, NewWindowText(t));  // stays in the log view
+    Log(t);
+    w.ClosePort(w.m_port);
+    Post(w, WM_UPD_FAILED, 0);
+    ReleaseRecord(w);
+    return 0;
+  }
 
   const bool ok = RunDelta(w, versionBefore);
   w.ClosePort(w.m_port);

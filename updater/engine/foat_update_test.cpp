@@ -251,6 +251,24 @@ TEST_F(FoatTest, VersionMustChange)
   }
 }
 
+// A module that does not tell its version before the transfer could come back unchanged and
+// pass for updated: the run stops before anything is sent.
+TEST_F(FoatTest, UnreadVersionBeforeStopsTheRunBeforeTheTransfer)
+{
+  Package(1000);
+  Scenario s;
+  s.ati8Late = true;  // and no new version once started
+  Run(s);
+  const std::string stopped =
+      "[Foat Info]---> Step 3-1: Get module current FW version failed, update stopped, please check module!!!";
+  EXPECT_TRUE(Said(stopped));
+  EXPECT_EQ(Messages(WM_UPD_FAILED).size(), 1u);
+  EXPECT_EQ(Ends(), 1u);
+  EXPECT_EQ(sim_.announced, -1);
+  EXPECT_EQ(sim_.started, 0);
+  EXPECT_EQ(worker_.m_deltaThread.handle, 0u);
+}
+
 TEST_F(FoatTest, RefusedHeaderSendsNoPacketBytes)
 {
   Package(1000000);

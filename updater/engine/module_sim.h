@@ -32,6 +32,7 @@ struct Scenario {
   bool unlocked = false;  // +GTSN writes allowed
   bool silent = false;    // answers nothing at all
   bool ati8Only = false;  // answers ATI8 and nothing else
+  bool ati8Late = false;  // leaves ATI8 unanswered until a delta was started
   int deltaStartFails = 0;   // start commands answered ERROR before one is taken
   std::string versionAfter;  // the version once a delta was started (empty: unchanged)
   long long refuseHeader = -1;  // the packet index whose header is answered ERROR
@@ -150,7 +151,7 @@ class ModuleSim {
         key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     std::string arg = eq == std::string::npos ? "" : line.substr(eq + 1);
     if (key == "ATI8")
-      return Ok(Q(s_.version));
+      return s_.ati8Late && d_.started == 0 ? "" : Ok(Q(s_.version));
     if (s_.ati8Only)
       return "";
     if (key == "AT+CGMR?")

@@ -166,4 +166,47 @@ TEST_F(SettingsTest, SavingAgainRenewsTimeAndKeepsTheRest)
   EXPECT_EQ(back.GetResult(), L"FAIL");
 }
 
+// A record that cannot be written must not leave an older SUCCESS (or half of one) to answer for
+// the run: it is removed, and what happened stays told until the next run starts.
+TEST_F(SettingsTest, RecordThatCannotBeWritten)
+{
+  const std::filesystem::path file = dir_.path() / "UpgradeResult.ini";
+  const std::string older =
+      "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n";
+  CConfigUpdaterEx r;
+  EXPECT_EQ(r.GetWriteState(), CConfigUpdaterEx::kWritten);
+  EXPECT_EQ(r.WriteProblem(), L"");
+#ifndef _WIN32
+  {
+    SCOPED_TRACE("the disk is full");
+    mftest::WriteBytes(file, older);
+    r.Load();
+    r.SetResult(L"FAIL");
+    {
+      mftest::NoFileGrowth full;
+      EXPECT_FALSE(r.Save());
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));  // no record rather than the older one
+    EXPECT_EQ(r.GetWriteState(), CConfigUpdaterEx::kNotWritten);
+    EXPECT_EQ(r.WriteProblem(), L"UpgradeResult.ini could not be written: this run's result is not recorded!");
+  }
+#endif
+  {
+    SCOPED_TRACE("a folder stands in its place");
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(r.Save());
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    EXPECT_EQ(r.GetWriteState(), CConfigUpdaterEx::kStale);
+    EXPECT_EQ(r.WriteProblem(),
+              L"UpgradeResult.ini could not be written or removed: what it holds is not this run's result!");
+  }
+  // A later write that goes through does not hide it; the next run's reset does.
+  std::filesystem::remove(file);
+  EXPECT_TRUE(r.Save());
+  EXPECT_EQ(r.GetWriteState(), CConfigUpdaterEx::kStale);
+  r.ResetWriteState();
+  EXPECT_EQ(r.GetWriteState(), CConfigUpdaterEx::kWritten);
+  EXPECT_EQ(r.WriteProblem(), L"");
+}
+
 }  // namespace

@@ -52,5 +52,7 @@ bool ReadWholeFile(const std::wstring &path, std::string &out);
 // Writes a new file beside path and renames it over path, so readers see the old or the new
 // content and never half a file.
 bool ReplaceFile(const std::wstring &path, const std::string &content);
+// Removes a file; true when no file stands at path afterwards (also when there was none).
+bool RemoveFile(const std::wstring &path);
 
 }  // namespace mfplat

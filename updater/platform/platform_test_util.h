@@ -1,7 +1,13 @@
-// Test helpers of the updater: a scratch folder removed afterwards, and file contents.
+// Test helpers of the updater: a scratch folder removed afterwards, file contents, and (POSIX) a
+// full disk.
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -54,5 +60,31 @@ inline void WriteBytes(const std::filesystem::path &p, const std::string &bytes)
 {
   std::ofstream(p, std::ios::binary) << bytes;
 }
+
+#ifndef _WIN32
+// A full disk, which root meets too: while this lives no file of this process, or of a program it
+// starts, grows past 0 bytes (the write fails); files are still read, made empty and removed.
+class NoFileGrowth {
+ public:
+  NoFileGrowth() : oldHandler_(std::signal(SIGXFSZ, SIG_IGN))
+  {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoFileGrowth()
+  {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  NoFileGrowth(const NoFileGrowth &) = delete;
+  NoFileGrowth &operator=(const NoFileGrowth &) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
+};
+#endif
 
 }  // namespace mftest

@@ -123,4 +123,6 @@ bool ReplaceFile(const std::wstring &path, const std::string &content)
   return true;
 }
 
+bool RemoveFile(const std::wstring &path) { return unlink(Native(path).c_str()) == 0 || errno == ENOENT; }
+
 }  // namespace mfplat

@@ -97,4 +97,12 @@ bool ReplaceFile(const std::wstring &path, const std::string &content)
   return true;
 }
 
+bool RemoveFile(const std::wstring &path)
+{
+  if (DeleteFileW(path.c_str()))
+    return true;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace mfplat
