@@ -81,6 +81,10 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
     }
   }
 
+  // The ceiling counts from just before the start: whoever sees the tool up sees its time running.
+  const int ceilingSeconds = CeilingSeconds();
+  const uint32_t ceilingMs = static_cast<uint32_t>(ceilingSeconds) * 1000;
+  uint32_t start = mfplat::TickCount();
   mfplat::ToolProcess tool;
   switch (tool.Start(argv)) {
     case mfplat::ToolProcess::kPipeFailed:
@@ -105,9 +109,6 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
 
   ToolOutputScan scan;
   char buffer[2048];
-  const int ceilingSeconds = CeilingSeconds();
-  const uint32_t ceilingMs = static_cast<uint32_t>(ceilingSeconds) * 1000;
-  uint32_t start = mfplat::TickCount();
   // A tool still running at the ceiling, with output or without, is ended with all it started.
   auto outOfTime = [&] {
     std::string text = kit::Format("[error] The tool did not finish within %d s, it is stopped!\n", ceilingSeconds);

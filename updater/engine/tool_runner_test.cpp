@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "config_updater.h"
@@ -269,8 +270,10 @@ TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
 }
 
 // The ceiling counts from the tool's start whatever it prints: once the engine's clock has passed
-// it, no more output is taken and the tool is ended with its child. The clock moves while the first
-// chunk is handled; the rest of the output, written at once, is waiting by then.
+// it, no more output is taken and the tool is ended with its child. The clock moves once the tool
+// is up, when the run tells so (what the run did until then counts too), or while the first chunk
+// is handled; the rest of the output, written at once, is waiting by then. A run that did not
+// count that move would wait for ever: the clock moves once more after a minute.
 TEST_F(ToolRunnerTest, CeilingHoldsWhileTheToolKeepsPrinting)
 {
   WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
@@ -278,22 +281,44 @@ TEST_F(ToolRunnerTest, CeilingHoldsWhileTheToolKeepsPrinting)
   std::string output;
   for (int i = 0; i < 200; ++i)  // more than one read takes, less than one write
     output += "Progress " + std::to_string(i % 10) + "%\n";
-  auto tool = Tool(output.c_str());
-  WriteBytes(tool.string() + ".hang", "");
-  int chunks = 0;
-  sink_.onPost = [&](const RecordingSink::Posted &p) {
-    if (p.message == WM_UPD_TOOL_TEXT && p.lParam == 99 && chunks++ == 0)
-      clock_.Advance(45001);
-  };
-  EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
-  sink_.onPost = nullptr;
-  EXPECT_EQ(1, chunks);
-  EXPECT_NE(std::string::npos, WholeLog().find("[error] The tool did not finish within 45 s, it is stopped!\n"));
-  auto pids = FakeToolPids(tool);
-  ASSERT_EQ(2u, pids.size());
-  for (unsigned long pid : pids)
-    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); })) << pid;
-  EXPECT_EQ(WM_UPD_CHILD_ENDED, Messages().back());
+  const std::pair<intptr_t, int> cases[] = {{0, 0}, {99, 1}};  // lParam of the text that moves it, chunks
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.first);
+    sink_.Clear();
+    auto tool = Tool(output.c_str(), "print" + std::to_string(n++) + ".exe");
+    WriteBytes(tool.string() + ".hang", "");
+    const uint32_t start = clock_.TickCount();
+    int chunks = 0;
+    bool moved = false;
+    sink_.onPost = [&](const RecordingSink::Posted &p) {
+      if (p.message != WM_UPD_TOOL_TEXT)
+        return;
+      chunks += p.lParam == 99;
+      if (p.lParam == c.first && !moved) {
+        moved = true;
+        WaitUntil([&] { return FakeToolPids(tool).size() == 2; });  // the tool and its child are up
+        clock_.Advance(45001);
+      }
+    };
+    std::atomic<bool> over{false};
+    std::thread rescue([&] {
+      if (!WaitUntil([&] { return over.load(); }, std::chrono::seconds(60)))
+        clock_.Advance(45001);
+    });
+    EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+    over = true;
+    rescue.join();
+    sink_.onPost = nullptr;
+    EXPECT_EQ(45001u, clock_.TickCount() - start);
+    EXPECT_EQ(c.second, chunks);
+    EXPECT_NE(std::string::npos, WholeLog().find("[error] The tool did not finish within 45 s, it is stopped!\n"));
+    auto pids = FakeToolPids(tool);
+    ASSERT_EQ(2u, pids.size());
+    for (unsigned long pid : pids)
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); })) << pid;
+    EXPECT_EQ(WM_UPD_CHILD_ENDED, Messages().back());
+  }
 }
 
 TEST_F(ToolRunnerTest, StartFailuresSendNothing)
