@@ -210,7 +210,8 @@ TEST_F(ToolRunnerTest, ToolThatOutlivesItsOutputIsWaitedFor)
 // A tool that hangs, silent, after a "FAIL" or with its output closed, is ended together with the
 // child it started, also one in a session of its own: at once on "FAIL", or once the engine's
 // clock has passed the ceiling of the settings (the test moves it when the tool is up). Either
-// way the run fails.
+// way the run fails. A child that starts a session of its own has done so before the tool prints
+// anything, so only the end's search for the run's mark can reach it.
 TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
 {
   WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
