@@ -140,8 +140,8 @@ TEST_F(ToolRunnerTest, ProgramRunWithWindowReportsAndPassesArgumentsWhole)
   EXPECT_NE(std::string::npos, WholeLog().find("[info] stop pipe read file!"));
 }
 
-// The verdict: "FAIL" in the output, the program run's progress, and a non-zero exit status
-// whatever the tool printed.
+// The verdict: "FAIL" in the output, the program run's progress, and a non-zero exit status or an
+// ending signal whatever the tool printed.
 TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
 {
   struct Case {
@@ -150,6 +150,7 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
     int result;
     int progress;
     int exit = 0;
+    int signal = 0;
   } const cases[] = {
       {"Progress 99%\n", 2, 0, 89},  // the program run must reach 90
       {"Progress 99%\n", 1, 1, 0},   // other runs post no progress
@@ -160,6 +161,9 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
       {"ERROR: no device found\n", 1, 0, 0, 1},
       {"Progress 100%\n", 2, 0, 90, 2},
       {nullptr, 1, 0, 0, 3},
+#ifndef _WIN32
+      {"Progress 100%\n", 2, 0, 90, 0, 9},
+#endif
   };
   int n = 0;
   for (const Case &c : cases) {
@@ -169,6 +173,8 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
     auto tool = Tool(c.output, "tool" + std::to_string(n++) + ".exe");
     if (c.exit)
       WriteBytes(tool.string() + ".exit", std::to_string(c.exit));
+    if (c.signal)
+      WriteBytes(tool.string() + ".signal", std::to_string(c.signal));
     const std::string log0 = WholeLog();
     EXPECT_EQ(c.result, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, c.step));
     EXPECT_EQ(c.progress, proc_.m_nProgress);
@@ -176,11 +182,14 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(WM_UPD_CHILD_STARTED, m.front());
     EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
-    const std::string status = "[error] The tool ended with exit status " + std::to_string(c.exit) + "!\n";
+    const bool failedEnd = c.exit != 0 || c.signal != 0;
+    const std::string end = c.signal ? "[error] The tool was ended by signal " + std::to_string(c.signal) + "!\n"
+                                     : "[error] The tool ended with exit status " + std::to_string(c.exit) + "!\n";
     const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
-    EXPECT_EQ(c.exit != 0, log.find(status) != std::string::npos) << log;
+    EXPECT_EQ(failedEnd, log.find(end) != std::string::npos) << log;
+    EXPECT_EQ(c.exit != 0, log.find("exit status") != std::string::npos) << log;
     auto texts = sink_.texts();
-    EXPECT_EQ(c.exit != 0, std::find(texts.begin(), texts.end(), status) != texts.end());
+    EXPECT_EQ(failedEnd, std::find(texts.begin(), texts.end(), end) != texts.end());
   }
   EXPECT_NE(std::string::npos, WholeLog().find("[error] find [Fail] from info"));
 }
@@ -204,6 +213,39 @@ TEST_F(ToolRunnerTest, ToolThatOutlivesItsOutputIsWaitedFor)
     });
     EXPECT_EQ(c.second, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
     go.join();
+  }
+}
+
+// A tool that fails by how it ends, leaving a helper running with its output closed, is ended
+// with that helper: one in its group, also without the mark of the run in its environment, and
+// one in a session of its own. The helper is gone once the run is over.
+TEST_F(ToolRunnerTest, ToolThatFailsByItsEndIsEndedWithItsHelper)
+{
+  struct Case {
+    const char *where;  // the fake tool's option that puts the helper there; null: in the group
+    int exit;
+    int signal;
+  } const cases[] = {
+      {nullptr, 1, 0},
+#ifndef _WIN32
+      {".bare", 1, 0},
+      {".session", 1, 0},
+      {nullptr, 0, 9},
+#endif
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(n);
+    auto tool = Tool("Progress 100%\n", "helper" + std::to_string(n++) + ".exe");
+    WriteBytes(tool.string() + ".helper", "");
+    if (c.where)
+      WriteBytes(tool.string() + c.where, "");
+    WriteBytes(tool.string() + (c.signal ? ".signal" : ".exit"), std::to_string(c.signal ? c.signal : c.exit));
+    EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+    auto pids = FakeToolPids(tool);
+    ASSERT_EQ(2u, pids.size());
+    for (unsigned long pid : pids)
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, std::chrono::seconds(60))) << pid;
   }
 }
 
