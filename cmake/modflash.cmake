@@ -72,18 +72,23 @@ else()
 endif()
 
 # Every wine run: the prefix in the build folder (seen as /.sandbox/prefix inside the sandbox,
-# which has no network and no devices), no debug chatter, no mono or gecko installer prompts.
+# which has no network and no devices), of the debug output only wine's errors (a few lines a run;
+# they say why wine could not start a program), no mono or gecko installer prompts (one
+# argument: a ";" would split it in two).
 set(MODFLASH_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
-set(MODFLASH_WINE_ENV env WINEPREFIX=/.sandbox/prefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree=;mshtml="
+set(MODFLASH_WINE_ENV env WINEPREFIX=/.sandbox/prefix WINEDEBUG=-all,err+all WINEDLLOVERRIDES=mscoree,mshtml=
     HOME=/root DISPLAY= WAYLAND_DISPLAY=)
-# Every command under wine starts with MODFLASH_WINE_RUN. The i686 prefix is a 32-bit one, and a
+# Every command under wine starts with MODFLASH_WINE_SKIP. The i686 prefix is a 32-bit one, and a
 # machine whose kernel runs no 32-bit programs reports the shipped program's checks skipped (77)
-# rather than failed: updater/kit/wine_or_skip.sh says why.
-set(MODFLASH_WINE_RUN "")
+# rather than failed: updater/kit/wine_or_skip.sh says why. A test program's run goes on with
+# MODFLASH_WINE_RUN, which says so when wine could not start the program
+# (updater/kit/wine_run.py).
+set(MODFLASH_WINE_SKIP "")
 if(MODFLASH_WINE32)
   list(APPEND MODFLASH_WINE_ENV WINEARCH=win32)
-  set(MODFLASH_WINE_RUN /bin/sh ${PROJECT_SOURCE_DIR}/updater/kit/wine_or_skip.sh ${MODFLASH_WINE32})
+  set(MODFLASH_WINE_SKIP /bin/sh ${PROJECT_SOURCE_DIR}/updater/kit/wine_or_skip.sh ${MODFLASH_WINE32})
 endif()
+set(MODFLASH_WINE_RUN ${MODFLASH_WINE_SKIP} /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_run.py)
 
 # Properties of every test under wine: the prefix first, one wineserver per prefix at a time (the
 # tests under wine take turns).
@@ -95,10 +100,19 @@ endfunction()
 if(MODFLASH_WINE)
   # The prefix is made once per build folder, before any test runs under it.
   add_test(NAME modflash_wine_prefix
-           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} ${MODFLASH_WINE_RUN}
+           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} ${MODFLASH_WINE_SKIP}
                    /bin/sh ${PROJECT_SOURCE_DIR}/updater/kit/wine_prefix.sh ${MODFLASH_WINE} ${MODFLASH_WINESERVER})
   set_tests_properties(modflash_wine_prefix PROPERTIES FIXTURES_SETUP modflash_wine
                        RESOURCE_LOCK modflash_wine TIMEOUT 600 SKIP_RETURN_CODE 77)
+endif()
+if(MODFLASH_WINE64)
+  # A program that wine cannot start is reported as such, as the test programs are run.
+  add_test(NAME modflash_wine_cannot_start
+           COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} ${MODFLASH_WINE_ENV} ${MODFLASH_WINE_RUN}
+                   ${MODFLASH_WINE} /nonexistent/missing.exe)
+  modflash_wine_test_properties(modflash_wine_cannot_start 600)
+  set_tests_properties(modflash_wine_cannot_start PROPERTIES
+                       PASS_REGULAR_EXPRESSION "wine could not start /nonexistent/missing.exe: status [1-9]")
 endif()
 
 function(modflash_tests name)
@@ -131,7 +145,7 @@ function(modflash_wine_pty_test name target)
   endif()
   add_test(NAME ${name}
            COMMAND ${VANT_SANDBOX} --dir ${MODFLASH_WINE_DIR} --ro ${CMAKE_BINARY_DIR} ${MODFLASH_WINE_ENV}
-                   /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_pty_relay.py /.sandbox/prefix 5
+                   ${MODFLASH_WINE_RUN} /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_pty_relay.py /.sandbox/prefix 5
                    ${MODFLASH_WINE64} $<TARGET_FILE:${target}> --gtest_filter=WinePty*)
   modflash_wine_test_properties(${name} 600)
 endfunction()

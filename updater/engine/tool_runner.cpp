@@ -1,8 +1,8 @@
 // The external tool runner of the whole-package update: one tool run, its output forwarded to the
 // window (or the console) chunk by chunk, progress for the program run, and the verdict: the
-// output, and the exit status once the tool has ended. A tool that reported a failure, or is still
-// running when its time is up, is ended with what it started, so that it holds no port and no
-// worker waits for it for ever.
+// output, and the exit status once the tool has ended. A tool that reported a failure, failed by
+// its exit status or a signal, or is still running when its time is up, is ended with what it
+// started, so that it holds no port and no worker waits for it for ever.
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +81,10 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
     }
   }
 
+  // The ceiling counts from just before the start: whoever sees the tool up sees its time running.
+  const int ceilingSeconds = CeilingSeconds();
+  const uint32_t ceilingMs = static_cast<uint32_t>(ceilingSeconds) * 1000;
+  uint32_t start = mfplat::TickCount();
   mfplat::ToolProcess tool;
   switch (tool.Start(argv)) {
     case mfplat::ToolProcess::kPipeFailed:
@@ -105,18 +109,19 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
 
   ToolOutputScan scan;
   char buffer[2048];
-  const int ceilingSeconds = CeilingSeconds();
-  const uint32_t ceilingMs = static_cast<uint32_t>(ceilingSeconds) * 1000;
-  uint32_t start = mfplat::TickCount();
-  // A tool still running at the ceiling, with output or without, is ended with all it started.
-  auto outOfTime = [&] {
-    std::string text = kit::Format("[error] The tool did not finish within %d s, it is stopped!\n", ceilingSeconds);
+  // A tool that failed by how it ended, or is still running at the ceiling (with output or
+  // without), is ended with all it started: helpers it left running would hold its port.
+  auto endFailed = [&](const std::string &text, const std::string &consoleLine) {
     Log(text.c_str());
     if (window)
       PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(text), 0);
     tool.End();
-    EndRun(tool, window, "[CALL]---->: Download fail, the tool is out of time!!! \n");
+    EndRun(tool, window, consoleLine.c_str());
     return 0;
+  };
+  auto outOfTime = [&] {
+    return endFailed(kit::Format("[error] The tool did not finish within %d s, it is stopped!\n", ceilingSeconds),
+                     "[CALL]---->: Download fail, the tool is out of time!!! \n");
   };
   for (;;) {
     if (!WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitOutput(ms); }))
@@ -128,14 +133,12 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
       int code = -1;
       if (!WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitExit(ms, code); }))
         return outOfTime();
-      if (code != 0) {
-        std::string text = kit::Format("[error] The tool ended with exit status %d!\n", code);
-        Log(text.c_str());
-        if (window)
-          PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(text), 0);
-        EndRun(tool, window, kit::Format("[CALL]---->: Download fail, the tool ended with status %d!!! \n", code).c_str());
-        return 0;
-      }
+      if (const int signal = tool.ExitSignal())
+        return endFailed(kit::Format("[error] The tool was ended by signal %d!\n", signal),
+                         kit::Format("[CALL]---->: Download fail, the tool was ended by signal %d!!! \n", signal));
+      if (code != 0)
+        return endFailed(kit::Format("[error] The tool ended with exit status %d!\n", code),
+                         kit::Format("[CALL]---->: Download fail, the tool ended with status %d!!! \n", code));
       EndRun(tool, window, "[Info]---->: ############################## !!! \n");
       return step == 2 && m_nProgress < 90 ? 0 : 1;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "config_updater.h"
@@ -139,8 +140,8 @@ TEST_F(ToolRunnerTest, ProgramRunWithWindowReportsAndPassesArgumentsWhole)
   EXPECT_NE(std::string::npos, WholeLog().find("[info] stop pipe read file!"));
 }
 
-// The verdict: "FAIL" in the output, the program run's progress, and a non-zero exit status
-// whatever the tool printed.
+// The verdict: "FAIL" in the output, the program run's progress, and a non-zero exit status or an
+// ending signal whatever the tool printed.
 TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
 {
   struct Case {
@@ -149,6 +150,7 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
     int result;
     int progress;
     int exit = 0;
+    int signal = 0;
   } const cases[] = {
       {"Progress 99%\n", 2, 0, 89},  // the program run must reach 90
       {"Progress 99%\n", 1, 1, 0},   // other runs post no progress
@@ -159,6 +161,9 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
       {"ERROR: no device found\n", 1, 0, 0, 1},
       {"Progress 100%\n", 2, 0, 90, 2},
       {nullptr, 1, 0, 0, 3},
+#ifndef _WIN32
+      {"Progress 100%\n", 2, 0, 90, 0, 9},
+#endif
   };
   int n = 0;
   for (const Case &c : cases) {
@@ -168,6 +173,8 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
     auto tool = Tool(c.output, "tool" + std::to_string(n++) + ".exe");
     if (c.exit)
       WriteBytes(tool.string() + ".exit", std::to_string(c.exit));
+    if (c.signal)
+      WriteBytes(tool.string() + ".signal", std::to_string(c.signal));
     const std::string log0 = WholeLog();
     EXPECT_EQ(c.result, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, c.step));
     EXPECT_EQ(c.progress, proc_.m_nProgress);
@@ -175,11 +182,14 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(WM_UPD_CHILD_STARTED, m.front());
     EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
-    const std::string status = "[error] The tool ended with exit status " + std::to_string(c.exit) + "!\n";
+    const bool failedEnd = c.exit != 0 || c.signal != 0;
+    const std::string end = c.signal ? "[error] The tool was ended by signal " + std::to_string(c.signal) + "!\n"
+                                     : "[error] The tool ended with exit status " + std::to_string(c.exit) + "!\n";
     const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
-    EXPECT_EQ(c.exit != 0, log.find(status) != std::string::npos) << log;
+    EXPECT_EQ(failedEnd, log.find(end) != std::string::npos) << log;
+    EXPECT_EQ(c.exit != 0, log.find("exit status") != std::string::npos) << log;
     auto texts = sink_.texts();
-    EXPECT_EQ(c.exit != 0, std::find(texts.begin(), texts.end(), status) != texts.end());
+    EXPECT_EQ(failedEnd, std::find(texts.begin(), texts.end(), end) != texts.end());
   }
   EXPECT_NE(std::string::npos, WholeLog().find("[error] find [Fail] from info"));
 }
@@ -206,10 +216,44 @@ TEST_F(ToolRunnerTest, ToolThatOutlivesItsOutputIsWaitedFor)
   }
 }
 
+// A tool that fails by how it ends, leaving a helper running with its output closed, is ended
+// with that helper: one in its group, also without the mark of the run in its environment, and
+// one in a session of its own. The helper is gone once the run is over.
+TEST_F(ToolRunnerTest, ToolThatFailsByItsEndIsEndedWithItsHelper)
+{
+  struct Case {
+    const char *where;  // the fake tool's option that puts the helper there; null: in the group
+    int exit;
+    int signal;
+  } const cases[] = {
+      {nullptr, 1, 0},
+#ifndef _WIN32
+      {".bare", 1, 0},
+      {".session", 1, 0},
+      {nullptr, 0, 9},
+#endif
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(n);
+    auto tool = Tool("Progress 100%\n", "helper" + std::to_string(n++) + ".exe");
+    WriteBytes(tool.string() + ".helper", "");
+    if (c.where)
+      WriteBytes(tool.string() + c.where, "");
+    WriteBytes(tool.string() + (c.signal ? ".signal" : ".exit"), std::to_string(c.signal ? c.signal : c.exit));
+    EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+    auto pids = FakeToolPids(tool);
+    ASSERT_EQ(2u, pids.size());
+    for (unsigned long pid : pids)
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, std::chrono::seconds(60))) << pid;
+  }
+}
+
 // A tool that hangs, silent, after a "FAIL" or with its output closed, is ended together with the
 // child it started, also one in a session of its own: at once on "FAIL", or once the engine's
 // clock has passed the ceiling of the settings (the test moves it when the tool is up). Either
-// way the run fails.
+// way the run fails. A child that starts a session of its own has done so before the tool prints
+// anything, so only the end's search for the run's mark can reach it.
 TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
 {
   WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
@@ -269,8 +313,10 @@ TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
 }
 
 // The ceiling counts from the tool's start whatever it prints: once the engine's clock has passed
-// it, no more output is taken and the tool is ended with its child. The clock moves while the first
-// chunk is handled; the rest of the output, written at once, is waiting by then.
+// it, no more output is taken and the tool is ended with its child. The clock moves once the tool
+// is up, when the run tells so (what the run did until then counts too), or while the first chunk
+// is handled; the rest of the output, written at once, is waiting by then. A run that did not
+// count that move would wait for ever: the clock moves once more after a minute.
 TEST_F(ToolRunnerTest, CeilingHoldsWhileTheToolKeepsPrinting)
 {
   WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
@@ -278,22 +324,44 @@ TEST_F(ToolRunnerTest, CeilingHoldsWhileTheToolKeepsPrinting)
   std::string output;
   for (int i = 0; i < 200; ++i)  // more than one read takes, less than one write
     output += "Progress " + std::to_string(i % 10) + "%\n";
-  auto tool = Tool(output.c_str());
-  WriteBytes(tool.string() + ".hang", "");
-  int chunks = 0;
-  sink_.onPost = [&](const RecordingSink::Posted &p) {
-    if (p.message == WM_UPD_TOOL_TEXT && p.lParam == 99 && chunks++ == 0)
-      clock_.Advance(45001);
-  };
-  EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
-  sink_.onPost = nullptr;
-  EXPECT_EQ(1, chunks);
-  EXPECT_NE(std::string::npos, WholeLog().find("[error] The tool did not finish within 45 s, it is stopped!\n"));
-  auto pids = FakeToolPids(tool);
-  ASSERT_EQ(2u, pids.size());
-  for (unsigned long pid : pids)
-    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); })) << pid;
-  EXPECT_EQ(WM_UPD_CHILD_ENDED, Messages().back());
+  const std::pair<intptr_t, int> cases[] = {{0, 0}, {99, 1}};  // lParam of the text that moves it, chunks
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.first);
+    sink_.Clear();
+    auto tool = Tool(output.c_str(), "print" + std::to_string(n++) + ".exe");
+    WriteBytes(tool.string() + ".hang", "");
+    const uint32_t start = clock_.TickCount();
+    int chunks = 0;
+    bool moved = false;
+    sink_.onPost = [&](const RecordingSink::Posted &p) {
+      if (p.message != WM_UPD_TOOL_TEXT)
+        return;
+      chunks += p.lParam == 99;
+      if (p.lParam == c.first && !moved) {
+        moved = true;
+        WaitUntil([&] { return FakeToolPids(tool).size() == 2; });  // the tool and its child are up
+        clock_.Advance(45001);
+      }
+    };
+    std::atomic<bool> over{false};
+    std::thread rescue([&] {
+      if (!WaitUntil([&] { return over.load(); }, std::chrono::seconds(60)))
+        clock_.Advance(45001);
+    });
+    EXPECT_EQ(0, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+    over = true;
+    rescue.join();
+    sink_.onPost = nullptr;
+    EXPECT_EQ(45001u, clock_.TickCount() - start);
+    EXPECT_EQ(c.second, chunks);
+    EXPECT_NE(std::string::npos, WholeLog().find("[error] The tool did not finish within 45 s, it is stopped!\n"));
+    auto pids = FakeToolPids(tool);
+    ASSERT_EQ(2u, pids.size());
+    for (unsigned long pid : pids)
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); })) << pid;
+    EXPECT_EQ(WM_UPD_CHILD_ENDED, Messages().back());
+  }
 }
 
 TEST_F(ToolRunnerTest, StartFailuresSendNothing)

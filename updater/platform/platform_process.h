@@ -41,10 +41,12 @@ class ToolProcess {
   // Waits up to waitMs of real time for the tool to end: true once it has, with its exit code in
   // code (-1 when it did not end by exiting, or the code cannot be had).
   bool WaitExit(unsigned waitMs, int &code);
+  // The signal that ended the tool once WaitExit has seen it end (POSIX); 0 when it exited.
+  int ExitSignal() const;
   void CloseOutput();   // the read end and the thread handle
   void CloseProcess();  // the process handle; the tool is neither ended nor waited for
   // Ends the tool and every process it started that is still in its group, and waits (briefly)
-  // for the tool itself to be gone.
+  // for the tool itself to be gone; also once the tool has ended, for what it left running.
   void End();
 
  private:

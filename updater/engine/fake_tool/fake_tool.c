@@ -2,13 +2,24 @@
    arguments to "<own path>.args" (one per line, "--" after each run) and prints the bytes of
    "<own path>.out" when that file exists; when "<own path>.fail" holds a text that one of the
    arguments contains, it prints "FAIL" instead. It exits with the number in "<own path>.exit"
-   (0 without that file). When "<own path>.hang" exists it then hangs, and so does a child it
-   starts, which shares its output; their process ids go to "<own path>.pids", one a line. With
-   "<own path>.session" that child starts a session of its own (POSIX). With "<own path>.detach"
-   the tool and its child close their output once it is printed; a tool that does not hang then
-   waits for "<own path>.go" (two minutes at most) before it exits. */
+   (0 without that file), or ends itself by the signal numbered in "<own path>.signal" (POSIX).
+   When "<own path>.hang" exists it then hangs, and so does a child it starts, which shares its
+   output; their process ids go to "<own path>.pids", one a line. With "<own path>.helper" it
+   starts that child too, a helper with its output closed, and goes on as usual. With
+   "<own path>.session" that child starts a session of its own, with "<own path>.bare" it restarts
+   itself with an empty environment (both POSIX); the tool goes on once it has. With
+   "<own path>.detach" the tool and its child close their output once it is printed; a tool that
+   does not hang then waits for "<own path>.go" (two minutes at most) before it exits. */
+#ifndef _WIN32
+#define _GNU_SOURCE
+#endif
 #include <stdio.h>
 #include <string.h>
+#ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#endif
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -96,13 +107,35 @@ static void StartHangingChild(void)
   }
   unsigned long own = GetCurrentProcessId();
 #else
+  /* The tool goes on once the child is where the row wants it: in its own session, or restarted
+     without the tool's environment. The pipe ends when the child closes it or its exec does;
+     until then ending the tool's group, or the processes of its run, would still take it. */
+  const int session = Exists(".session"), bare = Exists(".bare");
+  int ready[2] = {-1, -1};
+  if ((session || bare) && pipe2(ready, O_CLOEXEC) != 0)
+    ready[0] = ready[1] = -1;
   pid_t pid = fork();
   if (pid == 0) {
-    if (Exists(".session"))
+    if (session)
       setsid();
-    if (Exists(".detach"))
+    if (bare) {
+      char *args[] = {self, (char *)kChildArg, NULL};
+      char *none[] = {NULL};
+      execve(self, args, none);
+      _exit(127);
+    }
+    if (ready[1] >= 0)
+      close(ready[1]);
+    if (Exists(".detach") || Exists(".helper"))
       CloseOutput();
     HangForEver();
+  }
+  if (ready[1] >= 0) {
+    close(ready[1]);
+    char c;
+    while (read(ready[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
   }
   child = pid > 0 ? (unsigned long)pid : 0;
   unsigned long own = (unsigned long)getpid();
@@ -127,6 +160,16 @@ static int Finish(int hang)
       Pause10ms();
   int code = 0;
   char path[1100];
+#ifndef _WIN32
+  snprintf(path, sizeof path, "%s.signal", self);
+  FILE *s = fopen(path, "rb");
+  if (s) {
+    int sig = 0;
+    if (fscanf(s, "%d", &sig) == 1)
+      raise(sig);
+    fclose(s);
+  }
+#endif
   snprintf(path, sizeof path, "%s.exit", self);
   FILE *f = fopen(path, "rb");
   if (f) {
@@ -141,7 +184,7 @@ int main(int argc, char **argv)
 {
   SetOwnPath();
   if (argc == 2 && strcmp(argv[1], kChildArg) == 0) {
-    if (Exists(".detach"))
+    if (Exists(".detach") || Exists(".helper"))
       CloseOutput();
     HangForEver();
   }
@@ -162,10 +205,10 @@ int main(int argc, char **argv)
   snprintf(path, sizeof path, "%s.hang", self);
   f = fopen(path, "rb");
   int hang = f != NULL;
-  if (f) {
+  if (f)
     fclose(f);
+  if (hang || Exists(".helper"))
     StartHangingChild();
-  }
   snprintf(path, sizeof path, "%s.fail", self);
   f = fopen(path, "rb");
   if (f) {

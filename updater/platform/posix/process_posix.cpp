@@ -86,6 +86,11 @@ void EndMarked(const std::string &mark)
 struct ToolProcess::Impl {
   int readFd = -1;
   pid_t pid = 0;
+  // Seen to have ended but not reaped: as a zombie it keeps its id, and so that of its group,
+  // from being taken by another process until End or CloseProcess reaps it.
+  bool ended = false;
+  int code = -1;
+  int signal = 0;
   bool reaped = false;  // waited for; pid still names it for the caller
   std::string mark;     // in the tool's environment, and so in that of all it starts
 };
@@ -141,6 +146,9 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   }
   impl_->readFd = fds[0];
   impl_->pid = pid;
+  impl_->ended = false;
+  impl_->code = -1;
+  impl_->signal = 0;
   impl_->reaped = false;
   impl_->mark = mark;
   return kStarted;
@@ -175,24 +183,36 @@ bool ToolProcess::WaitExit(unsigned waitMs, int &code)
 {
   code = -1;
   const pid_t pid = impl_->pid;
-  if (pid <= 0 || impl_->reaped)
+  if (pid <= 0)
     return true;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  for (;;) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) {
-      impl_->reaped = true;
-      if (r == pid && WIFEXITED(status))
-        code = WEXITSTATUS(status);
-      return true;
+  while (!impl_->ended && !impl_->reaped) {
+    siginfo_t info{};
+    // WNOWAIT: the status is read and the zombie stays for End to take its group with it.
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR)
+        continue;
+      impl_->ended = impl_->reaped = true;  // not ours to wait for: nothing more will come of it
+      break;
+    }
+    if (info.si_pid == pid) {
+      impl_->ended = true;
+      if (info.si_code == CLD_EXITED)
+        impl_->code = info.si_status;
+      else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)
+        impl_->signal = info.si_status;
+      break;
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= until)
       return false;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(2)));
   }
+  code = impl_->code;
+  return true;
 }
+
+int ToolProcess::ExitSignal() const { return impl_->signal; }
 
 void ToolProcess::CloseOutput()
 {
@@ -216,6 +236,7 @@ void ToolProcess::End()
   pid_t pid = impl_->pid;
   if (pid <= 0)
     return;
+  // Also after the tool has ended: unreaped, its id still names its group, and nothing else.
   if (!impl_->reaped) {  // once it is, its id may name another group
     kill(-pid, SIGKILL);  // the whole group: the tool and what it started
     kill(pid, SIGKILL);

@@ -103,6 +103,8 @@ bool ToolProcess::WaitExit(unsigned waitMs, int &code)
   }
 }
 
+int ToolProcess::ExitSignal() const { return 0; }  // a Windows process ends by its exit code alone
+
 void ToolProcess::CloseOutput()
 {
   for (HANDLE *h : {&impl_->read, &impl_->thread}) {
