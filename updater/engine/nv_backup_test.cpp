@@ -135,7 +135,7 @@ TEST_F(NvBackupTest, BackupSkipsAFailedItemAndRestoreWritesOnlyWhatWasRead)
   const std::string log0 = WholeLog();
   EXPECT_EQ(proc_.RestoreNVData(count, 3), 0);
   EXPECT_EQ(sim.Writes(), (std::vector<int>{10, 30, 30}));
-  log = WholeLog().substr(log0.size());
+  log = WholeLogSince(log0);
   EXPECT_EQ(Count(log, "index:0,\t No.10"), 2u);
   EXPECT_EQ(Count(log, "to restore NV info success!"), 1u);
   EXPECT_NE(log.find("[QCN]RestoreNVData 1 item(s) could not be written back."), std::string::npos);

@@ -2,6 +2,7 @@
 // clock, a window sink that records, project settings with AT verbs, and the worker's windows.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -113,6 +114,14 @@ class SerialTest : public EngineTest {
   }
 
   std::string WholeLog() { return ReadText(dir_.path() / "WholePKUpdate.log"); }
+  // What the whole-package log gained since before, a WholeLog() read earlier.
+  std::string WholeLogSince(const std::string &before)
+  {
+    const std::string now = WholeLog();
+    if (now == "<missing>")
+      return "";
+    return before == "<missing>" ? now : now.substr(std::min(before.size(), now.size()));
+  }
 
   static char *NewCommand(const std::string &text)
   {

@@ -185,7 +185,7 @@ TEST_F(ToolRunnerTest, VerdictByOutputStepAndExitStatus)
     const bool failedEnd = c.exit != 0 || c.signal != 0;
     const std::string end = c.signal ? "[error] The tool was ended by signal " + std::to_string(c.signal) + "!\n"
                                      : "[error] The tool ended with exit status " + std::to_string(c.exit) + "!\n";
-    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    const std::string log = WholeLogSince(log0);
     EXPECT_EQ(failedEnd, log.find(end) != std::string::npos) << log;
     EXPECT_EQ(c.exit != 0, log.find("exit status") != std::string::npos) << log;
     auto texts = sink_.texts();
@@ -205,9 +205,9 @@ TEST_F(ToolRunnerTest, ToolThatOutlivesItsOutputIsWaitedFor)
     auto tool = Tool("Progress 100%\n", "linger" + std::to_string(n++) + ".exe");
     WriteBytes(tool.string() + ".detach", "");
     WriteBytes(tool.string() + ".exit", std::to_string(c.first));
-    const size_t log0 = WholeLog() == "<missing>" ? 0 : WholeLog().size();
+    const std::string log0 = WholeLog();
     std::thread go([&] {
-      WaitUntil([&] { return WholeLog().find("[info] stop pipe read file!", log0) != std::string::npos; },
+      WaitUntil([&] { return WholeLogSince(log0).find("[info] stop pipe read file!") != std::string::npos; },
                 std::chrono::seconds(60));
       WriteBytes(tool.string() + ".go", "");
     });
@@ -306,7 +306,7 @@ TEST_F(ToolRunnerTest, HangingToolIsEndedWithItsChild)
     auto m = Messages();
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(WM_UPD_CHILD_ENDED, m.back());
-    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    const std::string log = WholeLogSince(log0);
     EXPECT_EQ(c.timedOut, log.find("[error] The tool did not finish within 45 s, it is stopped!\n") != std::string::npos);
     EXPECT_EQ(!c.timedOut, log.find("[error] find [Fail] from info") != std::string::npos);
   }

@@ -371,7 +371,7 @@ TEST_F(WholeUpdateTest, AtPortRuns)
     EXPECT_EQ("", FirstMissing(Statuses(), c.texts));
     for (const std::string &a : c.absent)
       EXPECT_TRUE(!Has(lines, a) && !Has(Statuses(), a)) << a;
-    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    const std::string log = WholeLogSince(log0);
     EXPECT_EQ(std::string(c.endLine) == "SUCCEED", Count(log, "WholePackageUpdate SUCCEED") == 1);
     EXPECT_EQ(std::string(c.endLine) == "FAILED", Count(log, "WholePackageUpdate FAILED") == 1);
     EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\n" + c.record, Recorded());
@@ -509,7 +509,7 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     EXPECT_EQ("", FirstMissing(Statuses(), c.texts));
     for (const std::string &a : c.absent)
       EXPECT_FALSE(Has(Statuses(), a)) << a;
-    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    const std::string log = WholeLogSince(log0);
     EXPECT_NE(std::string::npos, log.find(c.logLine)) << c.logLine;
     EXPECT_EQ(1u, Count(log, std::string("WholePackageUpdate ") + c.endLine));
     EXPECT_EQ(c.record, Recorded());
@@ -591,7 +591,7 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
     const std::string log0 = WholeLog();
     const std::string trace = Run(kDiagPort);
     clock_.settled = nullptr;
-    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    const std::string log = WholeLogSince(log0);
     const bool stops = !c.stopped.empty();
     // The one text that stopped the run: shown, and logged once.
     std::vector<std::string> stopTexts;
@@ -656,7 +656,7 @@ TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
     const std::string log0 = WholeLog();
     EXPECT_EQ("8531(-1)", Run(c.port));
     EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
-    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    const std::string log = WholeLogSince(log0);
     EXPECT_EQ(1u, Count(log, c.text));
     EXPECT_TRUE(Has(Statuses(), c.text));
     auto boxes = sink_.boxes();
@@ -726,7 +726,7 @@ TEST_F(WholeUpdateTest, EarlyFailures)
     const std::string log0 = WholeLog();
     EXPECT_EQ("8531(-1)", Run(c.port));
     EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
-    const std::string log = WholeLog().substr(log0 == "<missing>" ? 0 : log0.size());
+    const std::string log = WholeLogSince(log0);
     EXPECT_EQ(1u, Count(log, "WholePackageUpdate FAILED"));
     if (!c.text.empty()) {
       EXPECT_EQ(1u, Count(log, c.text));
