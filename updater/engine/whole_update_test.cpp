@@ -131,6 +131,23 @@ class WholeUpdateTest : public SerialTest {
     return trace.str();
   }
 
+  // A run that must fail over an earlier run's SUCCESS record: it leaves a FAIL record. What it
+  // logged, and the message boxes it showed.
+  struct FailedRun {
+    std::string log;
+    std::vector<std::wstring> boxes;
+  };
+  FailedRun RunFailingOverASuccess(const wchar_t *port)
+  {
+    WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
+    const size_t boxes0 = sink_.boxes().size();
+    const std::string log0 = WholeLog();
+    EXPECT_EQ("8531(-1)", Run(port));
+    EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
+    const auto boxes = sink_.boxes();
+    return {WholeLogSince(log0), {boxes.begin() + static_cast<std::ptrdiff_t>(boxes0), boxes.end()}};
+  }
+
   std::vector<std::string> Statuses()
   {
     std::vector<std::string> v;
@@ -651,17 +668,10 @@ TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
       WriteBytes(dir_.path() / "pkg" / f, "<data/>");
     for (const char *f : c.absent)
       std::filesystem::remove(dir_.path() / "pkg" / f);
-    WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
-    const size_t boxes0 = sink_.boxes().size();
-    const std::string log0 = WholeLog();
-    EXPECT_EQ("8531(-1)", Run(c.port));
-    EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
-    const std::string log = WholeLogSince(log0);
-    EXPECT_EQ(1u, Count(log, c.text));
+    const FailedRun run = RunFailingOverASuccess(c.port);
+    EXPECT_EQ(1u, Count(run.log, c.text));
     EXPECT_TRUE(Has(Statuses(), c.text));
-    auto boxes = sink_.boxes();
-    EXPECT_EQ(std::vector<std::wstring>{std::wstring(c.text.begin(), c.text.end())},
-              std::vector<std::wstring>(boxes.begin() + static_cast<std::ptrdiff_t>(boxes0), boxes.end()));
+    EXPECT_EQ(std::vector<std::wstring>{std::wstring(c.text.begin(), c.text.end())}, run.boxes);
   }
   clock_.settled = nullptr;
   EXPECT_TRUE(module.sim().Lines().empty());
@@ -721,19 +731,13 @@ TEST_F(WholeUpdateTest, EarlyFailures)
     std::filesystem::remove(dir_.path() / "pkg" / "modem_ver.txt");
     if (c.modemVer)
       WriteBytes(dir_.path() / "pkg" / "modem_ver.txt", c.modemVer);
-    WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
-    const size_t boxes0 = sink_.boxes().size();
-    const std::string log0 = WholeLog();
-    EXPECT_EQ("8531(-1)", Run(c.port));
-    EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
-    const std::string log = WholeLogSince(log0);
-    EXPECT_EQ(1u, Count(log, "WholePackageUpdate FAILED"));
+    const FailedRun run = RunFailingOverASuccess(c.port);
+    EXPECT_EQ(1u, Count(run.log, "WholePackageUpdate FAILED"));
     if (!c.text.empty()) {
-      EXPECT_EQ(1u, Count(log, c.text));
+      EXPECT_EQ(1u, Count(run.log, c.text));
       EXPECT_EQ(c.port == std::wstring(kAtPort), Has(Statuses(), c.text));
     }
-    auto boxes = sink_.boxes();
-    EXPECT_EQ(c.boxes, std::vector<std::wstring>(boxes.begin() + static_cast<std::ptrdiff_t>(boxes0), boxes.end()));
+    EXPECT_EQ(c.boxes, run.boxes);
     EXPECT_FALSE(Has(Statuses(), "Switching, please wait a moment..."));
   }
   clock_.settled = nullptr;
