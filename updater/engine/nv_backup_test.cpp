@@ -1,10 +1,8 @@
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -199,30 +197,6 @@ TEST_F(NvBackupTest, ListThatCannotBeRead)
   EXPECT_EQ(count, 0);
 }
 
-// Files of this process may grow to a size and no further while it lives, as on a disk that
-// fills up; root is held to it too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN))  // a failed write, not the end
-  {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit()
-  {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, signal_);
-  }
-  FileSizeLimit(const FileSizeLimit &) = delete;
-  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
- private:
-  void (*signal_)(int);
-  rlimit old_{};
-};
-
 // The backup counts as made only once every record, the flush to disk, the close and the index
 // succeeded; otherwise the first file that failed is named, while the items stay read in memory.
 // A backup with no item read has nothing to lose.
@@ -262,7 +236,7 @@ TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
     sim.SetItems({{10, "first"}, {20, "second"}});
     sim.FailReads(c.status ? std::map<int, int>{{10, c.status}, {20, c.status}} : std::map<int, int>{});
     {
-      std::optional<FileSizeLimit> limit;
+      std::optional<mftest::FileSizeLimit> limit;
       if (c.full)
         limit.emplace(NvItem::kDataSize * 3 / 2);
       ASSERT_EQ(proc_.BackupNVData(dir_.dir(), count, 3), 1);

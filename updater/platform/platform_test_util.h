@@ -62,28 +62,33 @@ inline void WriteBytes(const std::filesystem::path &p, const std::string &bytes)
 }
 
 #ifndef _WIN32
-// A full disk, which root meets too: while this lives no file of this process, or of a program it
-// starts, grows past 0 bytes (the write fails); files are still read, made empty and removed.
-class NoFileGrowth {
+// A disk that fills up, which root meets too: while this lives no file of this process, or of a
+// program it starts, grows past bytes (the write fails); files are still read, cut and removed.
+class FileSizeLimit {
  public:
-  NoFileGrowth() : oldHandler_(std::signal(SIGXFSZ, SIG_IGN))
+  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN))  // a failed write, not the end
   {
     getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit none = old_;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~NoFileGrowth()
+  ~FileSizeLimit()
   {
     setrlimit(RLIMIT_FSIZE, &old_);
     std::signal(SIGXFSZ, oldHandler_);
   }
-  NoFileGrowth(const NoFileGrowth &) = delete;
-  NoFileGrowth &operator=(const NoFileGrowth &) = delete;
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
  private:
   rlimit old_{};
   void (*oldHandler_)(int);
+};
+
+// A full disk: no file grows at all.
+struct NoFileGrowth : FileSizeLimit {
+  NoFileGrowth() : FileSizeLimit(0) {}
 };
 #endif
 
