@@ -45,10 +45,17 @@ while [ $# -gt 0 ]; do
 done
 CMAKE
 # ctest --test-dir DIR ...: prints $FAKE_RUNS/<name of DIR>.out and exits with the status in .rc.
+# Where a FIFO .hang sits beside them, it is a run still going: it writes its pid to the FIFO
+# $FAKE_RUNS/started and waits on .hang, which nobody writes, until it is stopped.
 cat > "$work/bin/ctest" <<'CTEST'
 #!/bin/sh
 run=$FAKE_RUNS/$(basename "$2")
 cat "$run.out"
+if [ -p "$run.hang" ]; then
+  echo $$ > "$FAKE_RUNS/started"
+  exec 3<> "$run.hang"
+  read -r _ <&3
+fi
 exit "$(cat "$run.rc" 2>/dev/null || echo 0)"
 CTEST
 chmod +x "$work/bin/"*
@@ -108,6 +115,55 @@ rc=0
 out=$("$tree/scripts/test" 2>&1) || rc=$?
 check "clean: status" "$rc" 0
 check "clean: last line" "$(tail -n1 <<<"$out")" "tests: 7 passed, 0 failed, 0 skipped"
+
+# Cut short by a signal while a run is going, in the background (the normal build's tests, waited
+# for after the sanitizer build) or in the last steps: the run is stopped, shown and counted with
+# its started tests failed, and the count is still the last line.
+mkfifo "$work/runs/started"
+exec 4<> "$work/runs/started"  # held open, so that neither side blocks on opening it
+cut_short() {  # cut_short SIGNAL DIR WANT-LAST-LINE
+  local what="cut short by SIG$1 in the tests of $2" pid rc=0 run=""
+  passing build 3
+  passing build-asan 2
+  passing build-win32 1
+  passing build-win64 1
+  cp "$work/runs/stopped.out" "$work/runs/$2.out"
+  mkfifo "$work/runs/$2.hang"
+  set -m  # so that the script, started in the background, does not ignore SIGINT
+  "$tree/scripts/test" > "$work/cut.out" 2>&1 &
+  pid=$!
+  set +m
+  if read -r -t 60 run <&4; then
+    kill -s "$1" "$pid"
+  else
+    echo "FAIL: $what: the run never started"
+    fails=$((fails + 1))
+    kill "$pid"
+  fi
+  wait "$pid" || rc=$?
+  if [ -n "$run" ] && kill -0 "$run" 2>/dev/null; then
+    echo "FAIL: $what: the run was left going"
+    fails=$((fails + 1))
+    kill "$run"
+  fi
+  rm "$work/runs/$2.hang"
+  check "$what: status" "$((rc != 0))" 1
+  check "$what: last line" "$(tail -n1 "$work/cut.out")" "$3"
+  contains "$what: the stopped run's output" "$(cat "$work/cut.out")" "Start  2: slower"
+}
+cut_short TERM build "tests: 0 passed, 2 failed, 0 skipped"
+cut_short INT build-win32 "tests: 5 passed, 2 failed, 0 skipped"
+cut_short TERM build-win64 "tests: 6 passed, 2 failed, 0 skipped"
+
+# A stress round whose ctest failed with no failed test of its own is a failed round.
+mkdir -p "$tree/failing"
+touch "$tree/failing/CTestTestfile.cmake"
+passing failing 2
+echo 1 > "$work/runs/failing.rc"
+rc=0
+out=$(cd "$tree" && scripts/stress failing 1 2>&1) || rc=$?
+check "stress, failing ctest: status" "$rc" 1
+contains "stress, failing ctest: summary" "$out" ": 2 passed, 1 failed, 0 skipped"
 
 # A stress round stopped before its first result is a failed round.
 mkdir -p "$tree/stopped"

@@ -524,7 +524,7 @@ class FlowClock : public mfplat::VirtualClock {
     if (settled) {
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       auto quiet = [this] {
-        return (!port || port->UnsentBytes() == 0) && settled() && CSerialPort::ReadsInHand() == 0;
+        return (!port || port->UnsentBytes() == 0) && settled() && SerialPortPeek::ReadsInHand() == 0;
       };
       bool done;
       while (!(done = quiet()) && std::chrono::steady_clock::now() < until)

@@ -74,6 +74,12 @@ inline void UnsetEnv(const char *name)
 #endif
 }
 
+// Monitors, of all serial ports, that have taken bytes from their line and not posted them yet: a
+// virtual-clock test waits for none before time moves on past an answer already read.
+struct SerialPortPeek {
+  static int ReadsInHand() { return CSerialPort::ReadsInHand(); }
+};
+
 #ifndef _WIN32
 // A pty whose slave is linked as COM<n> in dir (MODFLASH_COM_DIR is set to dir). The test keeps a
 // slave descriptor of its own: the line stays up while the port under test closes and opens, and

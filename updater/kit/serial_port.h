@@ -21,6 +21,10 @@ struct CommChunkInfo {
 // copies when the owner has no queue.
 void PostReceivedChunk(uint32_t owner, int port, const char *bytes, int n);
 
+namespace mftest {
+struct SerialPortPeek;  // kit_test_util.h
+}
+
 class CSerialPort {
  public:
   static constexpr int kMaxChunk = 50000;
@@ -43,11 +47,12 @@ class CSerialPort {
   virtual void ClosePort();
   // Bytes handed to WriteToPort that the monitor has not taken yet (virtual-clock tests wait on it).
   size_t UnsentBytes() const;
-  // Monitors, of all ports, that have taken bytes from their line and not posted them yet: a
-  // virtual-clock test waits for none before time moves on past an answer already read.
-  static int ReadsInHand();
 
  private:
+  // How many monitors hold bytes read and not yet posted: for virtual-clock tests only.
+  friend struct mftest::SerialPortPeek;
+  static int ReadsInHand();
+
   // Held by a monitor from before its read until what it read is posted; a read left waiting for
   // bytes holds none meanwhile.
   class ReadInHand {

@@ -1,4 +1,5 @@
 #include <thread>
+#include <type_traits>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,6 +11,14 @@
 #include "thread_msg.h"
 
 namespace {
+
+// The count of reads in hand is a test hook: product code has no way to it but the tests' peek.
+template <class T, class = void>
+struct ReadsInHandInReach : std::false_type {};
+template <class T>
+struct ReadsInHandInReach<T, std::void_t<decltype(T::ReadsInHand())>> : std::true_type {};
+static_assert(!ReadsInHandInReach<CSerialPort>::value, "CSerialPort::ReadsInHand is for tests alone");
+static_assert(ReadsInHandInReach<mftest::SerialPortPeek>::value);
 
 TEST(ThreadMsgTest, RangesAreTakenOldestFirstAndOthersStay)
 {

@@ -31,8 +31,8 @@ TEST(VantAtOutput, AnswersAndUrcsAreShownWhole)
       {frame(VANT_FRAME_RESULT, "\r\nOK\r\n\0"s, 1), "\nOK\n", false},  // the code decides too
       {frame(VANT_FRAME_URC, "\x02\0\0\0"s + char(urc_text.size() + 1) + "\0\0\0"s + urc_text + '\0'),
        "+CMT: \"\0x\",,\"02/08/26,19:37:41+00\"\nA\0B\n"s, false},
-      // A URC whose text ends in "@": its length keeps it.
-      {frame(VANT_FRAME_URC, "\x02\0\0\0\x03\0\0\0"s "A\0\0"s), "A\0\n"s, false},
+      // A URC whose text ends in "@": its length keeps it, and ends it before the byte past it.
+      {frame(VANT_FRAME_URC, "\x02\0\0\0\x03\0\0\0"s "A\0\0x"s), "A\0\n"s, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.shown);
