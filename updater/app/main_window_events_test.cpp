@@ -85,8 +85,8 @@ TEST_F(EventsTest, WholePackageStartFillsTheWorkerAndDisablesTheInputs)
   EXPECT_EQ(runs[1].portText, L"");
 }
 
-// A record the run could not write is told with the end status; the next whole-package start
-// forgets it.
+// A record the run could not write is told with the end status and, in full, in the log view; the
+// next whole-package start forgets it.
 TEST_F(EventsTest, EndStatusTellsOfARecordNotWrittenUntilTheNextWholeStart)
 {
   const std::filesystem::path record = dir_.path() / "UpgradeResult.ini";
@@ -95,16 +95,20 @@ TEST_F(EventsTest, EndStatusTellsOfARecordNotWrittenUntilTheNextWholeStart)
   r.ResetWriteState();
   EXPECT_FALSE(r.Save());
   const CDuiString failed = L"Update Failed! Reboot The Device And Retry!";
+  const CDuiString problem =
+      L"UpgradeResult.ini could not be written or removed: what it holds is not this run's result!";
   Ready(1, L"radio1", L"USB AT Port (COM7)", L"prog_firehose.mbn");
+  SetText(L"DownLoadStatus_ED", L"what the run said\r\n");
   main_->SendMessage(WM_UPD_REBOOT_FAILED, 0, 0);
-  EXPECT_EQ(C(L"Tips_LB")->GetText(),
-            failed + L" UpgradeResult.ini could not be written or removed: what it holds is not this run's result!");
+  EXPECT_EQ(C(L"Tips_LB")->GetText(), failed + L" " + problem);
+  EXPECT_EQ(C(L"DownLoadStatus_ED")->GetText(), L"what the run said\r\n" + problem + L"\r\n");
 
   Ready(1, L"radio1", L"USB AT Port (COM7)", L"prog_firehose.mbn");
   Click(L"DownLoadBt");
   EXPECT_EQ(Runs().size(), 1u);
   main_->SendMessage(WM_UPD_REBOOT_FAILED, 0, 0);
   EXPECT_EQ(C(L"Tips_LB")->GetText(), failed);
+  EXPECT_EQ(C(L"DownLoadStatus_ED")->GetText(), L"");
   std::filesystem::remove(record);
   r.ResetWriteState();
 }
