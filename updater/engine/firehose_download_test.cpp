@@ -165,6 +165,47 @@ TEST_F(DownloadTest, PartitionFileChoiceAndEraseCommand)
   EXPECT_EQ("--search_path=.\\", Loader()[0][2]);
 }
 
+// A step is never started without its file: a package lacking the step-1 or patch file the run
+// would send (as the family and "Erase all" pick it), or holding a folder in its place, is refused
+// before any tool runs, so nothing is erased.
+TEST_F(DownloadTest, PackageWithoutTheFilesItsStepsSendIsRefusedBeforeAnyTool)
+{
+  const std::wstring exempt = L"X" + GetProjectValues().dlXmlExemptFamily + L"ab";
+  struct Case {
+    std::wstring module;
+    int eraseAll;
+    std::vector<const char *> files, folders;
+    const char *missing;
+  } const cases[] = {
+      {L"ZR500", 1, {"upgrade_dl.xml", "patch0.xml"}, {}, "erase_dl*.xml or rawprogram*.xml"},
+      {exempt, 0, {"erase_dl.xml", "upgrade_dl.xml", "patch0.xml"}, {}, "rawprogram*.xml"},
+      {L"ZR500", 0, {"patch0.xml"}, {"rawprogram_x.xml"}, "rawprogram_x.xml (not a file)"},
+      {L"ZR500", 1, {"erase_dl.xml"}, {"patch0.xml"}, "patch0.xml (not a file)"},
+      {L"ZR500", 0, {}, {}, "upgrade_dl*.xml, erase_dl*.xml or rawprogram*.xml and patch*.xml"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.missing);
+    std::filesystem::remove_all(pkg_);
+    std::filesystem::create_directories(pkg_);
+    WriteBytes(pkg_ / "prog_firehose.mbn", "");
+    for (const char *f : c.files)
+      WriteBytes(pkg_ / f, "<data/>");
+    for (const char *f : c.folders)
+      std::filesystem::create_directory(pkg_ / f);
+    proc_.m_strModule = CStringW(c.module);
+    g_EraseAll = c.eraseAll;
+    const size_t boxes = sink_.boxes().size();
+    EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+    ASSERT_EQ(boxes + 1, sink_.boxes().size());
+    EXPECT_EQ(mfplat::AnsiToWide(std::string("FW package miss ") + c.missing + ", update stopped!"),
+              sink_.boxes().back());
+    EXPECT_EQ("Step=1\nNeedRte=File_Mis-match\nRtePath=\nRteFile=\nResult=FAIL\n",
+              Record().substr(Record().find("Step=")));
+  }
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
+  EXPECT_TRUE(Loader().empty());
+}
+
 // The family codes of the project values steer the Sahara command line and the memory name.
 TEST_F(DownloadTest, FamilyCodesOfTheProjectValues)
 {

@@ -93,9 +93,20 @@ class CUpdateProcedure {
   // code. Every outcome but a failed set-active-partition run is written to the result record.
   int DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion);
   void RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile, CStringW result);
-  // The programming files the download needs that the package beside the programmer lacks, as
-  // "rawprogram*.xml and patch*.xml"; empty when it holds both.
-  static CStringA MissingPackageXml(const CStringW &programmer);
+  // The program (step 1) and patch files in the programmer's folder, picked as the download sends
+  // them: the module's family and "Erase all" decide whether an erase_dl or upgrade_dl file takes
+  // the place of rawprogram. A name is empty when no file fits.
+  struct PackageXml {
+    CStringW step1, patch;
+  };
+  PackageXml PickPackageXml(const CStringW &programmer, bool eraseAll) const;
+  // What of the picks is missing or no file, as "rawprogram*.xml and patch*.xml"; empty when both
+  // are files.
+  CStringA MissingPackageXml(const CStringW &programmer, bool eraseAll) const;
+  // Refuses a programmer that is no .mbn or .elf file, or a package without the files the
+  // download would send, before anything reaches the module: the refusal is told and recorded.
+  // 0 when the package can be sent, else the outcome's code.
+  int CheckPackage(UpdWindow window, const CStringW &programmer, bool eraseAll);
   // The first name in folder holding both parts; name keeps its value when none does.
   static void FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first, const CStringW &second);
   // The MediaTek download through its flash tool: 0 success, 10 the tool failed, -1 no file.

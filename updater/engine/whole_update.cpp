@@ -172,16 +172,10 @@ bool WholeRun::PackageCheck()
   return true;
 }
 
-// Without its programming files the download would hand the flash tool no file to program, after
-// the module left its normal mode: the package is refused while the module is untouched.
-bool WholeRun::PackageXml()
-{
-  const CStringA missing = CUpdateProcedure::MissingPackageXml(w_.m_strFwFile);
-  if (missing.IsEmpty())
-    return true;
-  const CStringA t = "FW package miss " + missing + ", update stopped!";
-  return Fail(t.c_str(), t.c_str(), true);
-}
+// Without the programming files the download would send, it would hand the flash tool no file to
+// program after the module left its normal mode: the package is refused while the module is
+// untouched, as is a programmer that is no .mbn or .elf file.
+bool WholeRun::PackageXml() { return proc_->CheckPackage(window_, w_.m_strFwFile, g_EraseAll == 1) == 0; }
 
 bool WholeRun::AtPort()
 {

@@ -110,7 +110,7 @@ class WholeUpdateTest : public SerialTest {
     Devices(world_.before);
     sink_.Clear();
     worker_.m_strPortText = port;
-    worker_.m_strFwFile = ToolPath(dir_.path() / "pkg" / "prog_firehose.mbn");
+    worker_.m_strFwFile = ToolPath(dir_.path() / "pkg" / programmer_);
     worker_.StartThread(kWholeWindow, value, 1);
     worker_.WaitWholeThread();
     EXPECT_EQ(0u, worker_.m_wholeThread.handle);
@@ -192,6 +192,7 @@ class WholeUpdateTest : public SerialTest {
   FlowClock clock_;
   mfplat::ScopedClock use_;
   World world_;
+  std::string programmer_ = "prog_firehose.mbn";  // in the package folder
   std::atomic<int> phase_{0};
   std::atomic<bool> switchSent_{false};
   std::atomic<uint32_t> downloadedAt_{0};
@@ -638,19 +639,26 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
   }
 }
 
-// A package without its programming files is refused before anything reaches the module: no
-// switch, no NV backup, no flash tool.
+// A package without the programming files the run would send, or a file that is no programmer, is
+// refused before anything reaches the module: no switch, no NV backup, no flash tool.
 TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
 {
   struct Case {
     const wchar_t *port;
-    std::vector<const char *> absent;
-    std::string text;
+    std::vector<const char *> absent, added;
+    const char *programmer;
+    std::string text;  // shown in a box and logged
+    bool status;       // shown in the status line too
   };
+  const std::string noStep1 = "FW package miss erase_dl*.xml or rawprogram*.xml, update stopped!";
   const Case cases[] = {
-      {kAtPort, {"rawprogram0.xml"}, "FW package miss rawprogram*.xml, update stopped!"},
-      {kDiagPort, {"patch0.xml"}, "FW package miss patch*.xml, update stopped!"},
-      {kQdlPort, {"rawprogram0.xml", "patch0.xml"}, "FW package miss rawprogram*.xml and patch*.xml, update stopped!"},
+      {kAtPort, {"rawprogram0.xml"}, {}, "prog_firehose.mbn", noStep1, true},
+      // An erase-all run sends no upgrade_dl file: the module would be left erased and unprogrammed.
+      {kAtPort, {"rawprogram0.xml"}, {"upgrade_dl0.xml"}, "prog_firehose.mbn", noStep1, true},
+      {kDiagPort, {"patch0.xml"}, {}, "prog_firehose.mbn", "FW package miss patch*.xml, update stopped!", true},
+      {kQdlPort, {"rawprogram0.xml", "patch0.xml"}, {}, "prog_firehose.mbn",
+       "FW package miss erase_dl*.xml or rawprogram*.xml and patch*.xml, update stopped!", true},
+      {kAtPort, {}, {"prog_firehose.bin"}, "prog_firehose.bin", "[info] Please select [.mbn] or [.elf] file!\n", false},
   };
   WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n");
   g_EraseAll = 1;
@@ -668,25 +676,33 @@ TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
       WriteBytes(dir_.path() / "pkg" / f, "<data/>");
     for (const char *f : c.absent)
       std::filesystem::remove(dir_.path() / "pkg" / f);
+    for (const char *f : c.added)
+      WriteBytes(dir_.path() / "pkg" / f, "<data/>");
+    programmer_ = c.programmer;
     const FailedRun run = RunFailingOverASuccess(c.port);
-    EXPECT_EQ(1u, Count(run.log, c.text));
-    EXPECT_TRUE(Has(Statuses(), c.text));
+    for (const char *f : c.added)
+      std::filesystem::remove(dir_.path() / "pkg" / f);
+    EXPECT_EQ(1u, Count(run.log, c.text.substr(0, c.text.find('\n'))));
+    EXPECT_EQ(c.status, Has(Statuses(), c.text));
     EXPECT_EQ(std::vector<std::wstring>{std::wstring(c.text.begin(), c.text.end())}, run.boxes);
+    EXPECT_NE(std::string::npos, Record().find("NeedRte=File_Mis-match"));
   }
   clock_.settled = nullptr;
   EXPECT_TRUE(module.sim().Lines().empty());
   EXPECT_FALSE(diag.Switched());
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "NVBAK"));
-  // Programming from an erase_dl or upgrade_dl file in place of rawprogram is no missing file.
-  WriteBytes(dir_.path() / "pkg" / "patch0.xml", "<data/>");
-  ASSERT_FALSE(std::filesystem::exists(dir_.path() / "pkg" / "rawprogram0.xml"));
-  for (const char *step1 : {"erase_dl0.xml", "upgrade_dl0.xml"}) {
-    WriteBytes(dir_.path() / "pkg" / step1, "<data/>");
-    EXPECT_EQ(CStringA(""), CUpdateProcedure::MissingPackageXml(ToolPath(dir_.path() / "pkg" / "prog_firehose.mbn"))) << step1;
-    std::filesystem::remove(dir_.path() / "pkg" / step1);
-  }
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
+  // Programming from an erase_dl file, or an upgrade_dl one without "Erase all", is no missing file.
+  std::filesystem::remove(dir_.path() / "pkg" / "rawprogram0.xml");
+  const CUpdateProcedure proc;
+  for (const auto &pick : {std::make_pair("erase_dl0.xml", true), std::make_pair("erase_dl0.xml", false),
+                           std::make_pair("upgrade_dl0.xml", false)}) {
+    WriteBytes(dir_.path() / "pkg" / pick.first, "<data/>");
+    EXPECT_EQ(CStringA(""), proc.MissingPackageXml(ToolPath(dir_.path() / "pkg" / "prog_firehose.mbn"), pick.second))
+        << pick.first;
+    std::filesystem::remove(dir_.path() / "pkg" / pick.first);
+  }
 }
 
 // Failures before the download: the failure record replaces an old success, one end message.
