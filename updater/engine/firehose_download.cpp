@@ -251,6 +251,18 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
       Log(L"[error] GenerateReadWriteXML Failed\n");
       return fail(kBackupFileFail);
     }
+    // A slot without its partition is in neither file: an erase would take its data for good.
+    const CStringA unmatched = NvSlotsWithoutPartition();
+    if (!unmatched.IsEmpty()) {
+      const std::string what = "NV section(s) " + unmatched + " match no partition of " + Ansi(step1Xml);
+      if (eraseAll) {
+        const std::wstring text =
+            mfplat::AnsiToWide("[error] " + what + ": the erase would take it with no backup, update stopped!");
+        Status(window, text);
+        return toolFail(text.c_str(), kBackupFileFail);
+      }
+      Log(mfplat::AnsiToWide("[info] " + what + ", not backed up.\n"));
+    }
   }
 
   const std::wstring memory = HasAny(m_strModule, families.emmcFamilies) ? L"--memoryname=emmc" : L"--memoryname=nand";

@@ -99,6 +99,7 @@ TEST_F(DownloadTest, EveryOutcomeOfTheTable)
       {"BinLoader.exe", "--reset", 0, 0, 6, "9", "RestartModule_Fail"},
   };
   proc_.m_arrNvReserve[3] = L"fsg";
+  WriteBytes(pkg_ / "rawprogram0.xml", "<data><program label=\"fsg\"/></data>");
   for (const Case &c : cases) {
     FailOn(c.tool, c.text);
     g_EraseAll = c.eraseAll;
@@ -204,6 +205,43 @@ TEST_F(DownloadTest, PackageWithoutTheFilesItsStepsSendIsRefusedBeforeAnyTool)
   }
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
   EXPECT_TRUE(Loader().empty());
+}
+
+// An NV section the package has no partition for would be in no backup: with "Erase all" the
+// download stops before any tool runs, naming it; without, it is logged and the download goes on.
+TEST_F(DownloadTest, NvSectionWithoutItsPartition)
+{
+  WriteBytes(pkg_ / "rawprogram0.xml", "<data><program label=\"fsg\" start_sector=\"3\"/></data>");
+  g_BackupNv = 1;
+  proc_.m_arrNvReserve[0] = L"fsg";
+  proc_.m_arrNvReserve[2] = L"modemst1";
+  proc_.m_arrNvReserve[4] = L"fsg";  // the same section again is kept with the first
+  const std::string what = "NV section(s) NVRESERVE3=modemst1 match no partition of rawprogram0.xml";
+  const std::string stop = "[error] " + what + ": the erase would take it with no backup, update stopped!";
+  g_EraseAll = 1;
+  EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_EQ("Step=2\nNeedRte=BackupFile_CreateFail\nRtePath=\nRteFile=\nResult=FAIL\n",
+            Record().substr(Record().find("Step=")));
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
+  int shown = 0;  // in the status line and the log view
+  for (const auto &p : sink_.posted())
+    shown += p.text == stop && (p.message == WM_UPD_STATUS_TEXT || p.message == WM_UPD_TOOL_TEXT);
+  EXPECT_EQ(2, shown);
+  EXPECT_NE(std::string::npos, WholeLog().find(stop));
+
+  g_EraseAll = 0;
+  EXPECT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_NE(std::string::npos, WholeLog().find("[info] " + what + ", not backed up."));
+  EXPECT_EQ("--sendxml=Vantrel_NVBak_Read.xml", Loader().at(0).at(1));
+
+  // Each section with its partition: the erase-all download runs; only the package's own
+  // partitions count, not those an earlier download found.
+  proc_.m_arrNvReserve[2].Empty();
+  g_EraseAll = 1;
+  EXPECT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  WriteBytes(pkg_ / "rawprogram0.xml", "<data/>");
+  EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_NE(std::string::npos, WholeLog().find("[error] NV section(s) NVRESERVE1=fsg match no partition"));
 }
 
 // The family codes of the project values steer the Sahara command line and the memory name.

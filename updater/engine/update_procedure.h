@@ -88,6 +88,9 @@ class CUpdateProcedure {
   int GenerateReadWriteXMLEx(const CStringW &oldXml);
   int MatchExactEntry(const PartitionEntry &entry);
   int MatchLikeEntry(const PartitionEntry &entry);
+  // The NV slots that no partition of the last GenerateReadWriteXML matched, as
+  // "NVRESERVE3=fsg, NVRESERVE5=efs2"; empty when each slot has its partition.
+  CStringA NvSlotsWithoutPartition() const;
 
   // The download through the Sahara and firehose tools; 0 success, else the outcome's
   // code. Every outcome but a failed set-active-partition run is written to the result record.
