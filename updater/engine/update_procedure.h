@@ -61,7 +61,8 @@ class CUpdateProcedure {
 
   // NV items kept across a download through the diagnostics port.
   // The list read gives 1, or 0 for an empty path or a list that is not there (no items); -1 when
-  // the list is there but could not be read to its end (count: the items made before that).
+  // the list is there but could not be read to its end (count: the items made before that). A line
+  // without an item number makes no item; m_nvLinesWithoutNumber quotes it.
   // The backup also writes an index beside its file and notes in m_strNvBackupNotWhole a file
   // that did not reach the disk whole; the restore fails when an item that was read cannot be
   // written back.
@@ -127,6 +128,7 @@ class CUpdateProcedure {
   CStringW m_arrNvReserve[kSlots];
   NvItem m_nvItems[kNvItems];
   int m_nvItemsDropped = 0;    // item lines of the last list read past the table's room
+  CStringA m_nvLinesWithoutNumber;  // the last list's lines that name no item number, quoted
   CStringW m_strNvBackupFile;  // the file of this run's NV backup; empty before one was made
   // The backup file, or its index, that could not be created or written whole while it had items
   // read to keep; empty when the backup is on disk.

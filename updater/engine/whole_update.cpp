@@ -249,6 +249,11 @@ bool WholeRun::DiagPort()
            " cannot be read. Its items would be erased with no backup, update stopped!");
       return Fail(nullptr, nullptr);
     }
+    if (g_EraseAll == 1 && !proc_->m_nvLinesWithoutNumber.IsEmpty()) {
+      Warn("[QCN]NV list line(s) without an item number: " + proc_->m_nvLinesWithoutNumber +
+           ". Their items would be erased with no backup, update stopped!");
+      return Fail(nullptr, nullptr);
+    }
     std::wstring programDir = mfplat::ProgramDirectory();
     while (!programDir.empty() && mfplat::IsPathSeparator(programDir.back()))
       programDir.pop_back();

@@ -560,6 +560,7 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
     std::string stopped;  // the text that stops the run; empty when it goes on
     List list = kListed;
     bool noBackupFolder = false;
+    const char *listText = "10 IMEI\n20 CAL\n";
   };
   const std::string unread = "[QCN]NV item(s) not read: No.20 CAL. They would be erased with no backup, update stopped!";
   const std::string listUnread = "[QCN]NV list " + (dir_.path() / "pkg" / "NVbackup_modem.txt").string() +
@@ -580,6 +581,12 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
       {"backup file not made", 0, 1, notWhole, kListed, true},
       {"backup file not made, nothing erased", 0, 0, "", kListed, true},
       {"backup file not made, nothing read", 0, 1, "", kNoList, true},
+      {"tabs between numbers and names", 0, 1, "", kListed, false, "10\tIMEI\n20\tCAL\n"},
+      {"line without an item number", 0, 1,
+       "[QCN]NV list line(s) without an item number: \"CAL\". Their items would be erased with no backup, update "
+       "stopped!",
+       kListed, false, "10 IMEI\nCAL\n"},
+      {"line without an item number, nothing erased", 0, 0, "", kListed, false, "10 IMEI\nCAL\n"},
   };
   const std::filesystem::path list = dir_.path() / "pkg" / "NVbackup_modem.txt";
   for (const Case &c : cases) {
@@ -588,7 +595,7 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
     g_EraseAll = c.eraseAll;
     std::filesystem::remove_all(list);
     if (c.list == kListed)
-      WriteBytes(list, "10 IMEI\n20 CAL\n");
+      WriteBytes(list, c.listText);
     else if (c.list == kListUnreadable)
       std::filesystem::create_directory(list);
     std::filesystem::remove_all(dir_.path() / "NVBAK");
