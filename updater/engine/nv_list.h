@@ -15,3 +15,10 @@ struct NvListLine {
 // A blank or a tab separates the number from the name. A line that does not start with a number
 // (a sign and digits) names no item: kNoNumber. A line of blanks and tabs only is kBlank.
 NvListLine ParseNvListLine(const std::string &line);
+
+CStringW NvListPath(const CStringW &programmer);
+
+// What an erase-all run from this port would lose: the warning when the package's NV list names
+// items that the port does not back up (only the diagnostics port does, unless NVMETHOD is 1);
+// empty when the port backs them up, the list names none, or the port is of no known kind.
+CStringA NvItemsNotKeptWarning(const CStringW &portText, const CStringW &programmer, int nvMethod);

@@ -712,6 +712,46 @@ TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
   }
 }
 
+// An erase-all run from a port that backs no NV item up says so before anything is sent, when the
+// package lists items: in the status line, the log view and the log. These runs fail at once after.
+TEST_F(WholeUpdateTest, ErasingFromAPortThatKeepsNoNvItemSaysSoFirst)
+{
+  struct Case {
+    const char *name;
+    const wchar_t *port;  // without a COM number: the run stops at its first step
+    int nvMethod, eraseAll;
+    bool listed, warned;
+  } const cases[] = {
+      {"AT port", L"Vantrel USB AT Port", 3, 1, true, true},
+      {"download port", L"Qualcomm HS-USB QDLoader 9008", 3, 1, true, true},
+      {"diagnostics port, NVMETHOD 1", L"Vantrel USB Diagnostics", 1, 1, true, true},
+      {"diagnostics port", L"Vantrel USB Diagnostics", 3, 1, true, false},
+      {"nothing erased", L"Vantrel USB AT Port", 3, 0, true, false},
+      {"no list", L"Vantrel USB AT Port", 3, 1, false, false},
+  };
+  const std::string warning =
+      "NVbackup_modem.txt lists 2 NV item(s) that this update does not back up: erasing all partitions loses "
+      "them. Only an update from the diagnostics port, with NVMETHOD other than 1, backs NV items up.";
+  world_.download = "";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("NVMETHOD=" + std::to_string(c.nvMethod) + "\n");
+    g_EraseAll = c.eraseAll;
+    std::filesystem::remove(dir_.path() / "pkg" / "NVbackup_modem.txt");
+    if (c.listed)
+      WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n\n20\tCAL\n");
+    const std::string log0 = WholeLog();
+    EXPECT_EQ("8531(-1)", Run(c.port));
+    const std::vector<std::string> statuses = Statuses();
+    EXPECT_EQ(c.warned, !statuses.empty() && statuses[0] == warning);
+    EXPECT_EQ(c.warned ? 1u : 0u, Count(WholeLogSince(log0), warning));
+    const auto posted = sink_.posted();
+    EXPECT_EQ(c.warned, std::any_of(posted.begin(), posted.end(), [&](const RecordingSink::Posted &p) {
+                return p.message == WM_UPD_TOOL_TEXT && p.text == warning;
+              }));
+  }
+}
+
 // Failures before the download: the failure record replaces an old success, one end message.
 TEST_F(WholeUpdateTest, EarlyFailures)
 {
