@@ -364,6 +364,11 @@ void CDuiFrameWnd::OnWorkerText(uintptr_t wParam, intptr_t lParam)
   delete[] buffer;
   if (lParam != 99)
     text += L"\r\n";
+  AppendLog(text);
+}
+
+void CDuiFrameWnd::AppendLog(const CStringW &text)
+{
   m_pLog->AppendText(text.c_str());
   m_pLog->EndDown();
   m_pLog->Invalidate();
@@ -385,8 +390,10 @@ void CDuiFrameWnd::OnRebootResult(bool succeeded, uintptr_t wParam)
                   : wParam == 1 ? L"Update Succeed! Reboot Succeed!"
                                 : L"Update Succeed! Please Reboot The Device!";
   const CStringW problem = CConfigUpdaterEx::GetInstance().WriteProblem();
-  if (!problem.IsEmpty())
+  if (!problem.IsEmpty()) {
     tips += L" " + problem;  // the record is what others read of this run
+    AppendLog(problem + L"\r\n");  // in full: the status line has room for its start only
+  }
   m_pTips->SetText(tips.c_str());
   ReapplyPlatform();
   OnUpdateFinished(succeeded ? 1 : 2);

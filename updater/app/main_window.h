@@ -69,6 +69,7 @@ class CDuiFrameWnd : public WindowImplBase {
 
  private:
   void OnWorkerText(uintptr_t text, intptr_t lParam);
+  void AppendLog(const CStringW &text);  // to the log view, scrolled to its end
   void OnRebootResult(bool succeeded, uintptr_t wParam);
   void ReapplyPlatform();
   void SetControlEnabled(CControlUI *control, bool on);

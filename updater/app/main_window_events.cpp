@@ -6,6 +6,7 @@
 #include "config_updater.h"
 #include "config_updater_ex.h"
 #include "main_window.h"
+#include "nv_list.h"
 #include "port_select_window.h"
 #include "text_convert.h"
 #include "ui_attr.h"
@@ -185,8 +186,14 @@ void CDuiFrameWnd::StartUpdate()
   if (updateType == 1) {
     if (m_pEraseAll->IsSelected()) {
       g_EraseAll = 1;
-      int answer = WindowServices().MessageBox(GetHWND(), L"Are you sure to erase all partition before update ？",
-                                               L"Query", ui::kMbOkCancel | ui::kMbIconExclamation);
+      CStringW question = L"Are you sure to erase all partition before update ？";
+      // The person decides knowing what the erase takes with it.
+      const CStringA unkept = NvItemsNotKeptWarning(
+          portText, file, ui::ParseInt(CConfigUpdater::GetInstance().GetNVMETHOD().c_str()));
+      if (!unkept.IsEmpty())
+        question += L"\n\n" + CStringAToW(unkept);
+      int answer = WindowServices().MessageBox(GetHWND(), question.c_str(), L"Query",
+                                               ui::kMbOkCancel | ui::kMbIconExclamation);
       if (answer != ui::kIdOk)
         return;
     } else {

@@ -85,8 +85,8 @@ TEST_F(EventsTest, WholePackageStartFillsTheWorkerAndDisablesTheInputs)
   EXPECT_EQ(runs[1].portText, L"");
 }
 
-// A record the run could not write is told with the end status; the next whole-package start
-// forgets it.
+// A record the run could not write is told with the end status and, in full, in the log view; the
+// next whole-package start forgets it.
 TEST_F(EventsTest, EndStatusTellsOfARecordNotWrittenUntilTheNextWholeStart)
 {
   const std::filesystem::path record = dir_.path() / "UpgradeResult.ini";
@@ -95,16 +95,20 @@ TEST_F(EventsTest, EndStatusTellsOfARecordNotWrittenUntilTheNextWholeStart)
   r.ResetWriteState();
   EXPECT_FALSE(r.Save());
   const CDuiString failed = L"Update Failed! Reboot The Device And Retry!";
+  const CDuiString problem =
+      L"UpgradeResult.ini could not be written or removed: what it holds is not this run's result!";
   Ready(1, L"radio1", L"USB AT Port (COM7)", L"prog_firehose.mbn");
+  SetText(L"DownLoadStatus_ED", L"what the run said\r\n");
   main_->SendMessage(WM_UPD_REBOOT_FAILED, 0, 0);
-  EXPECT_EQ(C(L"Tips_LB")->GetText(),
-            failed + L" UpgradeResult.ini could not be written or removed: what it holds is not this run's result!");
+  EXPECT_EQ(C(L"Tips_LB")->GetText(), failed + L" " + problem);
+  EXPECT_EQ(C(L"DownLoadStatus_ED")->GetText(), L"what the run said\r\n" + problem + L"\r\n");
 
   Ready(1, L"radio1", L"USB AT Port (COM7)", L"prog_firehose.mbn");
   Click(L"DownLoadBt");
   EXPECT_EQ(Runs().size(), 1u);
   main_->SendMessage(WM_UPD_REBOOT_FAILED, 0, 0);
   EXPECT_EQ(C(L"Tips_LB")->GetText(), failed);
+  EXPECT_EQ(C(L"DownLoadStatus_ED")->GetText(), L"");
   std::filesystem::remove(record);
   r.ResetWriteState();
 }
@@ -128,6 +132,38 @@ TEST_F(EventsTest, EraseAllAsksFirstAndACancelStartsNothing)
   Click(L"DownLoadBt");
   EXPECT_EQ(Runs().size(), 1u);
   EXPECT_EQ(g_EraseAll, 1);
+}
+
+// Before an erase-all run that would lose the NV items the package lists, the question says so:
+// only the diagnostics port backs them up.
+TEST_F(EventsTest, EraseAllQuestionTellsOfNvItemsThePortDoesNotKeep)
+{
+  const std::wstring question = L"Are you sure to erase all partition before update ？";
+  const std::wstring unkept =
+      L"\n\nNVbackup_modem.txt lists 1 NV item(s) that this update does not back up: erasing all partitions loses "
+      L"them. Only an update from the diagnostics port, with NVMETHOD other than 1, backs NV items up.";
+  mftest::WriteBytes(dir_.path() / "NVbackup_modem.txt", "550\tNV_UE_IMEI_I\n");
+  const std::wstring programmer = dir_.dir() + L"prog_firehose.mbn";
+  struct Case {
+    const wchar_t *port;
+    const char *settings;
+    std::wstring text;
+  } const cases[] = {
+      {L"USB AT Port (COM7)", "", question + unkept},
+      {L"Qualcomm HS-USB QDLoader 9008 (COM9)", "", question + unkept},
+      {L"Vantrel USB Diagnostics (COM3)", "[NV_INFO]\nNVMETHOD=1\n", question + unkept},
+      {L"Vantrel USB Diagnostics (COM3)", "[NV_INFO]\nNVMETHOD=3\n", question},
+  };
+  for (const Case &c : cases) {
+    Settings("ATSettings.ini", c.settings);
+    Ready(1, L"radio1", c.port, programmer.c_str());
+    C<COptionUI>(L"Erase_All_CB")->Selected(true);
+    desk_.answers = {ui::kIdCancel};
+    Click(L"DownLoadBt");
+    ASSERT_EQ(desk_.boxes.size(), 1u) << c.port;
+    EXPECT_EQ(std::wstring(desk_.boxes[0].text.c_str()), c.text) << c.port;
+  }
+  EXPECT_TRUE(Runs().empty());
 }
 
 TEST_F(EventsTest, WholePackageWithoutAPlatformIsRefused)

@@ -58,6 +58,28 @@ CStringW ProgrammerFolder(const std::wstring &programmer)
   return programmer.substr(0, sep);
 }
 
+// The programmer's extension: from its last "." (the last four characters without one), in
+// lower case.
+bool IsProgrammer(const std::wstring &path)
+{
+  size_t dot = path.rfind(L'.');
+  std::wstring ext = dot != std::wstring::npos ? path.substr(dot) : path.substr(path.size() > 4 ? path.size() - 4 : 0);
+  for (wchar_t &c : ext)
+    c = static_cast<wchar_t>(towlower(c));
+  return ext == L".mbn" || ext == L".elf";
+}
+
+// Modules of this family program from the rawprogram file only.
+bool DlXmlExempt(const CStringW &module) { return module.Find(GetProjectValues().dlXmlExemptFamily) == 1; }
+
+bool IsFile(const std::wstring &path) { return mfplat::FileExists(path) && !mfplat::IsDirectory(path); }
+
+int Record(CUpdateProcedure &proc, const Outcome &o)
+{
+  proc.RecordDownloadResult(o.step, o.needRte, L"", L"", o.result);
+  return o.value;
+}
+
 }  // namespace
 
 void CUpdateProcedure::RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile,
@@ -92,28 +114,64 @@ void CUpdateProcedure::FindFilesInFolder(const CStringW &folder, CStringW &name,
   }
 }
 
-CStringA CUpdateProcedure::MissingPackageXml(const CStringW &programmer)
+CUpdateProcedure::PackageXml CUpdateProcedure::PickPackageXml(const CStringW &programmer, bool eraseAll) const
 {
   const CStringW folder = ProgrammerFolder(programmer);
-  // Some module families program from an erase_dl or upgrade_dl file in place of rawprogram; which
-  // one is sent is only known once the module is, so any of them will do here.
-  CStringW program, patch;
-  for (const wchar_t *step1 : {L"rawprogram", L"erase_dl", L"upgrade_dl"})
-    if (program.IsEmpty())
-      FindFilesInFolder(folder, program, L".xml", step1);
-  FindFilesInFolder(folder, patch, L".xml", L"patch");
-  CStringA missing = program.IsEmpty() ? "rawprogram*.xml" : "";
-  if (patch.IsEmpty())
-    missing += missing.IsEmpty() ? "patch*.xml" : " and patch*.xml";
-  return missing;
+  const bool exempt = DlXmlExempt(m_strModule);
+  PackageXml picked;
+  FindFilesInFolder(folder, picked.step1, L".xml", L"rawprogram");
+  if (!exempt)
+    FindFilesInFolder(folder, picked.step1, L".xml", L"erase_dl");
+  if (!exempt && !eraseAll)
+    FindFilesInFolder(folder, picked.step1, L".xml", L"upgrade_dl");
+  FindFilesInFolder(folder, picked.patch, L".xml", L"patch");
+  return picked;
+}
+
+CStringA CUpdateProcedure::MissingPackageXml(const CStringW &programmer, bool eraseAll) const
+{
+  const CStringW folder = ProgrammerFolder(programmer);
+  const PackageXml picked = PickPackageXml(programmer, eraseAll);
+  const char *step1 = DlXmlExempt(m_strModule) ? "rawprogram*.xml"
+                      : eraseAll                 ? "erase_dl*.xml or rawprogram*.xml"
+                                                 : "upgrade_dl*.xml, erase_dl*.xml or rawprogram*.xml";
+  // A pick that is no file (a folder of that name) is named as it stands.
+  auto missing = [&folder](const CStringW &name, const char *wanted) {
+    if (name.IsEmpty())
+      return CStringA(wanted);
+    if (!IsFile(std::wstring(folder) + std::wstring(name)))
+      return CStringA(Ansi(name) + " (not a file)");
+    return CStringA();
+  };
+  CStringA text = missing(picked.step1, step1);
+  const CStringA patch = missing(picked.patch, "patch*.xml");
+  if (!patch.IsEmpty())
+    text += text.IsEmpty() ? patch : CStringA(" and " + patch);
+  return text;
+}
+
+int CUpdateProcedure::CheckPackage(UpdWindow window, const CStringW &programmer, bool eraseAll)
+{
+  auto refuse = [this](const std::wstring &text) {
+    ShowMessageBox(text);
+    return Record(*this, kFileMismatch);
+  };
+  if (!IsProgrammer(programmer)) {
+    Log(L"[info] Please select [.mbn] or [.elf] file!\n");
+    return refuse(L"[info] Please select [.mbn] or [.elf] file!\n");
+  }
+  const CStringA missing = MissingPackageXml(programmer, eraseAll);
+  if (missing.IsEmpty())
+    return 0;
+  const std::wstring text = mfplat::AnsiToWide("FW package miss " + missing + ", update stopped!");
+  Status(window, text);
+  Log(text);
+  return refuse(text);
 }
 
 int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion)
 {
-  auto fail = [this](const Outcome &o) {
-    RecordDownloadResult(o.step, o.needRte, L"", L"", o.result);
-    return o.value;
-  };
+  auto fail = [this](const Outcome &o) { return Record(*this, o); };
   auto toolFail = [&](const wchar_t *text, const Outcome &o) {
     Log(text);
     ToolText(window, text);
@@ -127,10 +185,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   }
   const std::wstring portText = kit::Format(port < 10 ? L"COM%d" : L"\\\\.\\COM%d", port);
   const std::wstring path = programmer;
-  size_t dot = path.rfind(L'.');
-  std::wstring ext = dot != std::wstring::npos ? path.substr(dot) : path.substr(path.size() > 4 ? path.size() - 4 : 0);
-  for (wchar_t &c : ext)
-    c = static_cast<wchar_t>(towlower(c));
+  const bool eraseAll = g_EraseAll == 1;
   m_nProgress = 0;
 
   const std::wstring nvRead = m_strNvReadFile.IsEmpty() ? L"Vantrel_NVBak_Read" : std::wstring(m_strNvReadFile);
@@ -169,14 +224,9 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   if (!haveOld)
     Log(L"[INFO] !!!Can not find old xml file!!!\n");
 
-  const CStringW programmerFolder = ProgrammerFolder(path);
   const ProjectValues &families = GetProjectValues();
-  const bool exempt = m_strModule.Find(families.dlXmlExemptFamily) == 1;
-  CStringW step1Xml, patchXml;
-  FindFilesInFolder(programmerFolder, step1Xml, L".xml", L"rawprogram");
-  if (!exempt)
-    FindFilesInFolder(programmerFolder, step1Xml, L".xml", L"erase_dl");
-  FindFilesInFolder(programmerFolder, patchXml, L".xml", L"patch");
+  const PackageXml picked = PickPackageXml(programmer, eraseAll);
+  const CStringW &step1Xml = picked.step1, &patchXml = picked.patch;
 
   const std::wstring server = mfplat::ProgramDirectory() + L"ProtocolServer.exe";
   if (!mfplat::FileExists(server))
@@ -185,11 +235,9 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   if (!mfplat::FileExists(loader))
     Log(L"[info] BinLoader.exe file not exist!\n");
 
-  if (ext != L".mbn" && ext != L".elf") {
-    Log(L"[info] Please select [.mbn] or [.elf] file!\n");
-    ShowMessageBox(L"[info] Please select [.mbn] or [.elf] file!\n");
-    return fail(kFileMismatch);
-  }
+  // No step is started without its file: the module would be left erased and unprogrammed.
+  if (int refused = CheckPackage(window, programmer, eraseAll))
+    return refused;
 
   if (haveOld && GenerateReadWriteXMLEx(CStringW(std::wstring(pool) + L"\\" + std::wstring(oldXml))) == -1)
     Log(L"[ERROR] GenerateReadWriteXMLEx: Generate old xml file nv backup sections fail!\n");
@@ -202,6 +250,18 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
           mfplat::AnsiToWide(m_csSN) + L" \n");
       Log(L"[error] GenerateReadWriteXML Failed\n");
       return fail(kBackupFileFail);
+    }
+    // A slot without its partition is in neither file: an erase would take its data for good.
+    const CStringA unmatched = NvSlotsWithoutPartition();
+    if (!unmatched.IsEmpty()) {
+      const std::string what = "NV section(s) " + unmatched + " match no partition of " + Ansi(step1Xml);
+      if (eraseAll) {
+        const std::wstring text =
+            mfplat::AnsiToWide("[error] " + what + ": the erase would take it with no backup, update stopped!");
+        Status(window, text);
+        return toolFail(text.c_str(), kBackupFileFail);
+      }
+      Log(mfplat::AnsiToWide("[info] " + what + ", not backed up.\n"));
     }
   }
 
@@ -235,7 +295,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     Status(window, L"Finish backing up files...");
   }
 
-  if (g_EraseAll == 1) {
+  if (eraseAll) {
     Status(window, L"Start erase operation: EraseAll...");
     bool ok = haveOld        ? sendXml(oldXml, pool, 777)
               : packageErase ? sendXml(eraseXml, packageFolder, 777)
@@ -244,8 +304,6 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
       return toolFail(L"[error] Update fail! Please restart the module!\n", kEraseAllFail);
     Status(window, L"Finish erase operation: EraseAll success...");
   } else {
-    if (!exempt)
-      FindFilesInFolder(programmerFolder, step1Xml, L".xml", L"upgrade_dl");
     Status(window, L"Start erase operation...");
     Status(window, L"Finish erase operation...");
   }
@@ -260,7 +318,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     return toolFail(L"[error] Update fail! Please Restart the Module!\n", kStep2Fail);
   Status(window, std::wstring(patchXml) + L" is finish upgrade: step2...");
 
-  if (g_BackupNv == 1 && HasNvReserve() && g_EraseAll == 1) {
+  if (g_BackupNv == 1 && HasNvReserve() && eraseAll) {
     Status(window, L"Start restore NV files...");
     if (!sendXml(nvWrite + L".xml", packageFolder, 11))
       return toolFail(L"[error] Recovery partition failed!\n", kRestoreNvFail);

@@ -99,6 +99,7 @@ TEST_F(DownloadTest, EveryOutcomeOfTheTable)
       {"BinLoader.exe", "--reset", 0, 0, 6, "9", "RestartModule_Fail"},
   };
   proc_.m_arrNvReserve[3] = L"fsg";
+  WriteBytes(pkg_ / "rawprogram0.xml", "<data><program label=\"fsg\"/></data>");
   for (const Case &c : cases) {
     FailOn(c.tool, c.text);
     g_EraseAll = c.eraseAll;
@@ -163,6 +164,84 @@ TEST_F(DownloadTest, PartitionFileChoiceAndEraseCommand)
   ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
   EXPECT_EQ("--sendxml=FHLoaderErase.xml", Loader()[0][1]);
   EXPECT_EQ("--search_path=.\\", Loader()[0][2]);
+}
+
+// A step is never started without its file: a package lacking the step-1 or patch file the run
+// would send (as the family and "Erase all" pick it), or holding a folder in its place, is refused
+// before any tool runs, so nothing is erased.
+TEST_F(DownloadTest, PackageWithoutTheFilesItsStepsSendIsRefusedBeforeAnyTool)
+{
+  const std::wstring exempt = L"X" + GetProjectValues().dlXmlExemptFamily + L"ab";
+  struct Case {
+    std::wstring module;
+    int eraseAll;
+    std::vector<const char *> files, folders;
+    const char *missing;
+  } const cases[] = {
+      {L"ZR500", 1, {"upgrade_dl.xml", "patch0.xml"}, {}, "erase_dl*.xml or rawprogram*.xml"},
+      {exempt, 0, {"erase_dl.xml", "upgrade_dl.xml", "patch0.xml"}, {}, "rawprogram*.xml"},
+      {L"ZR500", 0, {"patch0.xml"}, {"rawprogram_x.xml"}, "rawprogram_x.xml (not a file)"},
+      {L"ZR500", 1, {"erase_dl.xml"}, {"patch0.xml"}, "patch0.xml (not a file)"},
+      {L"ZR500", 0, {}, {}, "upgrade_dl*.xml, erase_dl*.xml or rawprogram*.xml and patch*.xml"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.missing);
+    std::filesystem::remove_all(pkg_);
+    std::filesystem::create_directories(pkg_);
+    WriteBytes(pkg_ / "prog_firehose.mbn", "");
+    for (const char *f : c.files)
+      WriteBytes(pkg_ / f, "<data/>");
+    for (const char *f : c.folders)
+      std::filesystem::create_directory(pkg_ / f);
+    proc_.m_strModule = CStringW(c.module);
+    g_EraseAll = c.eraseAll;
+    const size_t boxes = sink_.boxes().size();
+    EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+    ASSERT_EQ(boxes + 1, sink_.boxes().size());
+    EXPECT_EQ(mfplat::AnsiToWide(std::string("FW package miss ") + c.missing + ", update stopped!"),
+              sink_.boxes().back());
+    EXPECT_EQ("Step=1\nNeedRte=File_Mis-match\nRtePath=\nRteFile=\nResult=FAIL\n",
+              Record().substr(Record().find("Step=")));
+  }
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
+  EXPECT_TRUE(Loader().empty());
+}
+
+// An NV section the package has no partition for would be in no backup: with "Erase all" the
+// download stops before any tool runs, naming it; without, it is logged and the download goes on.
+TEST_F(DownloadTest, NvSectionWithoutItsPartition)
+{
+  WriteBytes(pkg_ / "rawprogram0.xml", "<data><program label=\"fsg\" start_sector=\"3\"/></data>");
+  g_BackupNv = 1;
+  proc_.m_arrNvReserve[0] = L"fsg";
+  proc_.m_arrNvReserve[2] = L"modemst1";
+  proc_.m_arrNvReserve[4] = L"fsg";  // the same section again is kept with the first
+  const std::string what = "NV section(s) NVRESERVE3=modemst1 match no partition of rawprogram0.xml";
+  const std::string stop = "[error] " + what + ": the erase would take it with no backup, update stopped!";
+  g_EraseAll = 1;
+  EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_EQ("Step=2\nNeedRte=BackupFile_CreateFail\nRtePath=\nRteFile=\nResult=FAIL\n",
+            Record().substr(Record().find("Step=")));
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
+  int shown = 0;  // in the status line and the log view
+  for (const auto &p : sink_.posted())
+    shown += p.text == stop && (p.message == WM_UPD_STATUS_TEXT || p.message == WM_UPD_TOOL_TEXT);
+  EXPECT_EQ(2, shown);
+  EXPECT_NE(std::string::npos, WholeLog().find(stop));
+
+  g_EraseAll = 0;
+  EXPECT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_NE(std::string::npos, WholeLog().find("[info] " + what + ", not backed up."));
+  EXPECT_EQ("--sendxml=Vantrel_NVBak_Read.xml", Loader().at(0).at(1));
+
+  // Each section with its partition: the erase-all download runs; only the package's own
+  // partitions count, not those an earlier download found.
+  proc_.m_arrNvReserve[2].Empty();
+  g_EraseAll = 1;
+  EXPECT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  WriteBytes(pkg_ / "rawprogram0.xml", "<data/>");
+  EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_NE(std::string::npos, WholeLog().find("[error] NV section(s) NVRESERVE1=fsg match no partition"));
 }
 
 // The family codes of the project values steer the Sahara command line and the memory name.

@@ -5,12 +5,12 @@
 // that the module answers with "not set" is no failure: the item has no value to keep. A backup
 // that did not reach the disk whole is named, so that no erase goes ahead without it.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "foat_log.h"
 #include "kformat.h"
+#include "nv_list.h"
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "qmsl.h"
@@ -21,20 +21,11 @@ namespace {
 
 void Log(const std::string &text) { WriteWholePkLog(text.c_str()); }
 
-// The item number: the text before the first blank, an optional sign and its leading digits.
-int ItemNumber(const std::string &line)
-{
-  size_t blank = line.find(' ');
-  if (blank == std::string::npos || blank == 0)
-    return 0;
-  return static_cast<int>(std::strtol(line.substr(0, blank).c_str(), nullptr, 10));
-}
-
-// The item's name without the blank the list puts in front of it.
+// The item's name without the blank or tab the list puts in front of it.
 std::string IndexName(const NvItem &item)
 {
   std::string name(item.name, strnlen(item.name, sizeof item.name));
-  size_t start = name.find_first_not_of(' ');
+  size_t start = name.find_first_not_of(" \t");
   return start == std::string::npos ? std::string() : name.substr(start);
 }
 
@@ -53,6 +44,7 @@ struct Session {
 int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
 {
   m_nvItemsDropped = 0;
+  m_nvLinesWithoutNumber.Empty();
   if (listPath.IsEmpty())
     return 0;
   CStdioFile f;
@@ -69,20 +61,25 @@ int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
   CStringA line;
   while (f.ReadString(line)) {
     Log("[QCN]Get backup NV infos: \t" + line);
-    if (line.empty())
+    const NvListLine parsed = ParseNvListLine(line);
+    if (parsed.kind == NvListLine::kBlank)
       continue;
+    if (parsed.kind == NvListLine::kNoNumber) {
+      // Read as item 0 it would back up an item nobody listed and leave the meant one out.
+      Log("[QCN]Get backup NV infos: no item number in this line, skipped");
+      m_nvLinesWithoutNumber += (m_nvLinesWithoutNumber.IsEmpty() ? "\"" : ", \"") + line + "\"";
+      continue;
+    }
     if (made == kNvItems) {
       if (m_nvItemsDropped++ == 0)
         Log(kit::Format("[QCN]Get backup NV infos: more than %d items, the rest is dropped", kNvItems));
       continue;
     }
     NvItem &item = m_nvItems[made++];
-    item.id = ItemNumber(line);
+    item.id = parsed.id;
     item.backup = NvItem::kNotTried;
-    size_t last = line.rfind(' ');
-    std::string name = last == std::string::npos ? line : line.substr(last);
     std::memset(item.name, 0, sizeof item.name);
-    std::memcpy(item.name, name.data(), std::min(name.size(), sizeof item.name - 1));
+    std::memcpy(item.name, parsed.name.data(), std::min(parsed.name.size(), sizeof item.name - 1));
   }
   count = made;
   if (f.Failed()) {

@@ -55,19 +55,26 @@ TEST_F(NvBackupTest, ListLines)
 {
   int count = -1;
   std::string longName(80, 'n');
-  ASSERT_EQ(proc_.GetBackupNvInfos(List("550 IMEI_NV\n\n550  a b\nabc 7\nNoBlank\n-12 x\n 5 lead\n4 " + longName + "\r\n"),
+  // A tab separates as a blank does; a line that does not start with a number names no item.
+  ASSERT_EQ(proc_.GetBackupNvInfos(List("550 IMEI_NV\n\n550  a b\nabc 7\nNoBlank\n-12 x\n 5 lead\n4 " + longName +
+                                        "\r\n550\tNV_UE_IMEI_I\n7\ta b\tc\n \t \n30\n"),
                                    count),
             1);
   struct Want {
     int id;
     std::string name;
-  } want[] = {{550, " IMEI_NV"}, {550, " b"}, {0, " 7"}, {0, "NoBlank"}, {-12, " x"}, {0, " lead"},
-              {4, " " + longName.substr(0, 62)}};
+  } want[] = {{550, " IMEI_NV"}, {550, " b"},  {-12, " x"}, {4, " " + longName.substr(0, 62)},
+              {550, "\tNV_UE_IMEI_I"}, {7, "\tc"}, {30, "30"}};
   ASSERT_EQ(count, 7);
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(proc_.m_nvItems[i].id, want[i].id) << i;
     EXPECT_EQ(std::string(proc_.m_nvItems[i].name), want[i].name) << i;
   }
+  EXPECT_EQ(std::string(proc_.m_nvLinesWithoutNumber), "\"abc 7\", \"NoBlank\", \" 5 lead\"");
+  EXPECT_EQ(Count(WholeLog(), "no item number in this line, skipped"), 3u);
+  proc_.m_nvItems[4].backup = NvItem::kFailed;
+  EXPECT_EQ(std::string(proc_.NvItemsNotBackedUp(count)), "No.550 NV_UE_IMEI_I");
+  proc_.m_nvItems[4].backup = NvItem::kNotTried;
   EXPECT_NE(WholeLog().find("[QCN]Get backup NV infos: \t550 IMEI_NV\n"), std::string::npos);
 
   std::string many;
@@ -82,6 +89,8 @@ TEST_F(NvBackupTest, ListLines)
   proc_.m_nvItems[3].backup = NvItem::kFailed;
   EXPECT_EQ(std::string(proc_.NvItemsNotBackedUp(count)), "No.3 item, 44 item(s) past the first 256 of the list");
   proc_.m_nvItems[3].backup = NvItem::kNotTried;
+
+  EXPECT_EQ(std::string(proc_.m_nvLinesWithoutNumber), "");  // a new list starts afresh
 
   count = 9;
   EXPECT_EQ(proc_.GetBackupNvInfos(L"", count), 0);

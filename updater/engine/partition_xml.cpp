@@ -3,6 +3,7 @@
 // layout of the firmware the module carries now.
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foat_log.h"
@@ -208,6 +209,8 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
     return -1;
   }
   Log("Get xml info and get match need backup nv section.");
+  for (PartitionEntry &e : m_exactEntries)
+    e.Clear();  // only this file's partitions count
   ReadPartitions(*this, root, &CUpdateProcedure::MatchExactEntry);
 
   TiXmlDocument read, program;
@@ -239,4 +242,21 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
   }
   mfplat::CreateDirectory(L".\\FBAK");
   return SavePair(read, readPath, program, programPath) ? 1 : -1;
+}
+
+CStringA CUpdateProcedure::NvSlotsWithoutPartition() const
+{
+  CStringA list;
+  for (int i = 0; i < kSlots; ++i) {
+    if (m_arrNvReserve[i].IsEmpty() || m_exactEntries[i].used)
+      continue;
+    // A slot repeating an earlier one is kept with it: a partition goes to the first slot only.
+    const bool repeated = std::find(m_arrNvReserve, m_arrNvReserve + i, m_arrNvReserve[i]) != m_arrNvReserve + i;
+    if (repeated)
+      continue;
+    if (!list.IsEmpty())
+      list += ", ";
+    list += kit::Format("NVRESERVE%d=%s", i + 1, Ansi(m_arrNvReserve[i]).c_str());
+  }
+  return list;
 }

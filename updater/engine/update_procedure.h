@@ -61,7 +61,8 @@ class CUpdateProcedure {
 
   // NV items kept across a download through the diagnostics port.
   // The list read gives 1, or 0 for an empty path or a list that is not there (no items); -1 when
-  // the list is there but could not be read to its end (count: the items made before that).
+  // the list is there but could not be read to its end (count: the items made before that). A line
+  // without an item number makes no item; m_nvLinesWithoutNumber quotes it.
   // The backup also writes an index beside its file and notes in m_strNvBackupNotWhole a file
   // that did not reach the disk whole; the restore fails when an item that was read cannot be
   // written back.
@@ -88,14 +89,28 @@ class CUpdateProcedure {
   int GenerateReadWriteXMLEx(const CStringW &oldXml);
   int MatchExactEntry(const PartitionEntry &entry);
   int MatchLikeEntry(const PartitionEntry &entry);
+  // The NV slots that no partition of the last GenerateReadWriteXML matched, as
+  // "NVRESERVE3=fsg, NVRESERVE5=efs2"; empty when each slot has its partition.
+  CStringA NvSlotsWithoutPartition() const;
 
   // The download through the Sahara and firehose tools; 0 success, else the outcome's
   // code. Every outcome but a failed set-active-partition run is written to the result record.
   int DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion);
   void RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile, CStringW result);
-  // The programming files the download needs that the package beside the programmer lacks, as
-  // "rawprogram*.xml and patch*.xml"; empty when it holds both.
-  static CStringA MissingPackageXml(const CStringW &programmer);
+  // The program (step 1) and patch files in the programmer's folder, picked as the download sends
+  // them: the module's family and "Erase all" decide whether an erase_dl or upgrade_dl file takes
+  // the place of rawprogram. A name is empty when no file fits.
+  struct PackageXml {
+    CStringW step1, patch;
+  };
+  PackageXml PickPackageXml(const CStringW &programmer, bool eraseAll) const;
+  // What of the picks is missing or no file, as "rawprogram*.xml and patch*.xml"; empty when both
+  // are files.
+  CStringA MissingPackageXml(const CStringW &programmer, bool eraseAll) const;
+  // Refuses a programmer that is no .mbn or .elf file, or a package without the files the
+  // download would send, before anything reaches the module: the refusal is told and recorded.
+  // 0 when the package can be sent, else the outcome's code.
+  int CheckPackage(UpdWindow window, const CStringW &programmer, bool eraseAll);
   // The first name in folder holding both parts; name keeps its value when none does.
   static void FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first, const CStringW &second);
   // The MediaTek download through its flash tool: 0 success, 10 the tool failed, -1 no file.
@@ -113,6 +128,7 @@ class CUpdateProcedure {
   CStringW m_arrNvReserve[kSlots];
   NvItem m_nvItems[kNvItems];
   int m_nvItemsDropped = 0;    // item lines of the last list read past the table's room
+  CStringA m_nvLinesWithoutNumber;  // the last list's lines that name no item number, quoted
   CStringW m_strNvBackupFile;  // the file of this run's NV backup; empty before one was made
   // The backup file, or its index, that could not be created or written whole while it had items
   // read to keep; empty when the backup is on disk.

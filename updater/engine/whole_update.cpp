@@ -11,6 +11,7 @@
 #include "config_updater_ex.h"
 #include "foat_log.h"
 #include "kformat.h"
+#include "nv_list.h"
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "platform_text.h"
@@ -172,15 +173,18 @@ bool WholeRun::PackageCheck()
   return true;
 }
 
-// Without its programming files the download would hand the flash tool no file to program, after
-// the module left its normal mode: the package is refused while the module is untouched.
+// Without the programming files the download would send, it would hand the flash tool no file to
+// program after the module left its normal mode: the package is refused while the module is
+// untouched, as is a programmer that is no .mbn or .elf file. NV items the package lists and this
+// port does not back up are told before anything is sent.
 bool WholeRun::PackageXml()
 {
-  const CStringA missing = CUpdateProcedure::MissingPackageXml(w_.m_strFwFile);
-  if (missing.IsEmpty())
-    return true;
-  const CStringA t = "FW package miss " + missing + ", update stopped!";
-  return Fail(t.c_str(), t.c_str(), true);
+  if (proc_->CheckPackage(window_, w_.m_strFwFile, g_EraseAll == 1) != 0)
+    return false;
+  const CStringA unkept = g_EraseAll == 1 ? NvItemsNotKeptWarning(w_.m_strPortText, w_.m_strFwFile, nvMethod_) : "";
+  if (!unkept.IsEmpty())
+    Warn(unkept);
+  return true;
 }
 
 bool WholeRun::AtPort()
@@ -247,12 +251,17 @@ bool WholeRun::DiagPort()
     return Fail(nullptr, "[QCN]Retrieve port failed!");
   if (nvMethod_ != 1) {
     Status("Getting NVbackup_modem.txt information...");
-    const CStringW list = FolderOf(w_.m_strFwFile) + L"NVbackup_modem.txt";
+    const CStringW list = NvListPath(w_.m_strFwFile);
     // A list that is there and cannot be read names items no backup would hold; an erase would
     // take them. A list that is not there names none.
     if (proc_->GetBackupNvInfos(list, nvCount_) == -1 && g_EraseAll == 1) {
       Warn("[QCN]NV list " + mfplat::WideToAnsi(list) +
            " cannot be read. Its items would be erased with no backup, update stopped!");
+      return Fail(nullptr, nullptr);
+    }
+    if (g_EraseAll == 1 && !proc_->m_nvLinesWithoutNumber.IsEmpty()) {
+      Warn("[QCN]NV list line(s) without an item number: " + proc_->m_nvLinesWithoutNumber +
+           ". Their items would be erased with no backup, update stopped!");
       return Fail(nullptr, nullptr);
     }
     std::wstring programDir = mfplat::ProgramDirectory();

@@ -110,7 +110,7 @@ class WholeUpdateTest : public SerialTest {
     Devices(world_.before);
     sink_.Clear();
     worker_.m_strPortText = port;
-    worker_.m_strFwFile = ToolPath(dir_.path() / "pkg" / "prog_firehose.mbn");
+    worker_.m_strFwFile = ToolPath(dir_.path() / "pkg" / programmer_);
     worker_.StartThread(kWholeWindow, value, 1);
     worker_.WaitWholeThread();
     EXPECT_EQ(0u, worker_.m_wholeThread.handle);
@@ -192,6 +192,7 @@ class WholeUpdateTest : public SerialTest {
   FlowClock clock_;
   mfplat::ScopedClock use_;
   World world_;
+  std::string programmer_ = "prog_firehose.mbn";  // in the package folder
   std::atomic<int> phase_{0};
   std::atomic<bool> switchSent_{false};
   std::atomic<uint32_t> downloadedAt_{0};
@@ -559,6 +560,7 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
     std::string stopped;  // the text that stops the run; empty when it goes on
     List list = kListed;
     bool noBackupFolder = false;
+    const char *listText = "10 IMEI\n20 CAL\n";
   };
   const std::string unread = "[QCN]NV item(s) not read: No.20 CAL. They would be erased with no backup, update stopped!";
   const std::string listUnread = "[QCN]NV list " + (dir_.path() / "pkg" / "NVbackup_modem.txt").string() +
@@ -579,6 +581,12 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
       {"backup file not made", 0, 1, notWhole, kListed, true},
       {"backup file not made, nothing erased", 0, 0, "", kListed, true},
       {"backup file not made, nothing read", 0, 1, "", kNoList, true},
+      {"tabs between numbers and names", 0, 1, "", kListed, false, "10\tIMEI\n20\tCAL\n"},
+      {"line without an item number", 0, 1,
+       "[QCN]NV list line(s) without an item number: \"CAL\". Their items would be erased with no backup, update "
+       "stopped!",
+       kListed, false, "10 IMEI\nCAL\n"},
+      {"line without an item number, nothing erased", 0, 0, "", kListed, false, "10 IMEI\nCAL\n"},
   };
   const std::filesystem::path list = dir_.path() / "pkg" / "NVbackup_modem.txt";
   for (const Case &c : cases) {
@@ -587,7 +595,7 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
     g_EraseAll = c.eraseAll;
     std::filesystem::remove_all(list);
     if (c.list == kListed)
-      WriteBytes(list, "10 IMEI\n20 CAL\n");
+      WriteBytes(list, c.listText);
     else if (c.list == kListUnreadable)
       std::filesystem::create_directory(list);
     std::filesystem::remove_all(dir_.path() / "NVBAK");
@@ -638,19 +646,26 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
   }
 }
 
-// A package without its programming files is refused before anything reaches the module: no
-// switch, no NV backup, no flash tool.
+// A package without the programming files the run would send, or a file that is no programmer, is
+// refused before anything reaches the module: no switch, no NV backup, no flash tool.
 TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
 {
   struct Case {
     const wchar_t *port;
-    std::vector<const char *> absent;
-    std::string text;
+    std::vector<const char *> absent, added;
+    const char *programmer;
+    std::string text;  // shown in a box and logged
+    bool status;       // shown in the status line too
   };
+  const std::string noStep1 = "FW package miss erase_dl*.xml or rawprogram*.xml, update stopped!";
   const Case cases[] = {
-      {kAtPort, {"rawprogram0.xml"}, "FW package miss rawprogram*.xml, update stopped!"},
-      {kDiagPort, {"patch0.xml"}, "FW package miss patch*.xml, update stopped!"},
-      {kQdlPort, {"rawprogram0.xml", "patch0.xml"}, "FW package miss rawprogram*.xml and patch*.xml, update stopped!"},
+      {kAtPort, {"rawprogram0.xml"}, {}, "prog_firehose.mbn", noStep1, true},
+      // An erase-all run sends no upgrade_dl file: the module would be left erased and unprogrammed.
+      {kAtPort, {"rawprogram0.xml"}, {"upgrade_dl0.xml"}, "prog_firehose.mbn", noStep1, true},
+      {kDiagPort, {"patch0.xml"}, {}, "prog_firehose.mbn", "FW package miss patch*.xml, update stopped!", true},
+      {kQdlPort, {"rawprogram0.xml", "patch0.xml"}, {}, "prog_firehose.mbn",
+       "FW package miss erase_dl*.xml or rawprogram*.xml and patch*.xml, update stopped!", true},
+      {kAtPort, {}, {"prog_firehose.bin"}, "prog_firehose.bin", "[info] Please select [.mbn] or [.elf] file!\n", false},
   };
   WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n");
   g_EraseAll = 1;
@@ -668,25 +683,73 @@ TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
       WriteBytes(dir_.path() / "pkg" / f, "<data/>");
     for (const char *f : c.absent)
       std::filesystem::remove(dir_.path() / "pkg" / f);
+    for (const char *f : c.added)
+      WriteBytes(dir_.path() / "pkg" / f, "<data/>");
+    programmer_ = c.programmer;
     const FailedRun run = RunFailingOverASuccess(c.port);
-    EXPECT_EQ(1u, Count(run.log, c.text));
-    EXPECT_TRUE(Has(Statuses(), c.text));
+    for (const char *f : c.added)
+      std::filesystem::remove(dir_.path() / "pkg" / f);
+    EXPECT_EQ(1u, Count(run.log, c.text.substr(0, c.text.find('\n'))));
+    EXPECT_EQ(c.status, Has(Statuses(), c.text));
     EXPECT_EQ(std::vector<std::wstring>{std::wstring(c.text.begin(), c.text.end())}, run.boxes);
+    EXPECT_NE(std::string::npos, Record().find("NeedRte=File_Mis-match"));
   }
   clock_.settled = nullptr;
   EXPECT_TRUE(module.sim().Lines().empty());
   EXPECT_FALSE(diag.Switched());
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "NVBAK"));
-  // Programming from an erase_dl or upgrade_dl file in place of rawprogram is no missing file.
-  WriteBytes(dir_.path() / "pkg" / "patch0.xml", "<data/>");
-  ASSERT_FALSE(std::filesystem::exists(dir_.path() / "pkg" / "rawprogram0.xml"));
-  for (const char *step1 : {"erase_dl0.xml", "upgrade_dl0.xml"}) {
-    WriteBytes(dir_.path() / "pkg" / step1, "<data/>");
-    EXPECT_EQ(CStringA(""), CUpdateProcedure::MissingPackageXml(ToolPath(dir_.path() / "pkg" / "prog_firehose.mbn"))) << step1;
-    std::filesystem::remove(dir_.path() / "pkg" / step1);
-  }
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
+  // Programming from an erase_dl file, or an upgrade_dl one without "Erase all", is no missing file.
+  std::filesystem::remove(dir_.path() / "pkg" / "rawprogram0.xml");
+  const CUpdateProcedure proc;
+  for (const auto &pick : {std::make_pair("erase_dl0.xml", true), std::make_pair("erase_dl0.xml", false),
+                           std::make_pair("upgrade_dl0.xml", false)}) {
+    WriteBytes(dir_.path() / "pkg" / pick.first, "<data/>");
+    EXPECT_EQ(CStringA(""), proc.MissingPackageXml(ToolPath(dir_.path() / "pkg" / "prog_firehose.mbn"), pick.second))
+        << pick.first;
+    std::filesystem::remove(dir_.path() / "pkg" / pick.first);
+  }
+}
+
+// An erase-all run from a port that backs no NV item up says so before anything is sent, when the
+// package lists items: in the status line, the log view and the log. These runs fail at once after.
+TEST_F(WholeUpdateTest, ErasingFromAPortThatKeepsNoNvItemSaysSoFirst)
+{
+  struct Case {
+    const char *name;
+    const wchar_t *port;  // without a COM number: the run stops at its first step
+    int nvMethod, eraseAll;
+    bool listed, warned;
+  } const cases[] = {
+      {"AT port", L"Vantrel USB AT Port", 3, 1, true, true},
+      {"download port", L"Qualcomm HS-USB QDLoader 9008", 3, 1, true, true},
+      {"diagnostics port, NVMETHOD 1", L"Vantrel USB Diagnostics", 1, 1, true, true},
+      {"diagnostics port", L"Vantrel USB Diagnostics", 3, 1, true, false},
+      {"nothing erased", L"Vantrel USB AT Port", 3, 0, true, false},
+      {"no list", L"Vantrel USB AT Port", 3, 1, false, false},
+  };
+  const std::string warning =
+      "NVbackup_modem.txt lists 2 NV item(s) that this update does not back up: erasing all partitions loses "
+      "them. Only an update from the diagnostics port, with NVMETHOD other than 1, backs NV items up.";
+  world_.download = "";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("NVMETHOD=" + std::to_string(c.nvMethod) + "\n");
+    g_EraseAll = c.eraseAll;
+    std::filesystem::remove(dir_.path() / "pkg" / "NVbackup_modem.txt");
+    if (c.listed)
+      WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n\n20\tCAL\n");
+    const std::string log0 = WholeLog();
+    EXPECT_EQ("8531(-1)", Run(c.port));
+    const std::vector<std::string> statuses = Statuses();
+    EXPECT_EQ(c.warned, !statuses.empty() && statuses[0] == warning);
+    EXPECT_EQ(c.warned ? 1u : 0u, Count(WholeLogSince(log0), warning));
+    const auto posted = sink_.posted();
+    EXPECT_EQ(c.warned, std::any_of(posted.begin(), posted.end(), [&](const RecordingSink::Posted &p) {
+                return p.message == WM_UPD_TOOL_TEXT && p.text == warning;
+              }));
+  }
 }
 
 // Failures before the download: the failure record replaces an old success, one end message.
