@@ -244,7 +244,10 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
 
   const bool keepNv = g_BackupNv == 1 && HasNvReserve();
   if (keepNv) {
-    const std::wstring flashXml = packageFolder + L"\\" + std::wstring(step1Xml);
+    // The partitions to keep are found in the package's full layout (rawprogram or erase_dl), also
+    // when an upgrade_dl file programs it.
+    const CStringW layoutXml = PickPackageXml(programmer, true).step1;
+    const std::wstring flashXml = packageFolder + L"\\" + std::wstring(layoutXml);
     if (GenerateReadWriteXML(flashXml, CStringW(mfplat::AnsiToWide(m_csSN)), haveOld ? 1 : 0) == -1) {
       Log(L"[info] GenerateReadWriteXML: bak_file_path=" + flashXml + L", m_csSN=" +
           mfplat::AnsiToWide(m_csSN) + L" \n");
@@ -254,7 +257,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     // A slot without its partition is in neither file: an erase would take its data for good.
     const CStringA unmatched = NvSlotsWithoutPartition();
     if (!unmatched.IsEmpty()) {
-      const std::string what = "NV section(s) " + unmatched + " match no partition of " + Ansi(step1Xml);
+      const std::string what = "NV section(s) " + unmatched + " match no partition of " + Ansi(layoutXml);
       if (eraseAll) {
         const std::wstring text =
             mfplat::AnsiToWide("[error] " + what + ": the erase would take it with no backup, update stopped!");

@@ -242,6 +242,20 @@ TEST_F(DownloadTest, NvSectionWithoutItsPartition)
   WriteBytes(pkg_ / "rawprogram0.xml", "<data/>");
   EXPECT_EQ(1, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
   EXPECT_NE(std::string::npos, WholeLog().find("[error] NV section(s) NVRESERVE1=fsg match no partition"));
+
+  // Programmed from an upgrade_dl file, the sections are still looked for in the package's full
+  // layout.
+  WriteBytes(pkg_ / "rawprogram0.xml", "<data><program label=\"fsg\" start_sector=\"3\"/></data>");
+  WriteBytes(pkg_ / "upgrade_dl.xml", "<data/>");
+  g_EraseAll = 0;
+  const size_t logged = WholeLog().size();
+  const size_t ran = Loader().size();
+  EXPECT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  EXPECT_EQ(std::string::npos, WholeLog().find("not backed up", logged));
+  auto runs = Loader();
+  ASSERT_LT(ran + 1, runs.size());
+  EXPECT_EQ("--sendxml=Vantrel_NVBak_Read.xml", runs[ran].at(1));
+  EXPECT_EQ("--sendxml=upgrade_dl.xml", runs[ran + 1].at(1));
 }
 
 // The family codes of the project values steer the Sahara command line and the memory name.
