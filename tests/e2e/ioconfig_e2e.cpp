@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "daemon_fixture.h"
+#include "store_fault.h"
 
 namespace e2e {
 namespace {
@@ -30,12 +31,17 @@ class IoconfigTest : public DaemonTest {
     connect();
   }
   std::string pin(int n) { return at("AT+GTPINCFG=" + std::to_string(n)); }
-  // The "ioconfig data" log lines say what the group mask became.
+  // The "ioconfig data" log lines say what the group mask became (the line of a refused write
+  // names it too, after its function's name).
   std::string last_mask()
   {
+    const std::string mark = "(): ioconfig data ";
     std::string log = settled_log();
-    size_t at = log.rfind("ioconfig data ");
-    return at == std::string::npos ? "" : log.substr(at + 14, log.find(' ', at + 14) - at - 14);
+    size_t at = log.rfind(mark);
+    if (at == std::string::npos)
+      return "";
+    at += mark.size();
+    return log.substr(at, log.find(' ', at) - at);
   }
 };
 
@@ -73,6 +79,26 @@ TEST_F(IoconfigTest, AssignAndReleaseWholeGroups)
   int code = 0;
   at("AT+GTPINCFG=20,spi,1", &code);
   EXPECT_EQ(code, 302);
+}
+
+// An assignment or a release the store refuses is answered with ERROR and changes nothing: the
+// pins and the group mask stay as they were.
+TEST_F(IoconfigTest, ChangesTheStoreRefusesChangeNothing)
+{
+  ASSERT_EQ(at("AT+GTPINCFG=8,uart"), kOk);
+  const std::string table = at("AT+GTPINCFG?");
+  refuse_item("IOCONFIG", "PIN_CFG");
+  for (const char *cmd : {"AT+GTPINCFG=20,spi", "AT+GTPINCLEAR=8"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_EQ(at(cmd), kError);
+    EXPECT_EQ(at("AT+GTPINCFG?"), table);
+    EXPECT_EQ(last_mask(), "2");
+  }
+  // Nothing was taken that a later change would have to undo.
+  accept_all_items();
+  ASSERT_EQ(at("AT+GTPINCFG=20,spi"), kOk);
+  EXPECT_EQ(pin(20), "\r\n+GTPINCFG: \"SPI\",1\r\n\r\nOK\r\n");
+  EXPECT_EQ(last_mask(), "3");
 }
 
 TEST_F(IoconfigTest, PinAndFunctionQueries)

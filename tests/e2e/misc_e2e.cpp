@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "daemon_fixture.h"
+#include "store_fault.h"
 #include "vant_client.h"
 
 namespace e2e {
@@ -279,6 +280,20 @@ TEST_F(MiscTest, FilesAndStubs)
     EXPECT_EQ(at(cmd, &code), kError);
     EXPECT_EQ(code, 302) << cmd;
   }
+}
+
+// Recovery settings the store refuses are answered with ERROR and not shown as taken.
+TEST_F(MiscTest, RecoverySettingsTheStoreRefusesStayOld)
+{
+  start_misc();
+  const std::string old = "\r\n+GTNAROPEN: 1,10.0.0.1,10.0.0.2,3,5\r\n\r\nOK\r\n";
+  ASSERT_EQ(at("AT+GTNAROPEN=1,\"10.0.0.1\",\"10.0.0.2\",3,5"), kOk);
+  refuse_item("MISC", "REVOERY_INFO");
+  EXPECT_EQ(at("AT+GTNAROPEN=1,\"10.9.9.9\",\"10.8.8.8\",7,9"), kError);
+  EXPECT_EQ(at("AT+GTNAROPEN?"), old);
+  EXPECT_EQ(at("AT+GTNAROPEN=0"), kError);
+  EXPECT_EQ(at("AT+GTNAROPEN?"), old);
+  accept_all_items();
 }
 
 TEST_F(MiscTest, NvChangeReportIsPutBackAtTheNextStartWithTheFlag)

@@ -267,6 +267,32 @@ TEST_F(SmsSendTest, AnOpenEntryBelongsToItsClient)
   EXPECT_EQ(code, 0);
 }
 
+// A client that sends its command and goes before the module opens its entry leaves no entry
+// open behind it: the next client gets its prompt. The service centre's answer, which the entry
+// waits for, comes late, so that the client has gone by the time the entry would open.
+TEST_F(SmsSendTest, AClientGoneBeforeItsEntryOpensLeavesNoneOpen)
+{
+  start_with(R"({"sms_smsc":"+8613800200500","sms_smsc_type":"145"})");
+  EXPECT_EQ(at("AT+CMGF=1"), "\r\nOK\r\n");
+  for (const std::string cmd : {"AT+CMGS=\"+8613800000005\"", "AT+CMGW=\"+8613800000006\""}) {
+    SCOPED_TRACE(cmd);
+    modem(R"({"cmd":"delay","service":"wms","msg_id":"0x0034","ms":2000})");
+    {
+      vant_client gone;
+      ASSERT_EQ(gone.connect_to(VANT_CLIENT_SOCKET_NAME, kLimitMs), 0);
+      ASSERT_EQ(gone.send_command(cmd, 1), 0);
+      // Parsed: the AT module has taken it from a client still there and hands it on.
+      ASSERT_TRUE(log_shows("cmd str: " + cmd + "\n"));
+    }
+    modem(R"({"cmd":"delay","service":"wms","msg_id":"0x0034","ms":0})");
+    vant_test_client next(VANT_CLIENT_SOCKET_NAME, kLimitMs);
+    ASSERT_TRUE(wait_until([&] { return prompt(next, cmd); }));
+    int code = -1;
+    EXPECT_EQ(type(next, {"\x1b"}, &code), "\r\n");
+    EXPECT_EQ(code, 0);
+  }
+}
+
 // A UCS2 client reads and sends the euro sign and the Greek capitals in the GSM alphabet.
 TEST_F(SmsSendTest, EuroAndGreekThroughUcs2)
 {

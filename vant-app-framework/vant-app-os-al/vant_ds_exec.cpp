@@ -1,4 +1,5 @@
 #include "vant_ds_exec.h"
+#include "vant_ds_exec_test_hook.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +18,7 @@ namespace {
 
 const char k_exec_name[] = "vant_ds_exec_internal";
 
-std::atomic<vant_ds_wait_fn> g_wait{nullptr};
+std::atomic<vant_ds_test_wait_fn> g_wait{nullptr};  // tests only
 
 // A first word that names a program in one of these folders runs as it is.
 const char *const k_system_dirs[] = {"/system/bin", "/bin", "/usr/bin", "/sbin", "/usr/sbin"};
@@ -171,7 +172,7 @@ int vant_ds_exec_internal(vant_ds_argv *cmd, const char *text, char *out, int ou
   // poll ignores a negative descriptor, so a closed pipe simply drops out of the watch.
   struct pollfd watch[2] = {{out_pipe[0], POLLIN, 0}, {end_pipe[0], POLLIN, 0}};
   while (watch[0].fd >= 0 || watch[1].fd >= 0) {
-    vant_ds_wait_fn wait = g_wait.load();
+    vant_ds_test_wait_fn wait = g_wait.load();
     int n = wait ? wait(watch, 2, VANT_DS_SILENCE_MS) : poll(watch, 2, VANT_DS_SILENCE_MS);
     if (n < 0) {
       int e = errno;
@@ -265,7 +266,7 @@ int vant_ds_build_argv(const char *cmd, vant_ds_argv *out)
   return 0;
 }
 
-void vant_ds_set_wait(vant_ds_wait_fn wait)
+void vant_ds_test_hook_set_wait(vant_ds_test_wait_fn wait)
 {
   g_wait.store(wait);
 }

@@ -3,8 +3,6 @@
 // silent for 2 seconds is killed.
 #pragma once
 
-#include <poll.h>
-
 enum {
   VANT_DS_CMD_MAX = 512,   // the command text must be shorter than this
   VANT_DS_MAX_WORDS = 31,  // the program word included
@@ -28,8 +26,3 @@ int vant_ds_build_argv(const char *cmd, vant_ds_argv *out);
 // and exited with code 0; -1 otherwise (refused, not started, failed, or killed after 2 seconds
 // without output). The child is always reaped.
 int vant_ds_system_call3(const char *cmd, int len, char *out, int out_size, bool verbose);
-
-// The wait on the child's pipes: poll(2), whose time-out is the silence limit. A test that drives
-// the silence clock puts a wait of its own here; nullptr puts poll back.
-typedef int (*vant_ds_wait_fn)(struct pollfd *fds, nfds_t count, int timeout_ms);
-void vant_ds_set_wait(vant_ds_wait_fn wait);

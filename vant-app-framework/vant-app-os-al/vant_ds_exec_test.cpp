@@ -1,4 +1,5 @@
 #include "vant_ds_exec.h"
+#include "vant_ds_exec_test_hook.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -111,8 +112,8 @@ constexpr auto kLimit = std::chrono::seconds(60);
 // so a slow machine never has a silent child killed.
 class driven_silence {
  public:
-  driven_silence() { vant_ds_set_wait(wait); }
-  ~driven_silence() { vant_ds_set_wait(nullptr); }
+  driven_silence() { vant_ds_test_hook_set_wait(wait); }
+  ~driven_silence() { vant_ds_test_hook_set_wait(nullptr); }
   driven_silence(const driven_silence &) = delete;
   driven_silence &operator=(const driven_silence &) = delete;
 

@@ -7,6 +7,7 @@
 
 #include "vant_abort.h"
 #include "vant_act.h"
+#include "vant_ipc_server.h"
 #include "vant_json_urc.h"
 #include "vant_log.h"
 #include "vant_tlv.h"
@@ -261,7 +262,17 @@ int vant_module_enter_at_data_mode(vant_act_ctx *ctx, int32_t expect_len, int32_
   m->dm_owner_fd = ctx->client_fd;
   m->dm_owner_gen = ctx->client_gen;
   m->dm_state = VANT_DATA_MODE_PROMPT;
+  // The owner is registered before its connection is asked about: a client that goes from now
+  // on finds its session (vant_module_data_mode_client_gone), one that went before is seen here
+  // (the server takes a connection out of its list before it tells the sessions). Otherwise a
+  // session could stay open for nobody, and refuse every other client. A connection number of 0
+  // is no connection: nothing can go.
   set_owner(m, true);
+  if (ctx->client_gen != 0 && !vant_ipc_client_alive(ctx->client_fd, ctx->client_gen)) {
+    VANT_LOG(VANT_LOG_ERR, "%s: client fd %d gone, data mode not entered\n", m->name, ctx->client_fd);
+    vant_module_clear_at_data_mode(m);
+    return VANT_DATA_MODE_CLIENT_GONE;
+  }
   return 0;
 }
 

@@ -27,6 +27,8 @@ enum {
   VANT_DATA_MODE_BAD_STATE = 701,  // an answer outside state 1, a time-out in state 0
   VANT_DATA_MODE_NOT_RECEIVING = 702,
   VANT_DATA_MODE_TIMED_OUT = 703,
+  // Entry for a client whose connection has gone: not entered, as if it had timed out at once.
+  VANT_DATA_MODE_CLIENT_GONE = VANT_DATA_MODE_TIMED_OUT,
   VANT_DATA_MODE_TIMER_FAILED = 8,
 };
 
@@ -34,8 +36,8 @@ enum {
 
 // Called by an act handler on its module's thread; the handler returns this result as its own.
 // expect_len negative: every chunk goes to cb at once. timeout 0 means 30 s; negative: no timer.
-// 0 entered; -1 no callback; 700 already in data mode; 1 no memory; 8 timer failed; or the code
-// of a failed element add.
+// 0 entered; -1 no callback; 700 already in data mode; 1 no memory; 8 timer failed; 703 the
+// requesting client has gone (the callback is not called); or the code of a failed element add.
 int vant_module_enter_at_data_mode(vant_act_ctx *ctx, int32_t expect_len, int32_t timeout,
                                    vant_data_mode_cb cb, void *user);
 // Sends the leave message (type 10) with code to the AT module. 0.

@@ -411,6 +411,33 @@ TEST_F(DataModeTest, SessionBelongsToTheClientThatOpenedIt)
   answer(1);
 }
 
+// A client that went before its module opened the entry leaves nothing open behind it, whatever
+// the entry's kind; the notice of its departure, coming late, ends nobody else's session.
+TEST_F(DataModeTest, EntryOfAGoneClientIsNotOpened)
+{
+  constexpr uint64_t kGone = ~uint64_t{0};  // a connection the server does not have
+  for (int32_t timeout : {5, -1}) {
+    SCOPED_TRACE(timeout);
+    int rc = on_module_thread([=](vant_act_ctx *ctx) {
+      ctx->client_gen = kGone;
+      return vant_module_enter_at_data_mode(ctx, 4, timeout, dm_callback, &marker);
+    });
+    EXPECT_EQ(rc, VANT_DATA_MODE_CLIENT_GONE);
+    EXPECT_EQ(module_->dm_state, VANT_DATA_MODE_IDLE);
+    EXPECT_EQ(module_->dm_timer.state, VANT_TIMER_NONE);
+    EXPECT_EQ(module_->dm_buf, nullptr);
+  }
+  vant_module_data_mode_client_gone(7, kGone);
+  spine::drain(DM_ID);
+  ASSERT_EQ(enter(4, -1).rc, 0);
+  vant_module_data_mode_client_gone(7, kGone);
+  spine::drain(DM_ID);
+  EXPECT_EQ(module_->dm_state, VANT_DATA_MODE_PROMPT);
+  EXPECT_TRUE(calls().empty());
+  EXPECT_TRUE(spine::take_at_inbox(0).empty());
+  answer(1);
+}
+
 TEST_F(DataModeTest, TextUrcReachesTheAtModule)
 {
   vant_module_send_at_urc("+SIM DROP", 0);

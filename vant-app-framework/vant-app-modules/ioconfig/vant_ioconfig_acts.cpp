@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "vant_act.h"
@@ -45,11 +46,16 @@ int group_index(const vant_ioconfig_group *g)
   return static_cast<int>(g - vant_ioconfig_groups);
 }
 
-int store_pin_cfg()
+using pin_table = vant_ioconfig_pin_cfg[IOCONFIG_PIN_COUNT];
+
+// Stores the changed pin table. When the store refuses it the table goes back to before, so that
+// a refused change is not shown as taken. 0, or -1.
+int store_pin_cfg(const pin_table &before)
 {
   if (vant_dm_write(&g_ioconfig_dm, IOCONFIG_DATA_PIN_CFG_ID, g_ioconfig_pin_cfg,
                     sizeof g_ioconfig_pin_cfg) != 0) {
     VANT_LOG(VANT_LOG_ERR, "Write ioconfig data to database failed.\n");
+    memcpy(g_ioconfig_pin_cfg, before, sizeof before);
     return -1;
   }
   return 0;
@@ -84,14 +90,18 @@ int vant_ioconfig_act_set_ioconfig(vant_act_ctx *ctx)
     if (!rec || rec->state == 1)
       return 3;
   }
+  pin_table before;
+  memcpy(before, g_ioconfig_pin_cfg, sizeof before);
   for (int32_t i = 0; i < g->pin_count; i++) {
     vant_ioconfig_pin_cfg *rec = find_pin(g->pins[i]);
     rec->func = g->func;
     rec->channel = static_cast<uint8_t>(g->instance);
     rec->state = 1;
   }
+  if (store_pin_cfg(before) != 0)
+    return -1;
   set_mask(g_ioconfig_group_mask | (1u << group_index(g)));
-  return store_pin_cfg();
+  return 0;
 }
 
 int vant_ioconfig_act_clear_ioconfig(vant_act_ctx *ctx)
@@ -108,13 +118,15 @@ int vant_ioconfig_act_clear_ioconfig(vant_act_ctx *ctx)
   for (int32_t i = 0; i < g->pin_count; i++)
     if (!find_pin(g->pins[i]))
       return 3;
+  pin_table before;
+  memcpy(before, g_ioconfig_pin_cfg, sizeof before);
   for (int32_t i = 0; i < g->pin_count; i++) {
     vant_ioconfig_pin_cfg *rec = find_pin(g->pins[i]);
     rec->func = 1;
     rec->channel = 0;
     rec->state = 0;
   }
-  if (store_pin_cfg() != 0)
+  if (store_pin_cfg(before) != 0)
     return -1;
   set_mask(g_ioconfig_group_mask & ~(1u << group_index(g)));
   return 0;

@@ -164,26 +164,29 @@ int vant_app_misc_set_recovery_info(vant_act_ctx *ctx)
   int32_t state = 0, value = 0;
   if (!ctx->req || vant_get_act_data_ele_int32(ctx->req, E_MISC_PARAM_RECOVERY_EN, &state) != 0)
     return 3;
-  g_recovery_info.state = static_cast<uint8_t>(state);
+  // Built in a copy: settings the store refuses are not shown as taken.
+  vant_recovery_info info = g_recovery_info;
+  info.state = static_cast<uint8_t>(state);
   if (vant_get_act_data_ele_int32(ctx->req, E_MISC_PARAM_PING_COUNT, &value) == 0)
-    g_recovery_info.ping_count = value;
+    info.ping_count = value;
   if (vant_get_act_data_ele_int32(ctx->req, E_MISC_PARAM_PING_INTERVAL, &value) == 0)
-    g_recovery_info.ping_interval = value;
+    info.ping_interval = value;
   const char *pri = vant_get_act_data_ele_str(ctx->req, E_MISC_PARAM_RECOVERY_PRI_IP);
   const char *sec = vant_get_act_data_ele_str(ctx->req, E_MISC_PARAM_RECOVERY_SEC_IP);
   if (pri)
-    copy_ip(g_recovery_info.pri_ip, pri);
+    copy_ip(info.pri_ip, pri);
   else
-    default_ip(g_recovery_info.pri_ip, MISC_DATA_RECOVERY_PRI_IP_ID);
+    default_ip(info.pri_ip, MISC_DATA_RECOVERY_PRI_IP_ID);
   if (sec)
-    copy_ip(g_recovery_info.sec_ip, sec);
+    copy_ip(info.sec_ip, sec);
   else
-    default_ip(g_recovery_info.sec_ip, MISC_DATA_RECOVERY_SEC_IP_ID);
-  int rc = vant_dm_write(&g_misc_dm, MISC_DATA_RECOVERY_INFO_ID, &g_recovery_info, sizeof g_recovery_info);
+    default_ip(info.sec_ip, MISC_DATA_RECOVERY_SEC_IP_ID);
+  int rc = vant_dm_write(&g_misc_dm, MISC_DATA_RECOVERY_INFO_ID, &info, sizeof info);
   if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "write recovery faild\n");
     return rc;
   }
+  g_recovery_info = info;
   return 0;
 }
 

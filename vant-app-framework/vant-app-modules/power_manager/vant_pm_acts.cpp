@@ -101,7 +101,10 @@ int vant_app_pm_set_sleep_config(vant_act_ctx *ctx)
     return already();
   // Applying a mode other than 0 ends the hold ATS24=0 took; a refused change gives it back.
   bool s24_held = false;
-  vant_app_pm_wake_held("ATS24", &s24_held);
+  int held_rc = vant_app_pm_wake_held("ATS24", &s24_held);
+  if (held_rc != 0)
+    VANT_LOG(VANT_LOG_ERR, "wake lock list not read (%d): an ATS24 hold is not given back on a refusal\n",
+             held_rc);
   int rc = vant_app_pm_exec_sleep_config(mode, level);
   if (rc == 0) {
     const char *old_lock = vant_pm_sleep_lock_name(old_mode);

@@ -24,6 +24,7 @@
 #include "vant_pm_internal.h"
 #include "vant_pm_pal.h"
 #include "vant_pm_pal_test_util.h"
+#include "vant_test_log.h"
 #include "vant_timer.h"
 
 namespace {
@@ -425,6 +426,22 @@ TEST_F(PmWake, ApReadySetterChecksThenAppliesAndStores)
   EXPECT_EQ(vant_pm_read_item(PM_DATA_APREADY_INTERVAL_ID, 0), 256);
   EXPECT_EQ(vant_pm_read_item(PM_DATA_APREADY_EN_ID, 0), 1);
   ASSERT_EQ(vant_app_pm_set_ap_ready_config(0, 0, 1000), 0);
+}
+
+// A sleep-mode change that cannot read the lock list says so: a refusal then cannot give an
+// ATS24 hold back.
+TEST_F(PmWake, SleepModeChangeLogsAnUnreadableLockList)
+{
+  const std::string away = std::string(kWakeLock) + ".away";
+  std::lock_guard<std::mutex> hold(g_pm_lock);
+  ASSERT_EQ(rename(kWakeLock, away.c_str()), 0);
+  vant_test_log log;
+  act_test::act_call set(vant_app_pm_set_sleep_config, {act_test::num(E_PM_PARAM_SLEEP_MODE, 1),
+                                                        act_test::num(E_PM_PARAM_SLEEP_LEVEL, 1)});
+  ASSERT_EQ(rename(away.c_str(), kWakeLock), 0);
+  EXPECT_NE(set.result, 0);
+  EXPECT_TRUE(log.has("wake lock list not read")) << log.all();
+  EXPECT_EQ(vant_pm_read_item(PM_DATA_SLEEP_MODE_ID, 0), 0);
 }
 
 }  // namespace
