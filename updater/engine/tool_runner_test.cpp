@@ -249,6 +249,44 @@ TEST_F(ToolRunnerTest, ToolThatFailsByItsEndIsEndedWithItsHelper)
   }
 }
 
+// A tool that ends while a helper it started holds its output open is judged when it ends, by
+// its output and exit status: the engine's clock never nears the ceiling. A failed one is ended
+// with its helper; a successful one is not failed for it. Should the run wait for the output's
+// end, the clock passes the ceiling after a minute and the case fails instead of hanging.
+TEST_F(ToolRunnerTest, ToolIsJudgedWhenItEndsWhileAHelperHoldsItsOutput)
+{
+  WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
+  CConfigUpdater::GetInstance().LoadFromFile(dir_.file("ceiling.ini"));
+  const std::pair<int, int> cases[] = {{1, 0}, {0, 1}};  // exit status, result
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.first);
+    auto tool = Tool("Progress 100%\n", "holder" + std::to_string(n++) + ".exe");
+    for (const char *ext : {".helper", ".holder"})
+      WriteBytes(tool.string() + ext, "");
+    WriteBytes(tool.string() + ".exit", std::to_string(c.first));
+    const uint32_t start = clock_.TickCount();
+    std::atomic<bool> over{false};
+    std::thread rescue([&] {
+      if (!WaitUntil([&] { return over.load(); }, std::chrono::seconds(60)))
+        clock_.Advance(45001);
+    });
+    const std::string log0 = WholeLog();
+    EXPECT_EQ(c.second, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+    over = true;
+    rescue.join();
+    EXPECT_EQ(0u, clock_.TickCount() - start);
+    const std::string log = WholeLogSince(log0);
+    EXPECT_EQ(c.first != 0, log.find("[error] The tool ended with exit status 1!\n") != std::string::npos) << log;
+    EXPECT_EQ(std::string::npos, log.find("did not finish")) << log;
+    auto pids = FakeToolPids(tool);
+    ASSERT_EQ(2u, pids.size());
+    if (c.first != 0) {
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pids[1]); }, std::chrono::seconds(60))) << pids[1];
+    }
+  }
+}
+
 // A tool that hangs, silent, after a "FAIL" or with its output closed, is ended together with the
 // child it started, also one in a session of its own: at once on "FAIL", or once the engine's
 // clock has passed the ceiling of the settings (the test moves it when the tool is up). Either

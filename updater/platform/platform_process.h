@@ -36,6 +36,8 @@ class ToolProcess {
   int Read(char *buffer, int max);
   // Waits up to waitMs of real time for output or its end: true when Read will not block.
   bool WaitOutput(unsigned waitMs);
+  // The same, and true too once the tool has ended: a process it started may hold the output open.
+  bool WaitOutputOrExit(unsigned waitMs);
   // The process handle on Windows, the process id elsewhere; 0 before a start.
   uintptr_t Handle() const;
   // Waits up to waitMs of real time for the tool to end: true once it has, with its exit code in

@@ -177,6 +177,22 @@ bool ToolProcess::WaitOutput(unsigned waitMs)
   return rc != 0;
 }
 
+bool ToolProcess::WaitOutputOrExit(unsigned waitMs)
+{
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    int code = -1;
+    if (WaitExit(0, code))
+      return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    // The end of a process cannot be polled with its pipe: look again every few milliseconds.
+    if (WaitOutput(static_cast<unsigned>(std::max<long long>(0, std::min<long long>(10, left.count())))))
+      return true;
+    if (left.count() <= 0)
+      return false;
+  }
+}
+
 uintptr_t ToolProcess::Handle() const { return static_cast<uintptr_t>(impl_->pid); }
 
 bool ToolProcess::WaitExit(unsigned waitMs, int &code)

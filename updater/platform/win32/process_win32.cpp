@@ -82,6 +82,20 @@ bool ToolProcess::WaitOutput(unsigned waitMs)
   }
 }
 
+bool ToolProcess::WaitOutputOrExit(unsigned waitMs)
+{
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (!impl_->process || WaitForSingleObject(impl_->process, 0) != WAIT_TIMEOUT || WaitOutput(0))
+      return true;
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= waitMs)
+      return false;
+    // Its end shows at once; output within the slice, as WaitOutput looks for it.
+    WaitForSingleObject(impl_->process, std::min<DWORD>(10, waitMs - spent));
+  }
+}
+
 uintptr_t ToolProcess::Handle() const { return reinterpret_cast<uintptr_t>(impl_->process); }
 
 bool ToolProcess::WaitExit(unsigned waitMs, int &code)
