@@ -10,9 +10,6 @@
 #include "tool_output.h"
 #include "tool_test_util.h"
 #include "update_procedure.h"
-#ifdef _WIN32
-#include "win32_api.h"
-#endif
 
 namespace mftest {
 namespace {
@@ -76,23 +73,6 @@ TEST(ToolCommandLine, WindowsQuotingKeepsEachArgumentWhole)
   EXPECT_FALSE(mfplat::IsSafeArgument(L"a\rb"));
   EXPECT_FALSE(mfplat::IsSafeArgument(std::wstring(L"a\0b", 3)));
   EXPECT_TRUE(mfplat::IsSafeArgument(L"a b\t\"c\""));
-}
-
-// True when the process has ended (a zombie counts as ended).
-bool ProcessEnded(unsigned long pid)
-{
-#ifdef _WIN32
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  if (!h)
-    return true;
-  bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
-  CloseHandle(h);
-  return ended;
-#else
-  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return stat == "<missing>" || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0);
-#endif
 }
 
 class ToolRunnerTest : public SerialTest {
@@ -251,7 +231,7 @@ TEST_F(ToolRunnerTest, ToolThatFailsByItsEndIsEndedWithItsHelper)
 
 // A tool that ends while a helper it started holds its output open is judged when it ends, by
 // its output and exit status: the engine's clock never nears the ceiling. A failed one is ended
-// with its helper; a successful one is not failed for it. Should the run wait for the output's
+// with its helper; a successful one is not failed for it, and its helper is left running. Should the run wait for the output's
 // end, the clock passes the ceiling after a minute and the case fails instead of hanging.
 TEST_F(ToolRunnerTest, ToolIsJudgedWhenItEndsWhileAHelperHoldsItsOutput)
 {
@@ -281,9 +261,10 @@ TEST_F(ToolRunnerTest, ToolIsJudgedWhenItEndsWhileAHelperHoldsItsOutput)
     EXPECT_EQ(std::string::npos, log.find("did not finish")) << log;
     auto pids = FakeToolPids(tool);
     ASSERT_EQ(2u, pids.size());
-    if (c.first != 0) {
+    if (c.first != 0)
       EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pids[1]); }, std::chrono::seconds(60))) << pids[1];
-    }
+    else
+      EXPECT_FALSE(ProcessEnded(pids[1])) << pids[1];  // it goes with the test's folder or this process
   }
 }
 

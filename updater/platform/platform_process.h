@@ -4,7 +4,8 @@
 // tool and whatever it starts form one group (a job object on Windows, a process group on POSIX),
 // so that a tool that failed or hangs can be ended with its children. On POSIX a child may leave
 // the group (a session of its own): the tool's environment carries a mark of its run, which every
-// process it starts inherits, and the end looks for that mark too.
+// process it starts inherits, and the end looks for that mark too. On Windows the job ends what it
+// holds once the updater is gone, however it went.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +51,13 @@ class ToolProcess {
   // Ends the tool and every process it started that is still in its group, and waits (briefly)
   // for the tool itself to be gone; also once the tool has ended, for what it left running.
   void End();
+  // Ends every tool this process has running, each with what it started, and lets no other
+  // start: for a process about to end, from any thread.
+  static void EndAll();
 
  private:
+  void Forget();  // off the list of running tools, before it may be reaped or its handles closed
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

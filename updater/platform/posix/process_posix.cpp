@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform_files.h"
@@ -81,6 +83,31 @@ void EndMarked(const std::string &mark)
   }
 }
 
+// The tools of this process that have not been reaped, by their run: while one is listed its id
+// names its group and no other. Held across a start too, so that EndAll misses none.
+struct Running {
+  pid_t pid;
+  std::string mark;
+};
+std::mutex &RunningTurn()
+{
+  static std::mutex turn;
+  return turn;
+}
+std::map<const void *, Running> &RunningTools()
+{
+  static std::map<const void *, Running> tools;
+  return tools;
+}
+
+// Kills the tool's group, the tool, and what left the group.
+void KillRun(pid_t pid, const std::string &mark)
+{
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  EndMarked(mark);
+}
+
 }  // namespace
 
 struct ToolProcess::Impl {
@@ -125,8 +152,11 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attributes, 0);  // a group of its own, named by its pid
+  sigset_t none;  // the signals a console run takes on a thread of its own reach the tool as usual
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
   // Our environment without a mark of an outer run, and this run's mark.
   std::string mark = NewMark();
   std::vector<char *> environment;
@@ -136,6 +166,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   environment.push_back(&mark[0]);
   environment.push_back(nullptr);
   pid_t pid = 0;
+  std::lock_guard<std::mutex> hold(RunningTurn());
   int rc = posix_spawn(&pid, ptrs[0], &actions, &attributes, ptrs.data(), environment.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -151,6 +182,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   impl_->signal = 0;
   impl_->reaped = false;
   impl_->mark = mark;
+  RunningTools()[impl_.get()] = Running{pid, mark};
   return kStarted;
 }
 
@@ -241,6 +273,7 @@ void ToolProcess::CloseProcess()
 {
   pid_t pid = impl_->pid;
   impl_->pid = 0;
+  Forget();
   if (pid <= 0 || impl_->reaped || waitpid(pid, nullptr, WNOHANG) != 0)
     return;
   // Still running: reaped whenever it ends, so it never lingers as a zombie.
@@ -253,13 +286,26 @@ void ToolProcess::End()
   if (pid <= 0)
     return;
   // Also after the tool has ended: unreaped, its id still names its group, and nothing else.
-  if (!impl_->reaped) {  // once it is, its id may name another group
-    kill(-pid, SIGKILL);  // the whole group: the tool and what it started
-    kill(pid, SIGKILL);
-  }
-  EndMarked(impl_->mark);  // and what left the group
+  if (!impl_->reaped)  // once it is, its id may name another group
+    KillRun(pid, impl_->mark);
+  else
+    EndMarked(impl_->mark);
+  Forget();
   if (!impl_->reaped)
     impl_->reaped = waitpid(pid, nullptr, 0) == pid;
+}
+
+void ToolProcess::Forget()
+{
+  std::lock_guard<std::mutex> hold(RunningTurn());
+  RunningTools().erase(impl_.get());
+}
+
+void ToolProcess::EndAll()
+{
+  RunningTurn().lock();  // kept: no tool starts, and none is reaped, until the process is gone
+  for (const auto &tool : RunningTools())
+    KillRun(tool.second.pid, tool.second.mark);
 }
 
 }  // namespace mfplat

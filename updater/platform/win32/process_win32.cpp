@@ -1,9 +1,81 @@
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform_process.h"
 #include "win32_api.h"
 
 namespace mfplat {
+
+namespace {
+
+// The tools of this process whose handles are open, with their jobs. Held across a start too, so
+// that EndAll misses none.
+struct Running {
+  HANDLE process;
+  HANDLE job;
+};
+std::mutex &RunningTurn()
+{
+  static std::mutex turn;
+  return turn;
+}
+std::map<const void *, Running> &RunningTools()
+{
+  static std::map<const void *, Running> tools;
+  return tools;
+}
+
+// A job that ends what it holds once its last handle is closed: at the latest when the updater
+// is gone, however it went.
+HANDLE NewJob()
+{
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  return job;
+}
+
+void EndRun(HANDLE process, HANDLE job)
+{
+  if (!job || !TerminateJobObject(job, 1))
+    TerminateProcess(process, 1);
+}
+
+bool Occupied(HANDLE job)
+{
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+  return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
+         info.ActiveProcesses > 0;
+}
+
+// Closing a job ends what still runs in it: a job whose tool left something running (after a
+// success) is kept open until that is gone too, or the updater is.
+void CloseJob(HANDLE job)
+{
+  static std::mutex turn;
+  static std::vector<HANDLE> kept;
+  std::lock_guard<std::mutex> hold(turn);
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [](HANDLE h) {
+                              if (Occupied(h))
+                                return false;
+                              CloseHandle(h);
+                              return true;
+                            }),
+             kept.end());
+  if (job && Occupied(job))
+    kept.push_back(job);
+  else if (job)
+    CloseHandle(job);
+}
+
+}  // namespace
 
 struct ToolProcess::Impl {
   HANDLE read = nullptr;
@@ -38,6 +110,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   si.hStdError = write;
   PROCESS_INFORMATION pi = {};
   std::wstring line = JoinCommandLine(argv);
+  std::lock_guard<std::mutex> hold(RunningTurn());
   // Started suspended, so that it is in its job before it can start anything itself.
   BOOL ok = CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
                            &si, &pi);
@@ -46,7 +119,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
     CloseHandle(read);
     return kStartFailed;
   }
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  HANDLE job = NewJob();
   if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
     CloseHandle(job);
     job = nullptr;  // ending it then reaches the tool alone
@@ -56,6 +129,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   impl_->read = read;
   impl_->process = pi.hProcess;
   impl_->thread = pi.hThread;
+  RunningTools()[impl_.get()] = Running{pi.hProcess, job};
   return kStarted;
 }
 
@@ -130,21 +204,33 @@ void ToolProcess::CloseOutput()
 
 void ToolProcess::CloseProcess()
 {
-  // Closing the job leaves what runs in it running.
-  for (HANDLE *h : {&impl_->process, &impl_->job}) {
-    if (*h)
-      CloseHandle(*h);
-    *h = nullptr;
-  }
+  Forget();
+  if (impl_->process)
+    CloseHandle(impl_->process);
+  impl_->process = nullptr;
+  CloseJob(impl_->job);
+  impl_->job = nullptr;
 }
 
 void ToolProcess::End()
 {
   if (!impl_->process)
     return;
-  if (!impl_->job || !TerminateJobObject(impl_->job, 1))
-    TerminateProcess(impl_->process, 1);
+  EndRun(impl_->process, impl_->job);
   WaitForSingleObject(impl_->process, 5000);
+}
+
+void ToolProcess::Forget()
+{
+  std::lock_guard<std::mutex> hold(RunningTurn());
+  RunningTools().erase(impl_.get());
+}
+
+void ToolProcess::EndAll()
+{
+  RunningTurn().lock();  // kept: no tool starts, and no handle of one is closed, until the process is gone
+  for (const auto &tool : RunningTools())
+    EndRun(tool.second.process, tool.second.job);
 }
 
 }  // namespace mfplat
