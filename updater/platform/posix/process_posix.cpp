@@ -12,13 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform_files.h"
 #include "platform_process.h"
 #include "platform_text.h"
+#include "running_tools.h"
 
 extern char **environ;
 
@@ -81,23 +81,6 @@ void EndMarked(const std::string &mark)
       return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-}
-
-// The tools of this process that have not been reaped, by their run: while one is listed its id
-// names its group and no other. Held across a start too, so that EndAll misses none.
-struct Running {
-  pid_t pid;
-  std::string mark;
-};
-std::mutex &RunningTurn()
-{
-  static std::mutex turn;
-  return turn;
-}
-std::map<const void *, Running> &RunningTools()
-{
-  static std::map<const void *, Running> tools;
-  return tools;
 }
 
 // Kills the tool's group, the tool, and what left the group.
@@ -166,7 +149,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   environment.push_back(&mark[0]);
   environment.push_back(nullptr);
   pid_t pid = 0;
-  std::lock_guard<std::mutex> hold(RunningTurn());
+  std::lock_guard<std::mutex> hold(RunningToolsTurn());
   int rc = posix_spawn(&pid, ptrs[0], &actions, &attributes, ptrs.data(), environment.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -182,7 +165,8 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   impl_->signal = 0;
   impl_->reaped = false;
   impl_->mark = mark;
-  RunningTools()[impl_.get()] = Running{pid, mark};
+  // Listed until reaped: till then its id names its group and no other.
+  RememberRunningTool(impl_.get(), [pid, mark] { KillRun(pid, mark); });
   return kStarted;
 }
 
@@ -293,19 +277,6 @@ void ToolProcess::End()
   Forget();
   if (!impl_->reaped)
     impl_->reaped = waitpid(pid, nullptr, 0) == pid;
-}
-
-void ToolProcess::Forget()
-{
-  std::lock_guard<std::mutex> hold(RunningTurn());
-  RunningTools().erase(impl_.get());
-}
-
-void ToolProcess::EndAll()
-{
-  RunningTurn().lock();  // kept: no tool starts, and none is reaped, until the process is gone
-  for (const auto &tool : RunningTools())
-    KillRun(tool.second.pid, tool.second.mark);
 }
 
 }  // namespace mfplat

@@ -1,31 +1,14 @@
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform_process.h"
+#include "running_tools.h"
 #include "win32_api.h"
 
 namespace mfplat {
 
 namespace {
-
-// The tools of this process whose handles are open, with their jobs. Held across a start too, so
-// that EndAll misses none.
-struct Running {
-  HANDLE process;
-  HANDLE job;
-};
-std::mutex &RunningTurn()
-{
-  static std::mutex turn;
-  return turn;
-}
-std::map<const void *, Running> &RunningTools()
-{
-  static std::map<const void *, Running> tools;
-  return tools;
-}
 
 // A job that ends what it holds once its last handle is closed: at the latest when the updater
 // is gone, however it went.
@@ -110,7 +93,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   si.hStdError = write;
   PROCESS_INFORMATION pi = {};
   std::wstring line = JoinCommandLine(argv);
-  std::lock_guard<std::mutex> hold(RunningTurn());
+  std::lock_guard<std::mutex> hold(RunningToolsTurn());
   // Started suspended, so that it is in its job before it can start anything itself.
   BOOL ok = CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
                            &si, &pi);
@@ -129,7 +112,8 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   impl_->read = read;
   impl_->process = pi.hProcess;
   impl_->thread = pi.hThread;
-  RunningTools()[impl_.get()] = Running{pi.hProcess, job};
+  const HANDLE process = pi.hProcess;
+  RememberRunningTool(impl_.get(), [process, job] { EndRun(process, job); });
   return kStarted;
 }
 
@@ -218,19 +202,6 @@ void ToolProcess::End()
     return;
   EndRun(impl_->process, impl_->job);
   WaitForSingleObject(impl_->process, 5000);
-}
-
-void ToolProcess::Forget()
-{
-  std::lock_guard<std::mutex> hold(RunningTurn());
-  RunningTools().erase(impl_.get());
-}
-
-void ToolProcess::EndAll()
-{
-  RunningTurn().lock();  // kept: no tool starts, and no handle of one is closed, until the process is gone
-  for (const auto &tool : RunningTools())
-    EndRun(tool.second.process, tool.second.job);
 }
 
 }  // namespace mfplat
