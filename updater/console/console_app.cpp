@@ -1,6 +1,7 @@
 #include "console_app.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "com_thread.h"
 #include "command_line.h"
@@ -8,6 +9,8 @@
 #include "config_updater_ex.h"
 #include "foat_log.h"
 #include "platform_instance.h"
+#include "platform_process.h"
+#include "platform_stop.h"
 #include "platform_text.h"
 #include "whole_update.h"
 
@@ -19,6 +22,19 @@ void ReportRecordProblem()
   const CStringW problem = CConfigUpdaterEx::GetInstance().WriteProblem();
   if (!problem.IsEmpty())
     printf("[ERROR] %s\n", mfplat::WideToAnsi(problem).c_str());
+}
+
+// Ctrl-C or a request to end the program while it runs: the tool ends with all it started, so
+// that it programs no further with no one reading it, and the record says FAIL. The worker is not
+// waited for.
+void StopRun()
+{
+  mfplat::ToolProcess::EndAll();
+  CConfigUpdaterEx::GetInstance().SealAsFailed();
+  printf("[ERROR] Stopped before the end: the update did not finish.\n");
+  ReportRecordProblem();
+  fflush(stdout);
+  std::_Exit(2);
 }
 
 void RunConsole(int argc, wchar_t **argv)
@@ -36,6 +52,7 @@ void RunConsole(int argc, wchar_t **argv)
     ReportRecordProblem();
     return;
   }
+  mfplat::OnStopRequest(StopRun);  // before any other thread starts
   CConfigUpdater::GetInstance().Load(L"ATSettings.ini");
   g_pLog = CFoatLog::GetInstance();
   g_pLog->Enable(true);

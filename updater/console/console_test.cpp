@@ -14,6 +14,8 @@
 #include "platform_test_util.h"
 #include "tool_test_util.h"
 #ifndef _WIN32
+#include <signal.h>
+
 #include "driven_clock_test_util.h"
 #endif
 
@@ -311,6 +313,91 @@ TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
                         "************  WholePackageUpdate SUCCEED  ************"})
     EXPECT_NE(std::string::npos, log.find(l)) << l;
   EXPECT_EQ(std::string::npos, log.find("FAILED"));
+}
+
+// A run cut short while its tool programs leaves no SUCCESS standing: the record says FAIL from
+// before the module is touched, so even a program killed outright leaves that. Natively a stop by
+// SIGTERM or SIGINT also ends the tool with the child it started and exits with 2; under Windows
+// a tool does not outlive the program that started it, however that ended. The tool hangs, and
+// its ceiling is far off: only the stop ends it.
+TEST_F(ConsoleTest, RunCutShortRecordsFailAndLeavesNoToolRunning)
+{
+  const std::string device = "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel AT Port (COM7)\tCOM7\n";
+  TestDevices devices(dir_.path(), device);
+#ifdef _WIN32
+  ASSERT_TRUE(devices.complete());
+#endif
+  WriteBytes(dir_.path() / "ATSettings.ini", "[TOOL_INFO]\nTOOLTIMEOUT=3600\n");
+  const auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  struct Case {
+    const char *name;
+    int signal;     // natively; under Windows the program is ended outright
+    int code;       // the program's exit code; -1 when a signal ended it
+    bool toolEnds;  // the tool and its child go with the program
+  } const cases[] = {
+#ifdef _WIN32
+      {"ended", 0, 9, true},
+#else
+      {"SIGTERM", SIGTERM, 2, true},
+      {"SIGINT", SIGINT, 2, true},
+      // Last: a tool in a group of its own is beyond a program killed outright; it goes with the
+      // test's folder.
+      {"SIGKILL", SIGKILL, -1, false},
+#endif
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(tool);  // a new file: the one an earlier case's tool runs may stay busy
+    InstallFakeTool(tool, "Progress 10%\n");
+    WriteBytes(tool.string() + ".hang", "");
+    std::filesystem::remove(tool.string() + ".pids");
+    RecordSuccess();
+    const std::vector<std::wstring> argv = {ToolPath(exe_), L"-p=7", L"-m=2", L"-f=prog.mbn"};
+#ifdef _WIN32
+    // Started outside any job of this test, as a user starts it.
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = nul;
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = mfplat::JoinCommandLine(argv);
+    ASSERT_TRUE(CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(nul);
+    CloseHandle(pi.hThread);
+    ASSERT_TRUE(WaitUntil([&] { return FakeToolPids(tool).size() == 2; }, std::chrono::seconds(120)));
+    TerminateProcess(pi.hProcess, 9);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(pi.hProcess, &status);
+    CloseHandle(pi.hProcess);
+    const std::string out;
+    const int code = static_cast<int>(status);
+#else
+    mfplat::ToolProcess program;
+    ASSERT_EQ(mfplat::ToolProcess::kStarted, program.Start(argv));
+    ASSERT_TRUE(WaitUntil([&] { return FakeToolPids(tool).size() == 2; }, std::chrono::seconds(120)));
+    kill(static_cast<pid_t>(program.Handle()), c.signal);  // the program alone, which this test started
+    std::string out;
+    char buf[4096];
+    for (int n; (n = program.Read(buf, sizeof buf)) > 0;)
+      out.append(buf, static_cast<size_t>(n));
+    int code = -1;
+    while (!program.WaitExit(1000, code)) {
+    }
+#endif
+    EXPECT_EQ(c.code, code) << out;
+    EXPECT_EQ(c.code == 2, out.find("[ERROR] Stopped before the end: the update did not finish.\n") != std::string::npos)
+        << out;
+    EXPECT_EQ(std::string::npos, out.find("Done. "));
+    const std::string record = Recorded();
+    EXPECT_NE(std::string::npos, record.find("Result=FAIL\n")) << record;
+    if (c.toolEnds) {
+      for (unsigned long pid : FakeToolPids(tool))
+        EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, std::chrono::seconds(60))) << pid;
+    }
+  }
 }
 
 // Last: under Windows the guard is a mutex this test process keeps until it ends.

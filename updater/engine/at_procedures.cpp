@@ -145,11 +145,19 @@ int ComThread_Process::Get_VER_WholePk(int kind, CSerialPort &port, CStringW &ve
   Exchange(*this, kind, port, "Get_VER", 2000, 2000, "ATI8\r\n", answer);
   CStringArray results, quoted, fields, lines;
   GetAtParser()->ParseAtResponse(answer, results, quoted, fields, lines);
+  // An error's text ("+CME ERROR: ..." keeps what follows its colon) or an answer cut short is
+  // no version: the version line must stand before the final OK.
+  for (const CStringW &r : results)
+    if (r == L"ERROR")
+      return -1;
+  CStringW candidate;
   for (const CStringW &line : lines) {
-    if (line.GetLength() > 6) {
-      version = line;
+    if (line == L"OK" && !candidate.IsEmpty()) {
+      version = candidate;
       return 1;
     }
+    if (candidate.IsEmpty() && line.GetLength() > 6)
+      candidate = line;
   }
   return -1;
 }

@@ -56,11 +56,28 @@ TEST_F(ProcedureTest, SerialNumberAndImeiCommandsByFamily)
 TEST_F(ProcedureTest, VersionModelAndVersionChange)
 {
   ScriptPort port;
-  port.next = {"\"ZR501GLV01A02T01B02\"\r\n\r\nOK\r\n"};
-  CStringA version;
-  EXPECT_EQ(worker_.Get_VER(1, port, version), 1);
-  EXPECT_EQ(version, "\"ZR501GLV01A02T01B02\"");
-  EXPECT_EQ(port.written, "ATI8\r\n");
+  // The version line stands before the final OK; an error's text or an answer cut short is none.
+  const struct {
+    const char *answer;
+    int result;
+    const char *version;
+  } answers[] = {
+      {"\"ZR501GLV01A02T01B02\"\r\n\r\nOK\r\n", 1, "\"ZR501GLV01A02T01B02\""},
+      {"ATI8\r\r\n\"ZR501GLV01A02T01B02\"\r\n\r\nOK\r\n", 1, "\"ZR501GLV01A02T01B02\""},  // echoed
+      {"\r\nOK\r\n", -1, ""},
+      {"\r\n+CME ERROR: operation not allowed\r\n", -1, ""},
+      {"\r\n+CME ERROR: operation not allowed\r\n\r\nOK\r\n", -1, ""},
+      {"\r\nERROR\r\n", -1, ""},
+      {"\r\n\"ZR501GLV01A02T01B02\"\r\n", -1, ""},  // cut short
+  };
+  for (const auto &a : answers) {
+    port.next = {a.answer};
+    port.written.clear();
+    CStringA version = "old";
+    EXPECT_EQ(worker_.Get_VER(1, port, version), a.result) << a.answer;
+    EXPECT_EQ(version, a.version) << a.answer;
+    EXPECT_EQ(port.written, "ATI8\r\n");
+  }
   port.next = {"\r\nOK\r\n"};
   CStringW wide = L"old";
   EXPECT_EQ(worker_.Get_VER_WholePk(0, port, wide), -1);

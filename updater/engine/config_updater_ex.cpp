@@ -1,10 +1,19 @@
 #include "config_updater_ex.h"
 
+#include <mutex>
+
 #include "platform_files.h"
 
 namespace {
 const wchar_t kRecordFile[] = L"UpgradeResult.ini";
 const wchar_t kSection[] = L"RECORD_INFO";
+
+// Two writers of one INI file at once could leave it mixed.
+std::mutex &WriteTurn()
+{
+  static std::mutex turn;
+  return turn;
+}
 }  // namespace
 
 CConfigUpdaterEx &CConfigUpdaterEx::GetInstance()
@@ -30,6 +39,26 @@ void CConfigUpdaterEx::LoadFromFile(const CStringW &path)
 bool CConfigUpdaterEx::Save() { return SaveToFile(GetModuleDirectory() + kRecordFile); }
 
 bool CConfigUpdaterEx::SaveToFile(const CStringW &path)
+{
+  std::lock_guard<std::mutex> hold(WriteTurn());
+  if (m_sealed)
+    return true;  // the failure of a run cut short stands
+  return Write(path);
+}
+
+void CConfigUpdaterEx::SealAsFailed()
+{
+  std::lock_guard<std::mutex> hold(WriteTurn());
+  CConfigUpdaterEx record;
+  record.Load();
+  record.SetResult(L"FAIL");
+  record.Write(GetModuleDirectory() + kRecordFile);
+  if (record.m_writeState > m_writeState)
+    m_writeState = record.m_writeState.load();
+  m_sealed = true;
+}
+
+bool CConfigUpdaterEx::Write(const CStringW &path)
 {
   SetIniPath(path);
   GetLocalTimeString(Time);

@@ -2,7 +2,8 @@
 // Besides its six keys it may note that the module's identity was not written back after the
 // download (key Identity); the key stands in the file only while it says so.
 // A record that cannot be written whole is removed, so that no older run's record (or half of
-// one) answers for this run; the run's end tells what happened through WriteProblem.
+// one) answers for this run; the run's end tells what happened through WriteProblem. Writes of
+// the file by the records of one process take turns.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,11 @@ class CConfigUpdaterEx : public CConfig {
   // What a run's end tells of a record it could not write; empty when every write went through.
   CStringW WriteProblem() const;
 
+  // A run cut short: the file's record is made a failure (as read, with Result "FAIL") and no
+  // later save of this object changes it. Callable from another thread than the run's, which may
+  // be filling this object's values meanwhile: those are not used.
+  void SealAsFailed();
+
   CStringW GetStep() const { return Step; }
   CStringW GetNeedRte() const { return NeedRte; }
   CStringW GetRtePath() const { return RtePath; }
@@ -44,4 +50,7 @@ class CConfigUpdaterEx : public CConfig {
   CStringW Time, Step, NeedRte, RtePath, RteFile, Result;
   CStringW Identity;  // empty, or what was not written back, such as "SN_IMEI_NOT_RESTORED"
   std::atomic<int> m_writeState{kWritten};  // written by the worker, read by the window
+  bool m_sealed = false;                    // guarded by the process's write turn
+
+  bool Write(const CStringW &path);
 };

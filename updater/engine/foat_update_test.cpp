@@ -237,36 +237,51 @@ TEST_F(FoatTest, VersionMustChange)
   Package(1000);
   struct Case {
     const char *after;
+    const char *refusal;  // the module's answer to the version query once it is back
     unsigned succeeded;
-  } cases[] = {{"", 0}, {"zr501glv01a02t01", 1}};
+  } cases[] = {
+      {"", "", 0},
+      {"zr501glv01a02t01", "", 1},
+      {"", "+CME ERROR: operation not allowed", 0},  // an error's text is no new version
+  };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.after);
+    SCOPED_TRACE(c.after + std::string(c.refusal));
     sink_.Clear();
     Devices(true);
     Scenario s;
     s.versionAfter = c.after;
+    s.ati8Refusal = c.refusal;
+    s.ati8RefusedOnceStarted = true;
     Run(s);
     EXPECT_EQ(Messages(WM_UPD_SUCCEED).size(), c.succeeded);
     EXPECT_EQ(Ends(), 1u);
+    EXPECT_EQ(*c.refusal != 0, Said("[Foat Info]---> Step 11-2: Retry get version failed, please check module!!!"));
   }
 }
 
 // A module that does not tell its version before the transfer could come back unchanged and
-// pass for updated: the run stops before anything is sent.
+// pass for updated: the run stops before anything is sent, when the module is silent and when
+// it answers with an error.
 TEST_F(FoatTest, UnreadVersionBeforeStopsTheRunBeforeTheTransfer)
 {
   Package(1000);
-  Scenario s;
-  s.ati8Late = true;  // and no new version once started
-  Run(s);
-  const std::string stopped =
-      "[Foat Info]---> Step 3-1: Get module current FW version failed, update stopped, please check module!!!";
-  EXPECT_TRUE(Said(stopped));
-  EXPECT_EQ(Messages(WM_UPD_FAILED).size(), 1u);
-  EXPECT_EQ(Ends(), 1u);
-  EXPECT_EQ(sim_.announced, -1);
-  EXPECT_EQ(sim_.started, 0);
-  EXPECT_EQ(worker_.m_deltaThread.handle, 0u);
+  Scenario late;
+  late.ati8Late = true;  // and no new version once started
+  Scenario refusing;
+  refusing.ati8Refusal = "+CME ERROR: operation not allowed";
+  for (const Scenario &s : {late, refusing}) {
+    SCOPED_TRACE(s.ati8Refusal);
+    sink_.Clear();
+    Run(s);
+    const std::string stopped =
+        "[Foat Info]---> Step 3-1: Get module current FW version failed, update stopped, please check module!!!";
+    EXPECT_TRUE(Said(stopped));
+    EXPECT_EQ(Messages(WM_UPD_FAILED).size(), 1u);
+    EXPECT_EQ(Ends(), 1u);
+    EXPECT_EQ(sim_.announced, -1);
+    EXPECT_EQ(sim_.started, 0);
+    EXPECT_EQ(worker_.m_deltaThread.handle, 0u);
+  }
 }
 
 TEST_F(FoatTest, RefusedHeaderSendsNoPacketBytes)

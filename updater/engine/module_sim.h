@@ -33,6 +33,8 @@ struct Scenario {
   bool silent = false;    // answers nothing at all
   bool ati8Only = false;  // answers ATI8 and nothing else
   bool ati8Late = false;  // leaves ATI8 unanswered until a delta was started
+  std::string ati8Refusal;       // answers ATI8 with this line alone, no version and no OK,
+  bool ati8RefusedOnceStarted = false;  // from the start, or once a delta was started
   int deltaStartFails = 0;   // start commands answered ERROR before one is taken
   std::string versionAfter;  // the version once a delta was started (empty: unchanged)
   long long refuseHeader = -1;  // the packet index whose header is answered ERROR
@@ -150,6 +152,8 @@ class ModuleSim {
       if (c != ' ' && c != '\t')
         key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     std::string arg = eq == std::string::npos ? "" : line.substr(eq + 1);
+    if (key == "ATI8" && !s_.ati8Refusal.empty() && (!s_.ati8RefusedOnceStarted || d_.started > 0))
+      return "\r\n" + s_.ati8Refusal + "\r\n";
     if (key == "ATI8")
       return s_.ati8Late && d_.started == 0 ? "" : Ok(Q(s_.version));
     if (s_.ati8Only)

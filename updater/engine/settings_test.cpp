@@ -209,4 +209,21 @@ TEST_F(SettingsTest, RecordThatCannotBeWritten)
   EXPECT_EQ(r.WriteProblem(), L"");
 }
 
+// A run cut short makes the file's record a failure, which no later save of the run replaces.
+TEST_F(SettingsTest, SealedRecordStaysFailed)
+{
+  mftest::WriteBytes(dir_.path() / "UpgradeResult.ini",
+                     "[RECORD_INFO]\nTime=\nStep=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=SUCCESS\n");
+  CConfigUpdaterEx r;
+  r.SetStep(L"10");  // what the run was filling: not used by the seal
+  r.SealAsFailed();
+  r.SetResult(L"SUCCESS");
+  EXPECT_TRUE(r.Save());
+  CConfigUpdaterEx back;
+  back.Load();
+  EXPECT_EQ(back.GetStep(), L"6");
+  EXPECT_EQ(back.GetNeedRte(), L"UpgradeStep1_Fail");
+  EXPECT_EQ(back.GetResult(), L"FAIL");
+}
+
 }  // namespace

@@ -124,14 +124,17 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
                      "[CALL]---->: Download fail, the tool is out of time!!! \n");
   };
   for (;;) {
-    if (!WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitOutput(ms); }))
+    if (!WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitOutputOrExit(ms); }))
       return outOfTime();
+    int code = -1;
+    // Once the tool has ended only the output already there is taken: a process it started may
+    // hold the output open for ever.
+    const bool ended = tool.WaitExit(0, code);
     memset(buffer, 0, sizeof buffer);
-    if (tool.Read(buffer, 0x7FF) <= 0) {
+    if ((ended && !tool.WaitOutput(0)) || tool.Read(buffer, 0x7FF) <= 0) {
       Log("[info] stop pipe read file!\n");
       // The end of the output is not the end of the tool: its verdict waits for its exit.
-      int code = -1;
-      if (!WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitExit(ms, code); }))
+      if (!ended && !WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitExit(ms, code); }))
         return outOfTime();
       if (const int signal = tool.ExitSignal())
         return endFailed(kit::Format("[error] The tool was ended by signal %d!\n", signal),

@@ -10,9 +10,6 @@
 #include "tool_output.h"
 #include "tool_test_util.h"
 #include "update_procedure.h"
-#ifdef _WIN32
-#include "win32_api.h"
-#endif
 
 namespace mftest {
 namespace {
@@ -76,23 +73,6 @@ TEST(ToolCommandLine, WindowsQuotingKeepsEachArgumentWhole)
   EXPECT_FALSE(mfplat::IsSafeArgument(L"a\rb"));
   EXPECT_FALSE(mfplat::IsSafeArgument(std::wstring(L"a\0b", 3)));
   EXPECT_TRUE(mfplat::IsSafeArgument(L"a b\t\"c\""));
-}
-
-// True when the process has ended (a zombie counts as ended).
-bool ProcessEnded(unsigned long pid)
-{
-#ifdef _WIN32
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  if (!h)
-    return true;
-  bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
-  CloseHandle(h);
-  return ended;
-#else
-  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return stat == "<missing>" || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0);
-#endif
 }
 
 class ToolRunnerTest : public SerialTest {
@@ -246,6 +226,45 @@ TEST_F(ToolRunnerTest, ToolThatFailsByItsEndIsEndedWithItsHelper)
     ASSERT_EQ(2u, pids.size());
     for (unsigned long pid : pids)
       EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, std::chrono::seconds(60))) << pid;
+  }
+}
+
+// A tool that ends while a helper it started holds its output open is judged when it ends, by
+// its output and exit status: the engine's clock never nears the ceiling. A failed one is ended
+// with its helper; a successful one is not failed for it, and its helper is left running. Should the run wait for the output's
+// end, the clock passes the ceiling after a minute and the case fails instead of hanging.
+TEST_F(ToolRunnerTest, ToolIsJudgedWhenItEndsWhileAHelperHoldsItsOutput)
+{
+  WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
+  CConfigUpdater::GetInstance().LoadFromFile(dir_.file("ceiling.ini"));
+  const std::pair<int, int> cases[] = {{1, 0}, {0, 1}};  // exit status, result
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.first);
+    auto tool = Tool("Progress 100%\n", "holder" + std::to_string(n++) + ".exe");
+    for (const char *ext : {".helper", ".holder"})
+      WriteBytes(tool.string() + ext, "");
+    WriteBytes(tool.string() + ".exit", std::to_string(c.first));
+    const uint32_t start = clock_.TickCount();
+    std::atomic<bool> over{false};
+    std::thread rescue([&] {
+      if (!WaitUntil([&] { return over.load(); }, std::chrono::seconds(60)))
+        clock_.Advance(45001);
+    });
+    const std::string log0 = WholeLog();
+    EXPECT_EQ(c.second, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+    over = true;
+    rescue.join();
+    EXPECT_EQ(0u, clock_.TickCount() - start);
+    const std::string log = WholeLogSince(log0);
+    EXPECT_EQ(c.first != 0, log.find("[error] The tool ended with exit status 1!\n") != std::string::npos) << log;
+    EXPECT_EQ(std::string::npos, log.find("did not finish")) << log;
+    auto pids = FakeToolPids(tool);
+    ASSERT_EQ(2u, pids.size());
+    if (c.first != 0)
+      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pids[1]); }, std::chrono::seconds(60))) << pids[1];
+    else
+      EXPECT_FALSE(ProcessEnded(pids[1])) << pids[1];  // it goes with the test's folder or this process
   }
 }
 

@@ -8,6 +8,9 @@
 
 #include "platform_process.h"
 #include "platform_test_util.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace mftest {
 
@@ -96,6 +99,23 @@ inline std::vector<unsigned long> FakeToolPids(const std::filesystem::path &path
     pos = nl + 1;
   }
   return pids;
+}
+
+// True when the process has ended (a zombie counts as ended).
+inline bool ProcessEnded(unsigned long pid)
+{
+#ifdef _WIN32
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!h)
+    return true;
+  bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+#else
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return stat == "<missing>" || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0);
+#endif
 }
 
 }  // namespace mftest

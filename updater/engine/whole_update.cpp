@@ -461,6 +461,9 @@ void WholeRun::Run()
   Log("************************************************");
   Log("*************  WholePackageUpdate  *************");
   Log("************************************************");
+  // Before the module is touched: a run cut short anywhere leaves no older SUCCESS standing. The
+  // download's outcome replaces it.
+  RecordUpdateFail();
   const int value = w_.m_wholeThread.value;
   if (value == 2) {
     proc_ = new CUpdateProcedure;

@@ -1,7 +1,8 @@
 // Present devices for a test, one per line of "instance ID <tab> friendly name <tab> PortName":
 // natively the MODFLASH_DEVICES file (platform_devices.h); on Windows the device keys SetupAPI
 // reads, under the Enum key of the machine's registry (a wine prefix's in the test runs), removed
-// again when the test is done.
+// again when the test is done. They are volatile: a wine server ended before it saved their removal
+// must not leave them to later runs.
 #pragma once
 
 #include <filesystem>
@@ -63,13 +64,13 @@ class TestDevices {
     HKEY device = nullptr, params = nullptr;
     const std::wstring wname(name.begin(), name.end()), wport(port.begin(), port.end());
     complete_ = complete_ &&
-                RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &device,
-                                nullptr) == ERROR_SUCCESS &&
+                RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                nullptr, &device, nullptr) == ERROR_SUCCESS &&
                 Set(device, L"FriendlyName", wname) &&
                 // Any class: the walk asks for all of them (the ports class here).
                 Set(device, L"ClassGUID", L"{4d36e978-e325-11ce-bfc1-08002be10318}") &&
-                RegCreateKeyExW(device, L"Device Parameters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &params,
-                                nullptr) == ERROR_SUCCESS &&
+                RegCreateKeyExW(device, L"Device Parameters", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                nullptr, &params, nullptr) == ERROR_SUCCESS &&
                 Set(params, L"PortName", wport);
     if (params)
       RegCloseKey(params);

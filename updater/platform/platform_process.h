@@ -4,7 +4,8 @@
 // tool and whatever it starts form one group (a job object on Windows, a process group on POSIX),
 // so that a tool that failed or hangs can be ended with its children. On POSIX a child may leave
 // the group (a session of its own): the tool's environment carries a mark of its run, which every
-// process it starts inherits, and the end looks for that mark too.
+// process it starts inherits, and the end looks for that mark too. On Windows the job ends what it
+// holds once the updater is gone, however it went.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,8 @@ class ToolProcess {
   int Read(char *buffer, int max);
   // Waits up to waitMs of real time for output or its end: true when Read will not block.
   bool WaitOutput(unsigned waitMs);
+  // The same, and true too once the tool has ended: a process it started may hold the output open.
+  bool WaitOutputOrExit(unsigned waitMs);
   // The process handle on Windows, the process id elsewhere; 0 before a start.
   uintptr_t Handle() const;
   // Waits up to waitMs of real time for the tool to end: true once it has, with its exit code in
@@ -48,8 +51,13 @@ class ToolProcess {
   // Ends the tool and every process it started that is still in its group, and waits (briefly)
   // for the tool itself to be gone; also once the tool has ended, for what it left running.
   void End();
+  // Ends every tool this process has running, each with what it started, and lets no other
+  // start: for a process about to end, from any thread.
+  static void EndAll();
 
  private:
+  void Forget();  // off the list of running tools, before it may be reaped or its handles closed
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

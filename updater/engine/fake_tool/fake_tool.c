@@ -5,7 +5,9 @@
    (0 without that file), or ends itself by the signal numbered in "<own path>.signal" (POSIX).
    When "<own path>.hang" exists it then hangs, and so does a child it starts, which shares its
    output; their process ids go to "<own path>.pids", one a line. With "<own path>.helper" it
-   starts that child too, a helper with its output closed, and goes on as usual. With
+   starts that child too, a helper with its output closed (kept open with "<own path>.holder"),
+   and goes on as usual. A process that hangs ends once the tool's own file is gone, so that a
+   test's scratch folder takes with it what a run left behind. With
    "<own path>.session" that child starts a session of its own, with "<own path>.bare" it restarts
    itself with an empty environment (both POSIX); the tool goes on once it has. With
    "<own path>.detach" the tool and its child close their output once it is printed; a tool that
@@ -14,6 +16,7 @@
 #define _GNU_SOURCE
 #endif
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #ifndef _WIN32
 #include <errno.h>
@@ -76,16 +79,16 @@ static void SetOwnPath(void)
 #endif
 }
 
-static void HangForEver(void)
+static void HangWhileInstalled(void)
 {
-  for (;;) {
-#ifdef _WIN32
-    Sleep(INFINITE);
-#else
-    pause();
-#endif
-  }
+  while (Exists(""))
+    for (int i = 0; i < 20; ++i)
+      Pause10ms();
+  exit(0);
 }
+
+/* The helper closes its output unless it is to hold it open. */
+static int HelperClosesOutput(void) { return Exists(".detach") || (Exists(".helper") && !Exists(".holder")); }
 
 /* Starts the hanging child and notes both ids, before anything is printed: a reader may end the
    tool as soon as it sees its output. */
@@ -126,9 +129,9 @@ static void StartHangingChild(void)
     }
     if (ready[1] >= 0)
       close(ready[1]);
-    if (Exists(".detach") || Exists(".helper"))
+    if (HelperClosesOutput())
       CloseOutput();
-    HangForEver();
+    HangWhileInstalled();
   }
   if (ready[1] >= 0) {
     close(ready[1]);
@@ -154,7 +157,7 @@ static int Finish(int hang)
   if (Exists(".detach"))
     CloseOutput();
   if (hang)
-    HangForEver();
+    HangWhileInstalled();
   if (Exists(".detach"))
     for (int i = 0; i < 12000 && !Exists(".go"); ++i)
       Pause10ms();
@@ -184,9 +187,9 @@ int main(int argc, char **argv)
 {
   SetOwnPath();
   if (argc == 2 && strcmp(argv[1], kChildArg) == 0) {
-    if (Exists(".detach") || Exists(".helper"))
+    if (HelperClosesOutput())
       CloseOutput();
-    HangForEver();
+    HangWhileInstalled();
   }
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  /* the bytes of the .out file, unchanged */

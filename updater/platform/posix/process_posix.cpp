@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform_files.h"
 #include "platform_process.h"
 #include "platform_text.h"
+#include "running_tools.h"
 
 extern char **environ;
 
@@ -81,6 +83,14 @@ void EndMarked(const std::string &mark)
   }
 }
 
+// Kills the tool's group, the tool, and what left the group.
+void KillRun(pid_t pid, const std::string &mark)
+{
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  EndMarked(mark);
+}
+
 }  // namespace
 
 struct ToolProcess::Impl {
@@ -125,8 +135,11 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attributes, 0);  // a group of its own, named by its pid
+  sigset_t none;  // the signals a console run takes on a thread of its own reach the tool as usual
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
   // Our environment without a mark of an outer run, and this run's mark.
   std::string mark = NewMark();
   std::vector<char *> environment;
@@ -136,6 +149,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   environment.push_back(&mark[0]);
   environment.push_back(nullptr);
   pid_t pid = 0;
+  std::lock_guard<std::mutex> hold(RunningToolsTurn());
   int rc = posix_spawn(&pid, ptrs[0], &actions, &attributes, ptrs.data(), environment.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -151,6 +165,8 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   impl_->signal = 0;
   impl_->reaped = false;
   impl_->mark = mark;
+  // Listed until reaped: till then its id names its group and no other.
+  RememberRunningTool(impl_.get(), [pid, mark] { KillRun(pid, mark); });
   return kStarted;
 }
 
@@ -175,6 +191,22 @@ bool ToolProcess::WaitOutput(unsigned waitMs)
     rc = poll(&p, 1, static_cast<int>(waitMs));
   while (rc < 0 && errno == EINTR);
   return rc != 0;
+}
+
+bool ToolProcess::WaitOutputOrExit(unsigned waitMs)
+{
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    int code = -1;
+    if (WaitExit(0, code))
+      return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    // The end of a process cannot be polled with its pipe: look again every few milliseconds.
+    if (WaitOutput(static_cast<unsigned>(std::max<long long>(0, std::min<long long>(10, left.count())))))
+      return true;
+    if (left.count() <= 0)
+      return false;
+  }
 }
 
 uintptr_t ToolProcess::Handle() const { return static_cast<uintptr_t>(impl_->pid); }
@@ -225,6 +257,7 @@ void ToolProcess::CloseProcess()
 {
   pid_t pid = impl_->pid;
   impl_->pid = 0;
+  Forget();
   if (pid <= 0 || impl_->reaped || waitpid(pid, nullptr, WNOHANG) != 0)
     return;
   // Still running: reaped whenever it ends, so it never lingers as a zombie.
@@ -237,11 +270,11 @@ void ToolProcess::End()
   if (pid <= 0)
     return;
   // Also after the tool has ended: unreaped, its id still names its group, and nothing else.
-  if (!impl_->reaped) {  // once it is, its id may name another group
-    kill(-pid, SIGKILL);  // the whole group: the tool and what it started
-    kill(pid, SIGKILL);
-  }
-  EndMarked(impl_->mark);  // and what left the group
+  if (!impl_->reaped)  // once it is, its id may name another group
+    KillRun(pid, impl_->mark);
+  else
+    EndMarked(impl_->mark);
+  Forget();
   if (!impl_->reaped)
     impl_->reaped = waitpid(pid, nullptr, 0) == pid;
 }

@@ -1,9 +1,64 @@
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform_process.h"
+#include "running_tools.h"
 #include "win32_api.h"
 
 namespace mfplat {
+
+namespace {
+
+// A job that ends what it holds once its last handle is closed: at the latest when the updater
+// is gone, however it went.
+HANDLE NewJob()
+{
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  return job;
+}
+
+void EndRun(HANDLE process, HANDLE job)
+{
+  if (!job || !TerminateJobObject(job, 1))
+    TerminateProcess(process, 1);
+}
+
+bool Occupied(HANDLE job)
+{
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+  return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
+         info.ActiveProcesses > 0;
+}
+
+// Closing a job ends what still runs in it: a job whose tool left something running (after a
+// success) is kept open until that is gone too, or the updater is.
+void CloseJob(HANDLE job)
+{
+  static std::mutex turn;
+  static std::vector<HANDLE> kept;
+  std::lock_guard<std::mutex> hold(turn);
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [](HANDLE h) {
+                              if (Occupied(h))
+                                return false;
+                              CloseHandle(h);
+                              return true;
+                            }),
+             kept.end());
+  if (job && Occupied(job))
+    kept.push_back(job);
+  else if (job)
+    CloseHandle(job);
+}
+
+}  // namespace
 
 struct ToolProcess::Impl {
   HANDLE read = nullptr;
@@ -38,6 +93,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   si.hStdError = write;
   PROCESS_INFORMATION pi = {};
   std::wstring line = JoinCommandLine(argv);
+  std::lock_guard<std::mutex> hold(RunningToolsTurn());
   // Started suspended, so that it is in its job before it can start anything itself.
   BOOL ok = CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
                            &si, &pi);
@@ -46,7 +102,7 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
     CloseHandle(read);
     return kStartFailed;
   }
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  HANDLE job = NewJob();
   if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
     CloseHandle(job);
     job = nullptr;  // ending it then reaches the tool alone
@@ -56,6 +112,8 @@ ToolProcess::StartResult ToolProcess::Start(const std::vector<std::wstring> &arg
   impl_->read = read;
   impl_->process = pi.hProcess;
   impl_->thread = pi.hThread;
+  const HANDLE process = pi.hProcess;
+  RememberRunningTool(impl_.get(), [process, job] { EndRun(process, job); });
   return kStarted;
 }
 
@@ -79,6 +137,20 @@ bool ToolProcess::WaitOutput(unsigned waitMs)
     if (spent >= waitMs)
       return false;
     ::Sleep(std::min<DWORD>(10, waitMs - spent));
+  }
+}
+
+bool ToolProcess::WaitOutputOrExit(unsigned waitMs)
+{
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (!impl_->process || WaitForSingleObject(impl_->process, 0) != WAIT_TIMEOUT || WaitOutput(0))
+      return true;
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= waitMs)
+      return false;
+    // Its end shows at once; output within the slice, as WaitOutput looks for it.
+    WaitForSingleObject(impl_->process, std::min<DWORD>(10, waitMs - spent));
   }
 }
 
@@ -116,20 +188,19 @@ void ToolProcess::CloseOutput()
 
 void ToolProcess::CloseProcess()
 {
-  // Closing the job leaves what runs in it running.
-  for (HANDLE *h : {&impl_->process, &impl_->job}) {
-    if (*h)
-      CloseHandle(*h);
-    *h = nullptr;
-  }
+  Forget();
+  if (impl_->process)
+    CloseHandle(impl_->process);
+  impl_->process = nullptr;
+  CloseJob(impl_->job);
+  impl_->job = nullptr;
 }
 
 void ToolProcess::End()
 {
   if (!impl_->process)
     return;
-  if (!impl_->job || !TerminateJobObject(impl_->job, 1))
-    TerminateProcess(impl_->process, 1);
+  EndRun(impl_->process, impl_->job);
   WaitForSingleObject(impl_->process, 5000);
 }
 
