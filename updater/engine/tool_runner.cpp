@@ -142,8 +142,12 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
       if (code != 0)
         return endFailed(kit::Format("[error] The tool ended with exit status %d!\n", code),
                          kit::Format("[CALL]---->: Download fail, the tool ended with status %d!!! \n", code));
+      // A program run that stopped short failed too: what it left running goes with it.
+      const bool programmed = step != 2 || m_nProgress >= 90;
+      if (!programmed)
+        tool.End();
       EndRun(tool, window, "[Info]---->: ############################## !!! \n");
-      return step == 2 && m_nProgress < 90 ? 0 : 1;
+      return programmed ? 1 : 0;
     }
     Log(buffer);
     if (window)

@@ -229,22 +229,32 @@ TEST_F(ToolRunnerTest, ToolThatFailsByItsEndIsEndedWithItsHelper)
   }
 }
 
-// A tool that ends while a helper it started holds its output open is judged when it ends, by
-// its output and exit status: the engine's clock never nears the ceiling. A failed one is ended
-// with its helper; a successful one is not failed for it, and its helper is left running. Should the run wait for the output's
-// end, the clock passes the ceiling after a minute and the case fails instead of hanging.
+// A tool that ends while a helper it started holds its output open is judged when it ends, by its
+// output and exit status: the engine's clock never nears the ceiling. A failed one (by its status,
+// or a program run short of 90) is ended with its helper; a successful one is not failed for it,
+// and its helper is left running. Should the run wait for the output's end, the clock passes the
+// ceiling after a minute and the case fails instead of hanging.
 TEST_F(ToolRunnerTest, ToolIsJudgedWhenItEndsWhileAHelperHoldsItsOutput)
 {
   WriteBytes(dir_.path() / "ceiling.ini", "[TOOL_INFO]\nTOOLTIMEOUT=45\n");
   CConfigUpdater::GetInstance().LoadFromFile(dir_.file("ceiling.ini"));
-  const std::pair<int, int> cases[] = {{1, 0}, {0, 1}};  // exit status, result
+  struct Case {
+    int exit;
+    const char *output;
+    int result;
+  } const cases[] = {
+      {1, "Progress 100%\n", 0},
+      {0, "Progress 100%\n", 1},
+      {0, "Progress 50%\n", 0},
+  };
   int n = 0;
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.first);
-    auto tool = Tool("Progress 100%\n", "holder" + std::to_string(n++) + ".exe");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(n);
+    proc_.m_nProgress = 0;
+    auto tool = Tool(c.output, "holder" + std::to_string(n++) + ".exe");
     for (const char *ext : {".helper", ".holder"})
       WriteBytes(tool.string() + ext, "");
-    WriteBytes(tool.string() + ".exit", std::to_string(c.first));
+    WriteBytes(tool.string() + ".exit", std::to_string(c.exit));
     const uint32_t start = clock_.TickCount();
     std::atomic<bool> over{false};
     std::thread rescue([&] {
@@ -252,19 +262,20 @@ TEST_F(ToolRunnerTest, ToolIsJudgedWhenItEndsWhileAHelperHoldsItsOutput)
         clock_.Advance(45001);
     });
     const std::string log0 = WholeLog();
-    EXPECT_EQ(c.second, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
+    EXPECT_EQ(c.result, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 2));
     over = true;
     rescue.join();
     EXPECT_EQ(0u, clock_.TickCount() - start);
     const std::string log = WholeLogSince(log0);
-    EXPECT_EQ(c.first != 0, log.find("[error] The tool ended with exit status 1!\n") != std::string::npos) << log;
+    EXPECT_EQ(c.exit != 0, log.find("[error] The tool ended with exit status 1!\n") != std::string::npos) << log;
     EXPECT_EQ(std::string::npos, log.find("did not finish")) << log;
     auto pids = FakeToolPids(tool);
     ASSERT_EQ(2u, pids.size());
-    if (c.first != 0)
+    if (c.result == 0) {
       EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pids[1]); }, std::chrono::seconds(60))) << pids[1];
-    else
+    } else {
       EXPECT_FALSE(ProcessEnded(pids[1])) << pids[1];  // it goes with the test's folder or this process
+    }
   }
 }
 
