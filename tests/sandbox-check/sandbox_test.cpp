@@ -115,6 +115,18 @@ TEST_F(SandboxTest, ModuleFoldersAreWritableAndEmptyAtStart)
   EXPECT_EQ(second.status, 0) << "files survived into a new sandbox: " << second.out;
 }
 
+// A small /data stands for a nearly full partition: writes beyond its size fail, the other
+// folders keep their room.
+TEST_F(SandboxTest, DataCanBeMadeSmall)
+{
+  Result r = run("dd if=/dev/zero of=/data/fill bs=4096 count=64 2>/dev/null; echo data=$?;"
+                 " dd if=/dev/zero of=/tmp/fill bs=4096 count=64 2>/dev/null; echo tmp=$?;"
+                 " echo $(($(stat -c %s /data/fill) / 1024))",
+                 {"--data-size", "131072"});
+  EXPECT_EQ(r.out, "data=1\ntmp=0\n128\n");
+  EXPECT_EQ(run("true", {"--data-size", "128k"}).status, 2);
+}
+
 TEST_F(SandboxTest, OnlyLoopbackExists)
 {
   Result r = run("tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' '");
