@@ -23,7 +23,7 @@ constexpr char kDownloadMode[] = "/sys/module/msm_poweroff/parameters/download_m
 const std::string kOk = "\r\nOK\r\n";
 const std::string kError = "\r\nERROR\r\n";
 
-class DeviceSettingsTest : public DaemonTest {
+class DeviceSettingsTest : public StoreTest {
  protected:
   void SetUp() override
   {
@@ -33,7 +33,7 @@ class DeviceSettingsTest : public DaemonTest {
   }
   void TearDown() override
   {
-    DaemonTest::TearDown();
+    StoreTest::TearDown();
     write_file(kHosts, hosts_);
     for (const char *f : {kNtpdStatus, kOverride, kFifo, kDownloadMode, "/tmp/e2e-syscmd"})
       unlink(f);
@@ -188,10 +188,7 @@ TEST_F(DeviceSettingsTest, ASettingRefusedAfterThePrimaryTookItStaysOld)
   const std::string items = "key in ('ATREADY_STATE','SIMREADY_STATE','LOG_LVL')";
   for (const late_refusal &r : kLateRefusals) {
     SCOPED_TRACE(r.name);
-    stop(SIGTERM);
-    ASSERT_EQ(system("rm -f /data/*.db*"), 0);
-    start();
-    connect();
+    start_on_fresh_store();
     ASSERT_EQ(at("AT+MSTART=0,0"), kOk);
     const std::string before = store_rows(kStorePrimary, "DEVICE", items);
 

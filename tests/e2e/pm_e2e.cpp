@@ -24,7 +24,7 @@ bool starts_with(const std::string &text, const std::string &head)
   return text.compare(0, head.size(), head) == 0;
 }
 
-class PmTest : public DaemonTest {
+class PmTest : public StoreTest {
  protected:
   void SetUp() override
   {
@@ -38,7 +38,7 @@ class PmTest : public DaemonTest {
   }
   void TearDown() override
   {
-    DaemonTest::TearDown();
+    StoreTest::TearDown();
     unlink(kPmDev);
   }
   void restart()
@@ -238,10 +238,7 @@ TEST_F(PmTest, ASettingRefusedAfterThePrimaryTookItStaysOld)
   for (const late_refusal &r : kLateRefusals) {
     SCOPED_TRACE(r.name);
     // A fresh store: the sleep mode has never been written.
-    stop(SIGTERM);
-    ASSERT_EQ(system("rm -f /data/*.db*"), 0);
-    start();
-    connect();
+    start_on_fresh_store();
     wait_set_up();
     modem_set("pm_gpio_levels", R"({"1":1})");
     ASSERT_EQ(at("ATS24=0"), kOk);

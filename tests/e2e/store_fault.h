@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <string>
+
+#include "daemon_fixture.h"
+#include "store_refusal.h"
 
 namespace e2e {
 
@@ -19,58 +22,25 @@ constexpr char kStoreJournal[] = "/data/state.db";
 // Runs sql on a store file, waiting for the daemon's own statements. SQLite's result.
 inline int store_sql(const std::string &sql, const char *path = kStorePrimary)
 {
-  sqlite3 *db = nullptr;
-  int rc = sqlite3_open(path, &db);
-  if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 30000);
-    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-  return rc;
+  return store_refusal::store_sql(sql, path);
 }
 
 // From now on the copy at path refuses to write the item of key in table (both plain names).
 inline void refuse_item(const std::string &table, const std::string &key,
                         const char *path = kStorePrimary)
 {
-  const std::string when =
-      " on " + table + " when new.key='" + key + "' begin select raise(abort,'refused'); end;";
-  // The table as the daemon creates it, for an item group it has not written yet.
-  ASSERT_EQ(store_sql("create table if not exists " + table +
-                      " (id integer not null,key text not null,type integer not null,len integer "
-                      "not null,crc integer not null,value blob);"
-                      "create trigger refuse_update before update" + when +
-                      "create trigger refuse_insert before insert" + when,
-                      path),
-            SQLITE_OK);
+  ASSERT_EQ(store_sql(store_refusal::refuse_item_sql(table, key), path), SQLITE_OK);
 }
 
 // From now on the journal refuses to record state (100, 101 or 102) for any write.
 inline void refuse_journal_state(int state)
 {
-  const std::string when = " on state when new.state=" + std::to_string(state) +
-                           " begin select raise(abort,'refused'); end;";
-  ASSERT_EQ(store_sql("create trigger refuse_update before update" + when +
-                      "create trigger refuse_insert before insert" + when,
-                      kStoreJournal),
-            SQLITE_OK);
+  ASSERT_EQ(store_sql(store_refusal::refuse_journal_sql(state), kStoreJournal), SQLITE_OK);
 }
 
 inline void accept_all_items(const char *path = kStorePrimary)
 {
-  ASSERT_EQ(store_sql("drop trigger if exists refuse_update; drop trigger if exists refuse_insert;",
-                      path),
-            SQLITE_OK);
-}
-
-// A write version above 2 in the header: SQLite then only reads the file, as it would one the
-// daemon may not write (file modes do not stop the root user the tests run as). 1 undoes it.
-inline void set_write_version(const char *path, char version)
-{
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  ASSERT_TRUE(f.is_open()) << path;
-  f.seekp(18);
-  f.put(version);
+  ASSERT_EQ(store_sql(store_refusal::kAcceptAllSql, path), SQLITE_OK);
 }
 
 // The rows of table in a copy as "key=hex(value)" lines, only those that match where when given;
@@ -110,9 +80,9 @@ inline void backup_refuses(const std::string &table, const std::string &key)
 inline void backup_takes() { accept_all_items(kStoreBackup); }
 inline void backup_read_only(const std::string &, const std::string &)
 {
-  set_write_version(kStoreBackup, 3);
+  ASSERT_TRUE(store_refusal::set_write_version(kStoreBackup, 3));
 }
-inline void backup_writable() { set_write_version(kStoreBackup, 1); }
+inline void backup_writable() { ASSERT_TRUE(store_refusal::set_write_version(kStoreBackup, 1)); }
 inline void journal_refuses_101(const std::string &, const std::string &)
 {
   refuse_journal_state(101);
@@ -127,6 +97,20 @@ inline const late_refusal kLateRefusals[] = {
     {"backup read-only", backup_read_only, backup_writable},
     {"journal refuses 101", journal_refuses_101, journal_takes},
     {"journal refuses 102", journal_refuses_102, journal_takes},
+};
+
+// The daemon on a store that tests may make refuse.
+class StoreTest : public DaemonTest {
+ protected:
+  // Stops the daemon, removes the store's files and starts it again with the test's client: a
+  // store on which nothing was ever written but the services' own first items.
+  void start_on_fresh_store()
+  {
+    stop(SIGTERM);
+    ASSERT_EQ(system("rm -f /data/*.db*"), 0);
+    start();
+    connect();
+  }
 };
 
 }  // namespace e2e

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "store_refusal.h"
 #include "vant_app_dm.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
@@ -425,8 +426,7 @@ TEST_F(DmFrontTest, ASettingRefusedPartWayReadsWhollyOld)
   EXPECT_EQ(start_and([&](vant_dm_handle *h) {
               std::ostringstream s;
               s << write_setting(h, 2, 3, "old") << " ";
-              query(kPrimary, "create trigger refuse before update on DEVICE when "
-                              "new.key='TIMEZONE' begin select raise(abort,'refused'); end");
+              query(kPrimary, store_refusal::refuse_item_sql("DEVICE", "TIMEZONE"));
               s << write_setting(h, 4, 5, "new") << " " << setting(h);
               return s.str();
             }),
@@ -437,7 +437,7 @@ TEST_F(DmFrontTest, ASettingRefusedPartWayReadsWhollyOld)
         << path;
   EXPECT_EQ(start_and([&](vant_dm_handle *h) {
               std::string before = setting(h);
-              query(kPrimary, "drop trigger refuse");
+              query(kPrimary, store_refusal::kAcceptAllSql);
               return before + " " + std::to_string(write_setting(h, 4, 5, "new"));
             }),
             "02000000 03000000 old 0");

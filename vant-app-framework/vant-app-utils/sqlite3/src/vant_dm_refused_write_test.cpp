@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "store_refusal.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
 #include "vant_dm_pal.h"
@@ -87,15 +88,6 @@ std::string journal_state()
   return r.empty() ? "" : r[0][0];
 }
 
-// The header's write version: above 2, SQLite only reads the file, as it would a read-only file
-// (file modes do not stop the root user these tests run as).
-void set_write_version(const char *path, char version)
-{
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(18);
-  f.put(version);
-}
-
 // A store that refuses one step of the write of the rows, and takes it again once removed.
 struct Fault {
   const char *name;
@@ -105,35 +97,21 @@ struct Fault {
   const char *journal_after;  // the journal's state once the write was refused
 };
 
-std::string refuse_key_sql(const char *key)
+void run_sql(const char *path, const std::string &sql)
 {
-  const std::string when = " on DEVICE when new.key='" + std::string(key) +
-                           "' begin select raise(abort,'refused'); end;";
-  return "create table if not exists DEVICE (id integer not null,key text not null,type integer "
-         "not null,len integer not null,crc integer not null,value blob);"
-         "create trigger refuse_update before update" + when +
-         "create trigger refuse_insert before insert" + when;
+  ASSERT_EQ(store_refusal::store_sql(sql, path), SQLITE_OK) << path << ": " << sql;
 }
-
-std::string refuse_state_sql(int state)
-{
-  const std::string when = " on state when new.state=" + std::to_string(state) +
-                           " begin select raise(abort,'refused'); end;";
-  return "create trigger refuse_update before update" + when +
-         "create trigger refuse_insert before insert" + when;
-}
-
-const char kDropTriggers[] = "drop trigger refuse_update; drop trigger refuse_insert;";
 
 const Fault kFaults[] = {
-    {"backup refuses the last item", [](const char *key) { query(kBackup, refuse_key_sql(key)); },
-     [] { query(kBackup, kDropTriggers); }, true, "101"},
-    {"backup read-only", [](const char *) { set_write_version(kBackup, 3); },
-     [] { set_write_version(kBackup, 1); }, true, "101"},
-    {"journal refuses 101", [](const char *) { query(kState, refuse_state_sql(101)); },
-     [] { query(kState, kDropTriggers); }, false, "100"},
-    {"journal refuses 102", [](const char *) { query(kState, refuse_state_sql(102)); },
-     [] { query(kState, kDropTriggers); }, false, "101"},
+    {"backup refuses the last item",
+     [](const char *key) { run_sql(kBackup, store_refusal::refuse_item_sql("DEVICE", key)); },
+     [] { run_sql(kBackup, store_refusal::kAcceptAllSql); }, true, "101"},
+    {"backup read-only", [](const char *) { ASSERT_TRUE(store_refusal::set_write_version(kBackup, 3)); },
+     [] { ASSERT_TRUE(store_refusal::set_write_version(kBackup, 1)); }, true, "101"},
+    {"journal refuses 101", [](const char *) { run_sql(kState, store_refusal::refuse_journal_sql(101)); },
+     [] { run_sql(kState, store_refusal::kAcceptAllSql); }, false, "100"},
+    {"journal refuses 102", [](const char *) { run_sql(kState, store_refusal::refuse_journal_sql(102)); },
+     [] { run_sql(kState, store_refusal::kAcceptAllSql); }, false, "101"},
 };
 
 class DmRefusedWriteTest : public ::testing::Test {

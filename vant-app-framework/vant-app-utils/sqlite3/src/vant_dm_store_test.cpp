@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "store_refusal.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
 #include "vant_dm_pal.h"
@@ -461,8 +462,7 @@ Rows setting_rows(const Setting &s)
 // A copy that refuses the last item of the setting, as a failing store would part-way through.
 void refuse_last_item(const char *path)
 {
-  query(path, "create trigger refuse before update on DEVICE when new.key='SYSCMD' begin "
-              "select raise(abort,'refused'); end");
+  query(path, store_refusal::refuse_item_sql("DEVICE", "SYSCMD"));
 }
 
 TEST_F(DmStoreTest, SeveralItemsAreOneWriteOfEachCopy)
@@ -482,7 +482,7 @@ TEST_F(DmStoreTest, SeveralItemsAreOneWriteOfEachCopy)
   EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
   for (const char *path : {kPrimary, kBackup})
     EXPECT_EQ(setting_in(path), setting_rows(old_setting)) << path;
-  query(kPrimary, "drop trigger refuse");
+  query(kPrimary, store_refusal::kAcceptAllSql);
 
   {
     Counting count;
