@@ -1,7 +1,6 @@
-// A store that fails part-way through a setting: a trigger in one of the daemon's store files
-// aborts every write of one item's row (or of one journal state), so the writes before it in the
-// same command go through and that one is refused, as a full or failing partition would refuse
-// it. A copy can also be made one SQLite only reads.
+// A store that refuses a setting, seen by the real daemon: a trigger in one of its store files
+// aborts every write of one item's row (or the journal's record of the write), a copy is one
+// SQLite only reads, or /data has no room left (the sandbox's small /data, --data-size).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,9 +65,9 @@ inline std::string store_rows(const char *path, const std::string &table,
   return out;
 }
 
-// The ways the store can refuse a setting after its primary copy took it. apply makes the store
-// refuse the item of key in table (the last of the setting) from now on; remove ends that.
-struct late_refusal {
+// The ways the store can refuse a whole setting. apply makes it refuse the item of key in table
+// (the last of the setting) from now on; remove ends that.
+struct store_refusal_way {
   const char *name;
   void (*apply)(const std::string &table, const std::string &key);
   void (*remove)();
@@ -83,25 +82,28 @@ inline void backup_read_only(const std::string &, const std::string &)
   ASSERT_TRUE(store_refusal::set_write_version(kStoreBackup, 3));
 }
 inline void backup_writable() { ASSERT_TRUE(store_refusal::set_write_version(kStoreBackup, 1)); }
-inline void journal_refuses_101(const std::string &, const std::string &)
-{
-  refuse_journal_state(101);
-}
-inline void journal_refuses_102(const std::string &, const std::string &)
-{
-  refuse_journal_state(102);
-}
+inline void journal_refuses(const std::string &, const std::string &) { refuse_journal_state(102); }
 inline void journal_takes() { accept_all_items(kStoreJournal); }
-inline const late_refusal kLateRefusals[] = {
+inline void no_room(const std::string &, const std::string &)
+{
+  ASSERT_EQ(store_refusal::leave_room("/data", 0), 0) << "run with the sandbox's --data-size";
+}
+inline void room_again() { store_refusal::take_room_back("/data"); }
+inline const store_refusal_way kStoreRefusals[] = {
     {"backup refuses the item", backup_refuses, backup_takes},
     {"backup read-only", backup_read_only, backup_writable},
-    {"journal refuses 101", journal_refuses_101, journal_takes},
-    {"journal refuses 102", journal_refuses_102, journal_takes},
+    {"journal refuses the record", journal_refuses, journal_takes},
+    {"no room on /data", no_room, room_again},
 };
 
 // The daemon on a store that tests may make refuse.
 class StoreTest : public DaemonTest {
  protected:
+  void TearDown() override
+  {
+    DaemonTest::TearDown();
+    store_refusal::take_room_back("/data");
+  }
   // Stops the daemon, removes the store's files and starts it again with the test's client: a
   // store on which nothing was ever written but the services' own first items.
   void start_on_fresh_store()

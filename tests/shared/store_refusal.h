@@ -1,9 +1,11 @@
 // Ways to make the data manager's store refuse a write, shared by its unit tests and the
 // end-to-end tests: a trigger in a store file that aborts the write of one item's row (or of the
-// journal's record), and a copy SQLite only reads.
+// journal's record), a copy SQLite only reads, and a partition left with little room.
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -63,6 +65,37 @@ inline bool set_write_version(const std::string &path, char version)
   f.seekp(18);
   f.put(version);
   return static_cast<bool>(f.flush());
+}
+
+// Fills the file system of dir with a file of its own until bytes are left (a multiple of the
+// block size, 4096 in the sandbox's small /data). The bytes left, as the file system counts them;
+// -1 without filling when that would take more than kMaxFill (a /data as large as the memory
+// behind it).
+constexpr long long kMaxFill = 64ll << 20;
+inline long long leave_room(const std::string &dir, long long bytes)
+{
+  const std::string filler = dir + "/.filler";
+  unlink(filler.c_str());
+  struct statvfs fs;
+  if (statvfs(dir.c_str(), &fs) != 0)
+    return -1;
+  long long fill = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize) - bytes;
+  if (fill > kMaxFill)
+    return -1;
+  std::ofstream out(filler, std::ios::binary);
+  const std::string block(4096, 'f');
+  for (; fill > 0; fill -= static_cast<long long>(block.size()))
+    out.write(block.data(), static_cast<std::streamsize>(fill < 4096 ? fill : 4096));
+  out.close();
+  if (statvfs(dir.c_str(), &fs) != 0)
+    return -1;
+  return static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+}
+
+// Gives back the room leave_room took.
+inline void take_room_back(const std::string &dir)
+{
+  unlink((dir + "/.filler").c_str());
 }
 
 }  // namespace store_refusal
