@@ -1,6 +1,8 @@
 #include "vant_dm_pal.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "vant_dm_conn.h"
 #include "vant_dm_db.h"
@@ -59,6 +61,31 @@ int write_copies(const dm_db_row *rows, size_t count)
   return 0;
 }
 
+// The whole value of the item as a read takes it: from the primary, or from the backup when the
+// primary cannot answer. Its length, or the negative result.
+int read_value(const char *table, const char *key, std::vector<unsigned char> *value)
+{
+  int rc = dm_read_db_value(dm_sqlite_primary_path(), table, key, value);
+  if (try_backup(rc))
+    rc = dm_read_db_value(dm_sqlite_backup_path(), table, key, value);
+  return rc;
+}
+
+// True when every row reads as written. SQLite may report a commit failed after it stood (the
+// super-journal removed, the error of its removal reported): the caller then hears of a write
+// that reads, and after a restart applies, as done.
+bool reads_as_written(const dm_db_row *rows, size_t count)
+{
+  for (size_t i = 0; i < count; i++) {
+    std::vector<unsigned char> value;
+    const dm_db_row &row = rows[i];
+    if (read_value(row.table, row.key, &value) != row.length ||
+        memcmp(value.data(), row.data, static_cast<size_t>(row.length)) != 0)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int dm_pal_write(const char *item_table, int32_t id, const char *item_key, int32_t type,
@@ -72,7 +99,12 @@ int dm_pal_write_rows(const dm_db_row *rows, size_t count)
 {
   if (!dm_rows_sound(rows, count, DM_ROWS_STORABLE, "dm_pal_write"))
     return -1;
-  return write_copies(rows, count) == 0 ? 0 : -1;
+  if (write_copies(rows, count) == 0)
+    return 0;
+  if (!reads_as_written(rows, count))
+    return -1;
+  VANT_LOG(VANT_LOG_ERR, "write reported failed, yet stored\n");
+  return 0;
 }
 
 int dm_pal_read(const char *item_table, const char *item_key, void *buffer, int32_t size)

@@ -1,9 +1,10 @@
 // A double write the store refuses, whatever refuses it (a copy's trigger, a copy SQLite only
 // reads, the journal, a /data without room): both copies and the journal keep what they held, at
-// once and after the repair of the next start, also when a crash cuts the write short anywhere.
+// once and after the repair of the next start, also when a crash cuts the write short anywhere;
+// and a commit that SQLite reports failed after it stood counts as done.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -391,6 +392,37 @@ TEST_F(DmCrashInRefusedWriteTest, ACrashAnywhereLeavesTheFilesAllOld)
     }
   }
   EXPECT_GT(crashes, 100u);  // the crashes did land inside the writes
+}
+
+// SQLite removes the super-journal, which commits the write to every file, and then reports the
+// removal failed: the write stands, so the caller must hear it was done.
+int g_super_journals_removed;
+int remove_then_fail(const char *path)
+{
+  int rc = reinterpret_cast<int (*)(const char *)>(g_real[kUnlink])(path);
+  if (rc != 0 || file_kind(path) != "config.db-mj")
+    return rc;
+  g_super_journals_removed++;
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(DmRefusedWriteTest, ACommitReportedFailedAfterItStoodCountsAsDone)
+{
+  for (const Shape &shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    prepare(shape, {"none", [](const char *) {}, [] {}});
+    const std::vector<dm_db_row> rows = shape.new_values.rows();
+    sqlite3_vfs *vfs = sqlite3_vfs_find("unix");
+    g_real[kUnlink] = vfs->xGetSystemCall(vfs, "unlink");
+    g_super_journals_removed = 0;
+    vfs->xSetSystemCall(vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(remove_then_fail));
+    const int rc = dm_pal_write_rows(rows.data(), rows.size());
+    vfs->xSetSystemCall(vfs, "unlink", g_real[kUnlink]);
+    ASSERT_EQ(g_super_journals_removed, 1);
+    EXPECT_EQ(rc, 0);
+    expect_taken(shape.new_values.text.size());
+  }
 }
 
 }  // namespace
