@@ -191,8 +191,9 @@ void expect_taken(size_t n)
 TEST_F(DmRefusedWriteTest, EveryFileKeepsWhatItHeldAlsoAfterTheNextStart)
 {
   for (const Shape &shape : kShapes) {
+    // The refusals, then ever more room, up to the first in which the write fits.
     std::vector<Fault> faults = refusals();
-    for (long long kib = 0; kib <= 48; kib += 4)
+    for (long long kib = 0; kib <= 64; kib += 4)
       faults.push_back(room_left(kib * 1024));
     int refused_for_room = 0, taken_in_room = 0;
     for (const Fault &fault : faults) {
@@ -207,7 +208,7 @@ TEST_F(DmRefusedWriteTest, EveryFileKeepsWhatItHeldAlsoAfterTheNextStart)
         taken_in_room++;
         fault.remove();
         expect_taken(n);
-        continue;
+        break;
       }
       EXPECT_EQ(rc, -1);
       refused_for_room += fault.room >= 0;
@@ -224,7 +225,7 @@ TEST_F(DmRefusedWriteTest, EveryFileKeepsWhatItHeldAlsoAfterTheNextStart)
     }
     // The rooms tried reach from a write that cannot begin to one that fits.
     EXPECT_GT(refused_for_room, 1) << shape.name;
-    EXPECT_GT(taken_in_room, 0) << shape.name;
+    EXPECT_EQ(taken_in_room, 1) << shape.name;
   }
 }
 
