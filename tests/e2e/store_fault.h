@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -104,14 +105,27 @@ class StoreTest : public DaemonTest {
     DaemonTest::TearDown();
     store_refusal::take_room_back("/data");
   }
-  // Stops the daemon, removes the store's files and starts it again with the test's client: a
-  // store on which nothing was ever written but the services' own first items.
+  // Stops the daemon, removes the store's files (and a test's filling of /data) and starts it again
+  // with the test's client: a store on which nothing was ever written but the services' own first
+  // items. Those come from
+  // the services' threads after the start (the device module's time settings and restart timer,
+  // the positioning module's first-run flags): the wait for them keeps them from landing amid a
+  // test's own writes or taking the room a test leaves on /data.
   void start_on_fresh_store()
   {
     stop(SIGTERM);
     ASSERT_EQ(system("rm -f /data/*.db*"), 0);
+    store_refusal::take_room_back("/data");
     start();
     connect();
+    auto rows = [](const char *table, const char *keys) {
+      const std::string text = store_rows(kStoreBackup, table, std::string("key in (") + keys + ")");
+      return std::count(text.begin(), text.end(), '\n');
+    };
+    ASSERT_TRUE(wait_until([&] {
+      return rows("DEVICE", "'TIMEZONE','NTP_CFG','SYSCMD_RESTART'") == 3 &&
+             rows("GNSS", "'DATA_SUPL_VER_ID','DATA_INIT_FLAG'") == 2;
+    })) << "the services' first items were not stored";
   }
 };
 
