@@ -23,7 +23,7 @@ constexpr char kDownloadMode[] = "/sys/module/msm_poweroff/parameters/download_m
 const std::string kOk = "\r\nOK\r\n";
 const std::string kError = "\r\nERROR\r\n";
 
-class DeviceSettingsTest : public DaemonTest {
+class DeviceSettingsTest : public StoreTest {
  protected:
   void SetUp() override
   {
@@ -33,7 +33,7 @@ class DeviceSettingsTest : public DaemonTest {
   }
   void TearDown() override
   {
-    DaemonTest::TearDown();
+    StoreTest::TearDown();
     write_file(kHosts, hosts_);
     for (const char *f : {kNtpdStatus, kOverride, kFifo, kDownloadMode, "/tmp/e2e-syscmd"})
       unlink(f);
@@ -179,19 +179,16 @@ TEST_F(DeviceSettingsTest, ASettingTheStoreRefusesPartWayStaysWhole)
   close(fifo);
 }
 
-// The store refuses a setting after its primary copy took it: the backup copy refuses it, or the
-// journal cannot record the next step. The command fails, and the setting reads as it was, at
-// once and after a restart, both copies holding the old values: the two notification states
-// (stored before) and the log level (never stored).
-TEST_F(DeviceSettingsTest, ASettingRefusedAfterThePrimaryTookItStaysOld)
+// The store refuses a whole setting: the backup copy refuses it or is read-only, the journal
+// cannot record it, or /data has no room left. The command fails, and the setting reads as it
+// was, at once and after a restart, both copies holding the old values: the two notification
+// states (stored before) and the log level (never stored).
+TEST_F(DeviceSettingsTest, ASettingTheStoreRefusesStaysOld)
 {
   const std::string items = "key in ('ATREADY_STATE','SIMREADY_STATE','LOG_LVL')";
-  for (const late_refusal &r : kLateRefusals) {
+  for (const store_refusal_way &r : kStoreRefusals) {
     SCOPED_TRACE(r.name);
-    stop(SIGTERM);
-    ASSERT_EQ(system("rm -f /data/*.db*"), 0);
-    start();
-    connect();
+    start_on_fresh_store();
     ASSERT_EQ(at("AT+MSTART=0,0"), kOk);
     const std::string before = store_rows(kStorePrimary, "DEVICE", items);
 
@@ -210,6 +207,7 @@ TEST_F(DeviceSettingsTest, ASettingRefusedAfterThePrimaryTookItStaysOld)
     EXPECT_EQ(at("AT+GTLOGLVL?"), ok("+GTLOGLVL: 1"));
     EXPECT_EQ(store_rows(kStorePrimary, "DEVICE", items), before);
     EXPECT_EQ(store_rows(kStoreBackup, "DEVICE", items), before);
+    r.remove();
   }
 }
 

@@ -1,14 +1,17 @@
-// A store that fails part-way through a setting: a trigger in one of the daemon's store files
-// aborts every write of one item's row (or of one journal state), so the writes before it in the
-// same command go through and that one is refused, as a full or failing partition would refuse
-// it. A copy can also be made one SQLite only reads.
+// A store that refuses a setting, seen by the real daemon: a trigger in one of its store files
+// aborts every write of one item's row (or the journal's record of the write), a copy is one
+// SQLite only reads, or /data has no room left (the sandbox's small /data, --data-size).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+
+#include "daemon_fixture.h"
+#include "store_refusal.h"
 
 namespace e2e {
 
@@ -19,58 +22,25 @@ constexpr char kStoreJournal[] = "/data/state.db";
 // Runs sql on a store file, waiting for the daemon's own statements. SQLite's result.
 inline int store_sql(const std::string &sql, const char *path = kStorePrimary)
 {
-  sqlite3 *db = nullptr;
-  int rc = sqlite3_open(path, &db);
-  if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 30000);
-    rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-  return rc;
+  return store_refusal::store_sql(sql, path);
 }
 
 // From now on the copy at path refuses to write the item of key in table (both plain names).
 inline void refuse_item(const std::string &table, const std::string &key,
                         const char *path = kStorePrimary)
 {
-  const std::string when =
-      " on " + table + " when new.key='" + key + "' begin select raise(abort,'refused'); end;";
-  // The table as the daemon creates it, for an item group it has not written yet.
-  ASSERT_EQ(store_sql("create table if not exists " + table +
-                      " (id integer not null,key text not null,type integer not null,len integer "
-                      "not null,crc integer not null,value blob);"
-                      "create trigger refuse_update before update" + when +
-                      "create trigger refuse_insert before insert" + when,
-                      path),
-            SQLITE_OK);
+  ASSERT_EQ(store_sql(store_refusal::refuse_item_sql(table, key), path), SQLITE_OK);
 }
 
 // From now on the journal refuses to record state (100, 101 or 102) for any write.
 inline void refuse_journal_state(int state)
 {
-  const std::string when = " on state when new.state=" + std::to_string(state) +
-                           " begin select raise(abort,'refused'); end;";
-  ASSERT_EQ(store_sql("create trigger refuse_update before update" + when +
-                      "create trigger refuse_insert before insert" + when,
-                      kStoreJournal),
-            SQLITE_OK);
+  ASSERT_EQ(store_sql(store_refusal::refuse_journal_sql(state), kStoreJournal), SQLITE_OK);
 }
 
 inline void accept_all_items(const char *path = kStorePrimary)
 {
-  ASSERT_EQ(store_sql("drop trigger if exists refuse_update; drop trigger if exists refuse_insert;",
-                      path),
-            SQLITE_OK);
-}
-
-// A write version above 2 in the header: SQLite then only reads the file, as it would one the
-// daemon may not write (file modes do not stop the root user the tests run as). 1 undoes it.
-inline void set_write_version(const char *path, char version)
-{
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  ASSERT_TRUE(f.is_open()) << path;
-  f.seekp(18);
-  f.put(version);
+  ASSERT_EQ(store_sql(store_refusal::kAcceptAllSql, path), SQLITE_OK);
 }
 
 // The rows of table in a copy as "key=hex(value)" lines, only those that match where when given;
@@ -96,9 +66,9 @@ inline std::string store_rows(const char *path, const std::string &table,
   return out;
 }
 
-// The ways the store can refuse a setting after its primary copy took it. apply makes the store
-// refuse the item of key in table (the last of the setting) from now on; remove ends that.
-struct late_refusal {
+// The ways the store can refuse a whole setting. apply makes it refuse the item of key in table
+// (the last of the setting) from now on; remove ends that.
+struct store_refusal_way {
   const char *name;
   void (*apply)(const std::string &table, const std::string &key);
   void (*remove)();
@@ -110,23 +80,53 @@ inline void backup_refuses(const std::string &table, const std::string &key)
 inline void backup_takes() { accept_all_items(kStoreBackup); }
 inline void backup_read_only(const std::string &, const std::string &)
 {
-  set_write_version(kStoreBackup, 3);
+  ASSERT_TRUE(store_refusal::set_write_version(kStoreBackup, 3));
 }
-inline void backup_writable() { set_write_version(kStoreBackup, 1); }
-inline void journal_refuses_101(const std::string &, const std::string &)
-{
-  refuse_journal_state(101);
-}
-inline void journal_refuses_102(const std::string &, const std::string &)
-{
-  refuse_journal_state(102);
-}
+inline void backup_writable() { ASSERT_TRUE(store_refusal::set_write_version(kStoreBackup, 1)); }
+inline void journal_refuses(const std::string &, const std::string &) { refuse_journal_state(102); }
 inline void journal_takes() { accept_all_items(kStoreJournal); }
-inline const late_refusal kLateRefusals[] = {
+inline void no_room(const std::string &, const std::string &)
+{
+  ASSERT_EQ(store_refusal::leave_room("/data", 0), 0) << "run with the sandbox's --data-size";
+}
+inline void room_again() { store_refusal::take_room_back("/data"); }
+inline const store_refusal_way kStoreRefusals[] = {
     {"backup refuses the item", backup_refuses, backup_takes},
     {"backup read-only", backup_read_only, backup_writable},
-    {"journal refuses 101", journal_refuses_101, journal_takes},
-    {"journal refuses 102", journal_refuses_102, journal_takes},
+    {"journal refuses the record", journal_refuses, journal_takes},
+    {"no room on /data", no_room, room_again},
+};
+
+// The daemon on a store that tests may make refuse.
+class StoreTest : public DaemonTest {
+ protected:
+  void TearDown() override
+  {
+    DaemonTest::TearDown();
+    store_refusal::take_room_back("/data");
+  }
+  // Stops the daemon, removes the store's files (and a test's filling of /data) and starts it again
+  // with the test's client: a store on which nothing was ever written but the services' own first
+  // items. Those come from
+  // the services' threads after the start (the device module's time settings and restart timer,
+  // the positioning module's first-run flags): the wait for them keeps them from landing amid a
+  // test's own writes or taking the room a test leaves on /data.
+  void start_on_fresh_store()
+  {
+    stop(SIGTERM);
+    ASSERT_EQ(system("rm -f /data/*.db*"), 0);
+    store_refusal::take_room_back("/data");
+    start();
+    connect();
+    auto rows = [](const char *table, const char *keys) {
+      const std::string text = store_rows(kStoreBackup, table, std::string("key in (") + keys + ")");
+      return std::count(text.begin(), text.end(), '\n');
+    };
+    ASSERT_TRUE(wait_until([&] {
+      return rows("DEVICE", "'TIMEZONE','NTP_CFG','SYSCMD_RESTART'") == 3 &&
+             rows("GNSS", "'DATA_SUPL_VER_ID','DATA_INIT_FLAG'") == 2;
+    })) << "the services' first items were not stored";
+  }
 };
 
 }  // namespace e2e

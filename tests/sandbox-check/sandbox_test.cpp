@@ -115,6 +115,33 @@ TEST_F(SandboxTest, ModuleFoldersAreWritableAndEmptyAtStart)
   EXPECT_EQ(second.status, 0) << "files survived into a new sandbox: " << second.out;
 }
 
+// The help shows every option the launcher takes.
+TEST_F(SandboxTest, HelpNamesEveryOption)
+{
+  FILE *p = popen((std::string(VANT_SANDBOX_PATH) + " --help 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string help;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+    help.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 2);
+  for (const char *option : {"--dir DIR", "--rw-etc", "--data-size BYTES", "--file SRC:DST",
+                             "--ro PATH", "--proc-file SRC:NAME", "--stub-status NAME=N"})
+    EXPECT_NE(help.find(option), std::string::npos) << option << " missing from:\n" << help;
+}
+
+// A small /data stands for a nearly full partition: writes beyond its size fail, the other
+// folders keep their room.
+TEST_F(SandboxTest, DataCanBeMadeSmall)
+{
+  Result r = run("dd if=/dev/zero of=/data/fill bs=4096 count=64 2>/dev/null; echo data=$?;"
+                 " dd if=/dev/zero of=/tmp/fill bs=4096 count=64 2>/dev/null; echo tmp=$?;"
+                 " echo $(($(stat -c %s /data/fill) / 1024))",
+                 {"--data-size", "131072"});
+  EXPECT_EQ(r.out, "data=1\ntmp=0\n128\n");
+  EXPECT_EQ(run("true", {"--data-size", "128k"}).status, 2);
+}
+
 TEST_F(SandboxTest, OnlyLoopbackExists)
 {
   Result r = run("tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' '");

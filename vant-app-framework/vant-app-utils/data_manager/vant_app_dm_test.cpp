@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "store_refusal.h"
 #include "vant_app_dm.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
@@ -385,20 +386,21 @@ TEST_F(DmFrontTest, ADamagedPrimaryIsServedFromTheBackup)
 }
 
 // A write the backup copy refuses (it cannot be opened) fails whole: the running process and the
-// next start read the old value, which both copies hold. A write cut short after the primary, as
-// a crash leaves it, is completed into the backup at the next start.
+// next start read the old value, which both copies hold, and the journal still names the write
+// before. A write cut short after the primary, as an earlier version left it in a crash, is
+// completed into the backup at the next start.
 TEST_F(DmFrontTest, ARefusedWriteStaysOldACutShortOneIsCompletedAtTheNextStart)
 {
   EXPECT_EQ(start_and([](vant_dm_handle *h) {
               std::ostringstream s;
               s << wr(h, 0x20004, "old") << " ";
-              // The backup copy cannot be opened: the write is refused after the primary took it.
+              // The backup copy cannot be opened.
               vant_dm_set_db_path(VANT_DM_KIND_SQLITE, "/data/", "/nowhere/");
               s << wr(h, 0x20004, "new") << " " << rd(h, 0x20004);
               return s.str();
             }),
             "0 -1 old");
-  EXPECT_EQ(query("/data/state.db", "select state from state"), Rows{{"101"}});
+  EXPECT_EQ(query("/data/state.db", "select state,len from state"), (Rows{{"102", "3"}}));
   EXPECT_EQ(start_and([](vant_dm_handle *h) { return rd(h, 0x20004); }), "old");
   for (const char *path : {kPrimary, kBackup})
     EXPECT_EQ(query(path, "select value from DEVICE"), Rows{{"old"}}) << path;
@@ -425,8 +427,7 @@ TEST_F(DmFrontTest, ASettingRefusedPartWayReadsWhollyOld)
   EXPECT_EQ(start_and([&](vant_dm_handle *h) {
               std::ostringstream s;
               s << write_setting(h, 2, 3, "old") << " ";
-              query(kPrimary, "create trigger refuse before update on DEVICE when "
-                              "new.key='TIMEZONE' begin select raise(abort,'refused'); end");
+              query(kPrimary, store_refusal::refuse_item_sql("DEVICE", "TIMEZONE"));
               s << write_setting(h, 4, 5, "new") << " " << setting(h);
               return s.str();
             }),
@@ -437,7 +438,7 @@ TEST_F(DmFrontTest, ASettingRefusedPartWayReadsWhollyOld)
         << path;
   EXPECT_EQ(start_and([&](vant_dm_handle *h) {
               std::string before = setting(h);
-              query(kPrimary, "drop trigger refuse");
+              query(kPrimary, store_refusal::kAcceptAllSql);
               return before + " " + std::to_string(write_setting(h, 4, 5, "new"));
             }),
             "02000000 03000000 old 0");
@@ -485,7 +486,8 @@ TEST_F(DmFrontTest, AFactoryRestoreLeavesNoDatabasesBehind)
             "first start 01000000");
 }
 
-// Counts the database files opened and the write transactions run (one rollback journal each).
+// Counts the database files opened and the rollback journals (one for each file a write
+// transaction changes).
 struct Counting {
   static sqlite3_vfs *real;
   static sqlite3_vfs vfs;
@@ -523,9 +525,11 @@ TEST_F(DmFrontTest, AWriteOpensNoMoreThanTheDoubleWriteNeeds)
               std::ostringstream s;
               // The first write also looks for the current value: both copies (no table yet),
               // then the default, whose version check opens the store and the default database.
+              // Then the primary, the backup and the journal change in one transaction.
               wr32(h, 0x20007, 3);
               s << Counting::take() << " ";
-              // Journal, primary, journal, backup, journal: five files, five commits.
+              // The same three files; the journal's record is the one it holds, so SQLite leaves
+              // that file alone.
               wr32(h, 0x20007, 4);
               s << Counting::take() << " ";
               wr32(h, 0x20007, 4);
@@ -533,7 +537,7 @@ TEST_F(DmFrontTest, AWriteOpensNoMoreThanTheDoubleWriteNeeds)
               s << Counting::take();
               return s.str();
             }),
-            "9/5 5/5 0/0");
+            "7/3 3/2 0/0");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "vant_dm_conn.h"
 #include "vant_dm_crc.h"
 #include "vant_dm_row.h"
-#include "vant_dm_undo.h"
 #include "vant_log.h"
 
 namespace {
@@ -32,6 +31,16 @@ bool bind_key(sqlite3_stmt *st, int index, const char *key)
 uint32_t check_value(const void *data, size_t length)
 {
   return vant_dm_crc32_calc(data, static_cast<uint16_t>(length), 0);
+}
+
+// A plain table name, or one named in its database ("backup.DEVICE").
+bool valid_table_ref(const char *name)
+{
+  const char *dot = name ? strchr(name, '.') : nullptr;
+  if (!dot)
+    return dm_sqlite_valid_table_name(name);
+  const std::string schema(name, dot);
+  return dm_sqlite_valid_table_name(schema.c_str()) && dm_sqlite_valid_table_name(dot + 1);
 }
 
 }  // namespace
@@ -72,6 +81,11 @@ bool dm_sqlite_valid_table_name(const char *name)
       return false;
   }
   return n < DM_DB_NAME_SIZE;
+}
+
+std::string dm_db_table_in(const char *schema, const char *table)
+{
+  return std::string(schema) + "." + table;
 }
 
 int dm_read_db(const char *path, const char *table, const char *key, void *buffer, int32_t *crc,
@@ -139,7 +153,7 @@ bool dm_record_exist(sqlite3 *db, const char *table, const char *key)
 int alter_table_add_column(sqlite3 *db, const char *table, const char *key)
 {
   VANT_LOG(VANT_LOG_WARN, "alter_table_add_column\n");
-  if (!db || !dm_sqlite_valid_table_name(table) || !key) {
+  if (!db || !valid_table_ref(table) || !key) {
     VANT_LOG(VANT_LOG_ERR, "argv NULL\n");
     return -1;
   }
@@ -194,8 +208,7 @@ int dm_write_db(const char *path, const char *table, int32_t id, const char *key
   return dm_write_db_rows(path, &row, 1);
 }
 
-int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count,
-                     std::vector<dm_db_saved_row> *before)
+int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count)
 {
   if (!path) {
     VANT_LOG(VANT_LOG_ERR, "%s NULL\n", "dm_write_db");
@@ -214,19 +227,29 @@ int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count,
     VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
     return -1;
   }
-  if (before && dm_save_rows(conn.db, rows, count, before) != 0)
+  if (dm_put_db_rows(conn.db, "main", rows, count) != 0)
     return -1;
+  if (!txn.commit()) {
+    VANT_LOG(VANT_LOG_ERR, "%d step failed rc: %d\n", __LINE__, sqlite3_errcode(conn.db));
+    return -1;
+  }
+  return 0;
+}
+
+int dm_put_db_rows(sqlite3 *db, const char *schema, const dm_db_row *rows, size_t count)
+{
   for (size_t i = 0; i < count; i++) {
     const dm_db_row &row = rows[i];
-    if (sqlite3_exec(conn.db, dm_row_sql(kCreateItemTable, row.table).c_str(), nullptr, nullptr,
+    const std::string table = dm_db_table_in(schema, row.table);
+    if (sqlite3_exec(db, dm_row_sql(kCreateItemTable, table.c_str()).c_str(), nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
-      VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
+      VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, sqlite3_errmsg(db));
       return -1;
     }
     const int32_t crc =
         static_cast<int32_t>(check_value(row.data, static_cast<size_t>(row.length)));
     VANT_LOG(VANT_LOG_DEBUG, "wr crc: 0x%x\n", static_cast<unsigned>(crc));
-    if (dm_row_put(conn.db, row.table, row.key, kDmItemRowForms, [&](sqlite3_stmt *st) {
+    if (dm_row_put(db, table.c_str(), row.key, kDmItemRowForms, [&](sqlite3_stmt *st) {
           sqlite3_bind_int(st, 2, row.id);
           sqlite3_bind_int(st, 3, row.type);
           sqlite3_bind_int(st, 4, row.length);
@@ -234,10 +257,6 @@ int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count,
           return sqlite3_bind_blob(st, 6, row.data, row.length, SQLITE_STATIC);
         }) != 0)
       return -1;
-  }
-  if (!txn.commit()) {
-    VANT_LOG(VANT_LOG_ERR, "%d step failed rc: %d\n", __LINE__, sqlite3_errcode(conn.db));
-    return -1;
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum {
@@ -39,6 +40,9 @@ void dm_sqlite_set_db_path(const char *primary_dir, const char *backup_dir);
 
 // [A-Za-z_][A-Za-z0-9_]*, shorter than DM_DB_NAME_SIZE: the only table names put into SQL text.
 bool dm_sqlite_valid_table_name(const char *name);
+// The table in one database of a connection ("main", or a name the file was attached under), as
+// SQL text names it: "schema.table". Both are plain names (checked by their callers).
+std::string dm_db_table_in(const char *schema, const char *table);
 
 // Copies min(size, stored length) bytes of the key's value and gives its stored check value.
 // Bytes copied; DM_DB_NO_ROW (no row, empty value, bad argument); DM_DB_NO_TABLE;
@@ -55,7 +59,8 @@ int dm_read_db_value(const char *path, const char *table, const char *key,
 
 // True when the open database's table has a row with the key.
 bool dm_record_exist(sqlite3 *db, const char *table, const char *key);
-// Adds the id and type columns to a table created without them. 0 when both are present.
+// Adds the id and type columns to a table created without them. 0 when both are present. The
+// table may be named in its database (dm_db_table_in).
 int alter_table_add_column(sqlite3 *db, const char *table, const char *key);
 
 // Stores the row of key (inserted, or updated in place) in one transaction. 0; -1 bad argument
@@ -82,10 +87,10 @@ enum dm_rows_need {
 // (dm_write_db, dm_pal_write, dm_write_state_db), not the group form it was called in, so that
 // the module's log reads as it always has for the people and filters that look for those names.
 bool dm_rows_sound(const dm_db_row *rows, size_t count, dm_rows_need need, const char *op);
-struct dm_db_saved_row;
 // Stores every row as dm_write_db does, all in one transaction: after a failure or a crash the
 // copy holds all of them or none. Results as dm_write_db; a bad row fails before the file opens.
-// With before, the same transaction first records what the copy held for the rows
-// (dm_save_rows), so that the write can be undone later.
-int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count,
-                     std::vector<dm_db_saved_row> *before = nullptr);
+int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count);
+// Stores every row into the database schema of db ("main" or an attached one) inside the caller's
+// transaction: the item table made where it is missing, the row of each key updated in place or
+// inserted. The rows are sound (dm_rows_sound). 0, or -1 with the failure logged.
+int dm_put_db_rows(sqlite3 *db, const char *schema, const dm_db_row *rows, size_t count);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vant_dm_conn.h"
+#include "vant_dm_row.h"
 #include "vant_log.h"
 
 namespace {
@@ -15,29 +16,31 @@ const char kKey[] = "write_state";
 const char kGroupKey[] = "write_group";
 
 const char kCreate[] =
-    "create table if not exists state (key text not null,item_table text not null,id integer "
+    "create table if not exists %s (key text not null,item_table text not null,id integer "
     "not null,item_key text not null,type integer,len integer,state integer)";
 const char kUpdate[] =
-    "update state set item_table=?2,id=?3,item_key=?4,type=?5,len=?6,state=?7 where key=?1";
+    "update %s set item_table=?2,id=?3,item_key=?4,type=?5,len=?6,state=?7 where key=?1";
 const char kInsert[] =
-    "insert into state (key,item_table,id,item_key,type,len,state) values(?1,?2,?3,?4,?5,?6,?7)";
-const char kDeleteGroup[] = "delete from state where key=?1";
+    "insert into %s (key,item_table,id,item_key,type,len,state) values(?1,?2,?3,?4,?5,?6,?7)";
+const char kDeleteGroup[] = "delete from %s where key=?1";
 const char kSelect[] =
-    "select item_table,item_key,id,type,len,state from state where key=?1 order by rowid";
+    "select item_table,item_key,id,type,len,state from %s where key=?1 order by rowid";
 
-// Prepares text; a journal of an older schema gets its missing columns and a second try.
-bool prepare_upgrading(sqlite3 *db, dm_db_stmt &st, const char *text)
+// Prepares format for the journal table (named in its database); a journal of an older schema gets
+// its missing columns and a second try.
+bool prepare_upgrading(sqlite3 *db, dm_db_stmt &st, const std::string &table, const char *format)
 {
-  if (st.prepare(db, text))
+  const std::string text = dm_row_sql(format, table.c_str());
+  if (st.prepare(db, text.c_str()))
     return true;
   VANT_LOG(VANT_LOG_WARN, "errmsg %s\n", sqlite3_errmsg(db));
   if (!strstr(sqlite3_errmsg(db), "no such column"))
     return false;
-  if (alter_table_add_column(db, kTable, kKey) != 0) {
+  if (alter_table_add_column(db, table.c_str(), kKey) != 0) {
     VANT_LOG(VANT_LOG_ERR, "alter_table_add_column failed\n");
     return false;
   }
-  if (st.prepare(db, text))
+  if (st.prepare(db, text.c_str()))
     return true;
   VANT_LOG(VANT_LOG_ERR, "[%d] update error, %s\n", __LINE__, sqlite3_errmsg(db));
   return false;
@@ -50,11 +53,12 @@ void copy_name(char *out, const unsigned char *text)
     snprintf(out, DM_DB_NAME_SIZE, "%s", reinterpret_cast<const char *>(text));
 }
 
-// Runs text (kUpdate or kInsert) for the journal row of key naming row. True when it ran.
-bool put_row(sqlite3 *db, const char *text, const char *key, const dm_db_row &row, int32_t state)
+// Runs format (kUpdate or kInsert) for the journal row of key naming row. True when it ran.
+bool put_row(sqlite3 *db, const std::string &table, const char *format, const char *key,
+             const dm_db_row &row, int32_t state)
 {
   dm_db_stmt st;
-  if (!prepare_upgrading(db, st, text))
+  if (!prepare_upgrading(db, st, table, format))
     return false;
   sqlite3_bind_text(st.st, 1, key, -1, SQLITE_STATIC);
   sqlite3_bind_text(st.st, 2, row.table, -1, SQLITE_STATIC);
@@ -65,7 +69,7 @@ bool put_row(sqlite3 *db, const char *text, const char *key, const dm_db_row &ro
   sqlite3_bind_int(st.st, 7, state);
   if (sqlite3_step(st.st) == SQLITE_DONE)
     return true;
-  VANT_LOG(VANT_LOG_ERR, "[%d] %s error, %s\n", __LINE__, text == kUpdate ? "update" : "insert",
+  VANT_LOG(VANT_LOG_ERR, "[%d] %s error, %s\n", __LINE__, format == kUpdate ? "update" : "insert",
            sqlite3_errmsg(db));
   return false;
 }
@@ -80,7 +84,7 @@ int read_rows(const char *key, std::vector<vant_dm_write_state> *out)
   }
   VANT_LOG(VANT_LOG_DEBUG, "szSql %s\n", kSelect);
   dm_db_stmt st;
-  if (!prepare_upgrading(conn.db, st, kSelect))
+  if (!prepare_upgrading(conn.db, st, kTable, kSelect))
     return -1;
   sqlite3_bind_text(st.st, 1, key, -1, SQLITE_STATIC);
   int rc;
@@ -125,32 +129,46 @@ int dm_write_state_rows(const dm_db_row *rows, size_t count, int32_t state)
     return -1;
   }
   dm_db_txn txn(conn.db);
-  if (!txn.open || sqlite3_exec(conn.db, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (!txn.open) {
     VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
     return -1;
   }
-  bool stored = false;
-  for (const char *text : {kUpdate, kInsert}) {
-    if (!put_row(conn.db, text, kKey, rows[0], state))
-      return -1;
-    if ((stored = sqlite3_changes(conn.db) > 0))
-      break;
-  }
-  // The items after the first replace those of the write before.
-  dm_db_stmt clear(conn.db, kDeleteGroup);
-  if (!stored || !clear.ok() ||
-      sqlite3_bind_text(clear.st, 1, kGroupKey, -1, SQLITE_STATIC) != SQLITE_OK ||
-      sqlite3_step(clear.st) != SQLITE_DONE) {
-    VANT_LOG(VANT_LOG_ERR, "[%d] update error, %s\n", __LINE__, sqlite3_errmsg(conn.db));
+  if (dm_put_state_rows(conn.db, "main", rows, count, state) != 0)
     return -1;
-  }
-  for (size_t i = 1; i < count; i++)
-    if (!put_row(conn.db, kInsert, kGroupKey, rows[i], state))
-      return -1;
   if (!txn.commit()) {
     VANT_LOG(VANT_LOG_ERR, "[%d] update error, %s\n", __LINE__, sqlite3_errmsg(conn.db));
     return -1;
   }
+  return 0;
+}
+
+int dm_put_state_rows(sqlite3 *db, const char *schema, const dm_db_row *rows, size_t count,
+                      int32_t state)
+{
+  const std::string table = dm_db_table_in(schema, kTable);
+  if (sqlite3_exec(db, dm_row_sql(kCreate, table.c_str()).c_str(), nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
+    VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, sqlite3_errmsg(db));
+    return -1;
+  }
+  bool stored = false;
+  for (const char *format : {kUpdate, kInsert}) {
+    if (!put_row(db, table, format, kKey, rows[0], state))
+      return -1;
+    if ((stored = sqlite3_changes(db) > 0))
+      break;
+  }
+  // The items after the first replace those of the write before.
+  dm_db_stmt clear(db, dm_row_sql(kDeleteGroup, table.c_str()).c_str());
+  if (!stored || !clear.ok() ||
+      sqlite3_bind_text(clear.st, 1, kGroupKey, -1, SQLITE_STATIC) != SQLITE_OK ||
+      sqlite3_step(clear.st) != SQLITE_DONE) {
+    VANT_LOG(VANT_LOG_ERR, "[%d] update error, %s\n", __LINE__, sqlite3_errmsg(db));
+    return -1;
+  }
+  for (size_t i = 1; i < count; i++)
+    if (!put_row(db, table, kInsert, kGroupKey, rows[i], state))
+      return -1;
   return 0;
 }
 

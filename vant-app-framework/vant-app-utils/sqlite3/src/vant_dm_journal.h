@@ -1,21 +1,26 @@
-// The write journal: one row (key 'write_state') in table "state" of the journal file, saying how
-// far the last double write got, so that the next start can finish an interrupted one:
+// The write journal: one row (key 'write_state') in table "state" of the journal file, naming the
+// last double write and how far it got:
 //
 //   create table if not exists state (key text not null,item_table text not null,
 //       id integer not null,item_key text not null,type integer,len integer,state integer)
 //
 // A write of several items names its first item there and each further one in a row of key
-// 'write_group' (same columns and state); a write of one item leaves no such row.
+// 'write_group' (same columns and state); a write of one item leaves no such row. The double write
+// records its items as done in the transaction that writes both copies. Earlier versions wrote the
+// journal, the primary and the backup one after the other (states 100 and 101 on the way), and
+// the next start finishes such a write cut short.
 #pragma once
 
+#include <sqlite3.h>
+
+#include <cstddef>
 #include <cstdint>
 
 #include "vant_dm_db.h"
 
 enum {
   DM_WRITE_PRIMARY_BEGUN = 100,  // the primary copy may or may not hold the new value
-  DM_WRITE_BACKUP_BEGUN = 101,   // the primary holds it (or the old value again, when the write
-                                 // failed and was undone); the backup may not
+  DM_WRITE_BACKUP_BEGUN = 101,   // the primary holds it; the backup may not
   DM_WRITE_DONE = 102,           // both copies hold it
 };
 
@@ -35,6 +40,10 @@ int dm_write_state_db(const char *item_table, int32_t id, const char *item_key, 
 // Records the state of the write of the rows (their data is not used) in one transaction. 0, or
 // -1.
 int dm_write_state_rows(const dm_db_row *rows, size_t count, int32_t state);
+// The same inside the caller's transaction, into the journal attached to db as schema ("main"
+// when db is the journal file). The rows are named (dm_rows_sound). 0, or -1 logged.
+int dm_put_state_rows(sqlite3 *db, const char *schema, const dm_db_row *rows, size_t count,
+                      int32_t state);
 // Reads the journal row. 0, or -1 when there is none or the journal cannot be read.
 int dm_read_state_db(vant_dm_write_state *out);
 

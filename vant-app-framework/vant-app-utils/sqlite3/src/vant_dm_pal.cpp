@@ -1,17 +1,89 @@
 #include "vant_dm_pal.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "vant_dm_conn.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
-#include "vant_dm_undo.h"
 #include "vant_log.h"
 
 namespace {
 
+const char kBackupSchema[] = "backup";
+const char kJournalSchema[] = "journal";
+
 bool try_backup(int rc)
 {
   return rc == DM_DB_NO_TABLE || rc == DM_DB_CANNOT_OPEN || rc == DM_DB_BAD_CHECK;
+}
+
+// Attaches the file at path to db under schema. True when attached.
+bool attach(sqlite3 *db, const char *path, const char *schema)
+{
+  const std::string text = std::string("attach database ?1 as ") + schema;
+  dm_db_stmt st(db, text.c_str());
+  if (st.ok() && sqlite3_bind_text(st.st, 1, path, -1, SQLITE_STATIC) == SQLITE_OK &&
+      sqlite3_step(st.st) == SQLITE_DONE)
+    return true;
+  VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", sqlite3_errmsg(db));
+  return false;
+}
+
+// Both copies and the journal's record of the write in one transaction. SQLite commits the three
+// files together (through a super-journal beside the primary), so that after a failure, a full
+// partition or a crash they hold all of the write or none of it: nothing is left to undo, which
+// on a full partition could fail in turn.
+int write_copies(const dm_db_row *rows, size_t count)
+{
+  dm_db_conn conn(dm_sqlite_primary_path());
+  if (!conn.ok()) {
+    VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", conn.errmsg());
+    return DM_DB_CANNOT_OPEN;
+  }
+  if (!attach(conn.db, dm_sqlite_backup_path(), kBackupSchema) ||
+      !attach(conn.db, dm_sqlite_state_path(), kJournalSchema))
+    return DM_DB_CANNOT_OPEN;
+  dm_db_txn txn(conn.db);
+  if (!txn.open) {
+    VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
+    return -1;
+  }
+  if (dm_put_db_rows(conn.db, "main", rows, count) != 0 ||
+      dm_put_db_rows(conn.db, kBackupSchema, rows, count) != 0 ||
+      dm_put_state_rows(conn.db, kJournalSchema, rows, count, DM_WRITE_DONE) != 0)
+    return -1;
+  if (!txn.commit()) {
+    VANT_LOG(VANT_LOG_ERR, "%d step failed rc: %d\n", __LINE__, sqlite3_errcode(conn.db));
+    return -1;
+  }
+  return 0;
+}
+
+// The whole value of the item as a read takes it: from the primary, or from the backup when the
+// primary cannot answer. Its length, or the negative result.
+int read_value(const char *table, const char *key, std::vector<unsigned char> *value)
+{
+  int rc = dm_read_db_value(dm_sqlite_primary_path(), table, key, value);
+  if (try_backup(rc))
+    rc = dm_read_db_value(dm_sqlite_backup_path(), table, key, value);
+  return rc;
+}
+
+// True when every row reads as written. SQLite may report a commit failed after it stood (the
+// super-journal removed, the error of its removal reported): the caller then hears of a write
+// that reads, and after a restart applies, as done.
+bool reads_as_written(const dm_db_row *rows, size_t count)
+{
+  for (size_t i = 0; i < count; i++) {
+    std::vector<unsigned char> value;
+    const dm_db_row &row = rows[i];
+    if (read_value(row.table, row.key, &value) != row.length ||
+        memcmp(value.data(), row.data, static_cast<size_t>(row.length)) != 0)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -27,25 +99,12 @@ int dm_pal_write_rows(const dm_db_row *rows, size_t count)
 {
   if (!dm_rows_sound(rows, count, DM_ROWS_STORABLE, "dm_pal_write"))
     return -1;
-  std::vector<dm_db_saved_row> primary_before, backup_before;
-  if (dm_write_state_rows(rows, count, DM_WRITE_PRIMARY_BEGUN) < 0 ||
-      dm_write_db_rows(dm_sqlite_primary_path(), rows, count, &primary_before) < 0)
-    return -1;
-  const bool backup_written =
-      dm_write_state_rows(rows, count, DM_WRITE_BACKUP_BEGUN) >= 0 &&
-      dm_write_db_rows(dm_sqlite_backup_path(), rows, count, &backup_before) >= 0;
-  if (backup_written && dm_write_state_rows(rows, count, DM_WRITE_DONE) >= 0)
+  if (write_copies(rows, count) == 0)
     return 0;
-  // The write is refused after the primary took it: both copies get back what they held, so that
-  // neither a read now nor the repair at the next start (which copies the primary's rows into the
-  // backup at 101) brings the refused values back. The backup first: a crash between the two
-  // leaves the new values in the primary, which the repair then completes; a crash inside either
-  // leaves that copy all old or all new.
-  if (backup_written && dm_restore_db_rows(dm_sqlite_backup_path(), backup_before) != 0)
-    VANT_LOG(VANT_LOG_ERR, "refused write not undone in the backup\n");
-  if (dm_restore_db_rows(dm_sqlite_primary_path(), primary_before) != 0)
-    VANT_LOG(VANT_LOG_ERR, "refused write not undone in the primary\n");
-  return -1;
+  if (!reads_as_written(rows, count))
+    return -1;
+  VANT_LOG(VANT_LOG_ERR, "write reported failed, yet stored\n");
+  return 0;
 }
 
 int dm_pal_read(const char *item_table, const char *item_key, void *buffer, int32_t size)

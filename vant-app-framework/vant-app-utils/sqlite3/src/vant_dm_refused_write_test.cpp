@@ -1,15 +1,22 @@
-// A double write refused at a step after the primary's commit: both copies keep what they held,
-// also after the repair of the next start; and a crash at any point of such a write, its undo
-// included, leaves each copy and every read all old or all new.
+// A double write the store refuses, whatever refuses it (a copy's trigger, a copy SQLite only
+// reads, the journal, a /data without room): both copies and the journal keep what they held, at
+// once and after the repair of the next start, also when a crash cuts the write short anywhere;
+// and a commit that SQLite reports failed after it stood counts as done.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "store_refusal.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
 #include "vant_dm_pal.h"
@@ -20,6 +27,7 @@ namespace {
 using dm_test::query;
 using dm_test::Rows;
 
+const char kData[] = "/data";
 const char kPrimary[] = "/data/config.db";
 const char kBackup[] = "/data/configbak.db";
 const char kState[] = "/data/state.db";
@@ -38,7 +46,7 @@ struct Values {
   }
 };
 
-// The shape of the store before the refused write.
+// The store before the write, and the write.
 struct Shape {
   const char *name;
   Values old_values;  // written first; none: the store of a first start, DEVICE not there yet
@@ -48,9 +56,10 @@ const Shape kShapes[] = {
     {"one item", {{"d0"}}, {{"d1!"}}},
     {"setting", {{"d0", "a0", "s0"}}, {{"d1!", "a1!", "s1!"}}},
     {"setting, first write", {{}}, {{"d1!", "a1!", "s1!"}}},
+    {"new items beside a stored one", {{"d0"}}, {{"d1!", "a1!", "s1!"}}},
 };
 
-// Every table of a copy with its rows (triggers aside): what the copy holds.
+// Every table of a file with its rows (triggers aside): what the file holds.
 Rows contents(const char *path)
 {
   Rows all;
@@ -81,68 +90,57 @@ std::string reads(size_t n)
   return out;
 }
 
-std::string journal_state()
-{
-  Rows r = query(kState, "select state from state where key='write_state'");
-  return r.empty() ? "" : r[0][0];
-}
-
-// The header's write version: above 2, SQLite only reads the file, as it would a read-only file
-// (file modes do not stop the root user these tests run as).
-void set_write_version(const char *path, char version)
-{
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(18);
-  f.put(version);
-}
-
-// A store that refuses one step of the write of the rows, and takes it again once removed.
+// Something that makes the store refuse the write of the rows, and that can be taken away.
+// room: the bytes /data has left, for the faults that leave it little room.
 struct Fault {
-  const char *name;
-  void (*apply)(const char *last_key);
-  void (*remove)();
-  bool on_backup;
-  const char *journal_after;  // the journal's state once the write was refused
+  std::string name;
+  std::function<void(const char *last_key)> apply;
+  std::function<void()> remove;
+  long long room = -1;
 };
 
-std::string refuse_key_sql(const char *key)
+void run_sql(const char *path, const std::string &sql)
 {
-  const std::string when = " on DEVICE when new.key='" + std::string(key) +
-                           "' begin select raise(abort,'refused'); end;";
-  return "create table if not exists DEVICE (id integer not null,key text not null,type integer "
-         "not null,len integer not null,crc integer not null,value blob);"
-         "create trigger refuse_update before update" + when +
-         "create trigger refuse_insert before insert" + when;
+  ASSERT_EQ(store_refusal::store_sql(sql, path), SQLITE_OK) << path << ": " << sql;
 }
 
-std::string refuse_state_sql(int state)
+Fault refusing_copy(const char *name, const char *path)
 {
-  const std::string when = " on state when new.state=" + std::to_string(state) +
-                           " begin select raise(abort,'refused'); end;";
-  return "create trigger refuse_update before update" + when +
-         "create trigger refuse_insert before insert" + when;
+  return {name, [path](const char *key) { run_sql(path, store_refusal::refuse_item_sql("DEVICE", key)); },
+          [path] { run_sql(path, store_refusal::kAcceptAllSql); }};
 }
 
-const char kDropTriggers[] = "drop trigger refuse_update; drop trigger refuse_insert;";
+const Fault kReadOnlyBackup = {
+    "backup read-only", [](const char *) { ASSERT_TRUE(store_refusal::set_write_version(kBackup, 3)); },
+    [] { ASSERT_TRUE(store_refusal::set_write_version(kBackup, 1)); }};
 
-const Fault kFaults[] = {
-    {"backup refuses the last item", [](const char *key) { query(kBackup, refuse_key_sql(key)); },
-     [] { query(kBackup, kDropTriggers); }, true, "101"},
-    {"backup read-only", [](const char *) { set_write_version(kBackup, 3); },
-     [] { set_write_version(kBackup, 1); }, true, "101"},
-    {"journal refuses 101", [](const char *) { query(kState, refuse_state_sql(101)); },
-     [] { query(kState, kDropTriggers); }, false, "100"},
-    {"journal refuses 102", [](const char *) { query(kState, refuse_state_sql(102)); },
-     [] { query(kState, kDropTriggers); }, false, "101"},
-};
+const Fault kJournalRefuses = {
+    "journal refuses its record", [](const char *) { run_sql(kState, store_refusal::refuse_journal_sql(102)); },
+    [] { run_sql(kState, store_refusal::kAcceptAllSql); }};
+
+Fault room_left(long long bytes)
+{
+  return {std::to_string(bytes / 1024) + " KiB left on /data",
+          [bytes](const char *) { ASSERT_EQ(store_refusal::leave_room(kData, bytes), bytes); },
+          [] { store_refusal::take_room_back(kData); }, bytes};
+}
+
+// The faults that refuse whatever the shape.
+std::vector<Fault> refusals()
+{
+  return {refusing_copy("primary refuses the last item", kPrimary),
+          refusing_copy("backup refuses the last item", kBackup), kReadOnlyBackup, kJournalRefuses};
+}
 
 class DmRefusedWriteTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
     dm_sqlite_set_db_path("/data/", "/data/");
+    store_refusal::take_room_back(kData);
     dm_test::clear_data();
   }
+  void TearDown() override { store_refusal::take_room_back(kData); }
   // The store of the shape, as a started daemon has it (with its version row), and the fault.
   void prepare(const Shape &shape, const Fault &fault)
   {
@@ -157,86 +155,180 @@ class DmRefusedWriteTest : public ::testing::Test {
   }
 };
 
-TEST_F(DmRefusedWriteTest, BothCopiesKeepTheOldValuesAlsoAfterTheNextStart)
+// What the files hold and a read of the first n items gives.
+struct Seen {
+  Rows primary, backup, journal;
+  std::string reads;
+  explicit Seen(size_t n)
+      : primary(contents(kPrimary)), backup(contents(kBackup)), journal(contents(kState)),
+        reads(::reads(n))
+  {
+  }
+  void expect_now(size_t n) const
+  {
+    const Seen now(n);
+    EXPECT_EQ(now.primary, primary);
+    EXPECT_EQ(now.backup, backup);
+    EXPECT_EQ(now.journal, journal);
+    EXPECT_EQ(now.reads, reads);
+  }
+};
+
+std::string new_reads(size_t n)
+{
+  return n > 1 ? "d1! a1! s1! " : "d1! ";
+}
+
+// A write taken: both copies hold its items, the journal names it as done.
+void expect_taken(size_t n)
+{
+  EXPECT_EQ(reads(n), new_reads(n));
+  EXPECT_EQ(items_in(kBackup), items_in(kPrimary));
+  EXPECT_EQ(query(kState, "select item_key,state from state where key='write_state'"),
+            (Rows{{"DIAG", "102"}}));
+}
+
+TEST_F(DmRefusedWriteTest, EveryFileKeepsWhatItHeldAlsoAfterTheNextStart)
 {
   for (const Shape &shape : kShapes) {
-    for (const Fault &fault : kFaults) {
+    // The refusals, then ever more room, up to the first in which the write fits.
+    std::vector<Fault> faults = refusals();
+    for (long long kib = 0; kib <= 64; kib += 4)
+      faults.push_back(room_left(kib * 1024));
+    int refused_for_room = 0, taken_in_room = 0;
+    for (const Fault &fault : faults) {
       SCOPED_TRACE(std::string(shape.name) + ": " + fault.name);
       prepare(shape, fault);
       const size_t n = shape.new_values.text.size();
-      const Rows primary = contents(kPrimary), backup = contents(kBackup);
-      const std::string old_reads = reads(n);
       std::vector<dm_db_row> rows = shape.new_values.rows();
+      const Seen before(n);
 
-      EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
-      EXPECT_EQ(contents(kPrimary), primary);
-      EXPECT_EQ(contents(kBackup), backup);
-      EXPECT_EQ(reads(n), old_reads);
-      EXPECT_EQ(journal_state(), fault.journal_after);
-
+      const int rc = dm_pal_write_rows(rows.data(), rows.size());
+      if (rc == 0 && fault.room >= 0) {
+        taken_in_room++;
+        fault.remove();
+        expect_taken(n);
+        break;
+      }
+      EXPECT_EQ(rc, -1);
+      refused_for_room += fault.room >= 0;
+      before.expect_now(n);
       // The next start, with the fault still there and once it is gone: its repair brings
-      // nothing new back.
+      // nothing new in.
       dm_sqlite_check_database();
       fault.remove();
       dm_sqlite_check_database();
-      EXPECT_EQ(contents(kPrimary), primary);
-      EXPECT_EQ(contents(kBackup), backup);
-      EXPECT_EQ(reads(n), old_reads);
+      before.expect_now(n);
 
-      // Taken, the write reaches both copies.
       ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
-      EXPECT_EQ(items_in(kBackup), items_in(kPrimary));
-      EXPECT_EQ(reads(n), "d1! " + std::string(n > 1 ? "a1! s1! " : ""));
-      EXPECT_EQ(journal_state(), "102");
+      expect_taken(n);
     }
+    // The rooms tried reach from a write that cannot begin to one that fits.
+    EXPECT_GT(refused_for_room, 1) << shape.name;
+    EXPECT_EQ(taken_in_room, 1) << shape.name;
   }
 }
 
-// The unix file system calls that change a file; the process dies before the one numbered
-// g_crash_at, as if killed there.
+// The unix file system calls that change a file, counted while a write runs: each is recorded as
+// "call file", and from the one numbered g_crash_at on none reaches its file (nor does a new file
+// appear), so that the files stay as a process killed before that change leaves them. Killing a
+// child instead would cost a fork of this sanitized process for every change.
+enum { kOpen, kWrite, kPwrite, kPwrite64, kFtruncate, kUnlink, kCallCount };
+const char *const kCalls[kCallCount] = {"open", "write", "pwrite", "pwrite64", "ftruncate", "unlink"};
+sqlite3_syscall_ptr g_real[kCallCount];
 int g_calls, g_crash_at;
-sqlite3_syscall_ptr g_real[5];
-const char *const kCalls[] = {"write", "pwrite", "pwrite64", "ftruncate", "unlink"};
+std::vector<std::string> *g_record;
 
-void tick()
+bool crashed()
 {
-  if (++g_calls == g_crash_at)
-    _exit(42);
+  return g_crash_at > 0 && g_calls >= g_crash_at;
 }
+
+// A file's name without its folder and without the random part of a super-journal's name.
+std::string file_kind(const std::string &path)
+{
+  std::string name = path.substr(path.rfind('/') + 1);
+  size_t mj = name.find("-mj");
+  return mj == std::string::npos ? name : name.substr(0, mj + 3);
+}
+template <typename... Rest>
+std::string changed_file(int fd, Rest...)
+{
+  char link[64], path[PATH_MAX] = {};
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  return readlink(link, path, sizeof path - 1) > 0 ? path : "?";
+}
+std::string changed_file(const char *path)
+{
+  return path;
+}
+
 template <int I, typename R, typename... A>
 R counted(A... a)
 {
-  tick();
-  return reinterpret_cast<R (*)(A...)>(g_real[I])(a...);
+  g_calls++;
+  if (g_record)
+    g_record->push_back(std::string(kCalls[I]) + " " + file_kind(changed_file(a...)));
+  if (!crashed())
+    return reinterpret_cast<R (*)(A...)>(g_real[I])(a...);
+  if constexpr (I == kUnlink || I == kFtruncate)
+    return 0;
+  else
+    return static_cast<R>(std::get<2>(std::make_tuple(a...)));  // the bytes "written"
 }
-const sqlite3_syscall_ptr kCounted[] = {
-    reinterpret_cast<sqlite3_syscall_ptr>(counted<0, ssize_t, int, const void *, size_t>),
-    reinterpret_cast<sqlite3_syscall_ptr>(counted<1, ssize_t, int, const void *, size_t, off_t>),
-    reinterpret_cast<sqlite3_syscall_ptr>(counted<2, ssize_t, int, const void *, size_t, off64_t>),
-    reinterpret_cast<sqlite3_syscall_ptr>(counted<3, int, int, off_t>),
-    reinterpret_cast<sqlite3_syscall_ptr>(counted<4, int, const char *>),
+int counted_open(const char *path, int flags, int mode)
+{
+  if (crashed() && (flags & O_CREAT) && access(path, F_OK) != 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return reinterpret_cast<int (*)(const char *, int, int)>(g_real[kOpen])(path, flags, mode);
+}
+const sqlite3_syscall_ptr kCounted[kCallCount] = {
+    reinterpret_cast<sqlite3_syscall_ptr>(counted_open),
+    reinterpret_cast<sqlite3_syscall_ptr>(counted<kWrite, ssize_t, int, const void *, size_t>),
+    reinterpret_cast<sqlite3_syscall_ptr>(counted<kPwrite, ssize_t, int, const void *, size_t, off_t>),
+    reinterpret_cast<sqlite3_syscall_ptr>(
+        counted<kPwrite64, ssize_t, int, const void *, size_t, off64_t>),
+    reinterpret_cast<sqlite3_syscall_ptr>(counted<kFtruncate, int, int, off_t>),
+    reinterpret_cast<sqlite3_syscall_ptr>(counted<kUnlink, int, const char *>),
 };
 
-// Runs the write in a child that dies before its crash_at-th change to a file. True when it
-// died there; false when the write ended first.
-bool write_killed_at(int crash_at, const std::vector<dm_db_row> &rows)
+// Runs the write with the calls counted: crash_at 0 runs it whole and records its changes into
+// record; otherwise nothing from its crash_at-th change on reaches the files. The write's result.
+int run_write(const std::vector<dm_db_row> &rows, int crash_at,
+              std::vector<std::string> *record = nullptr)
 {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    sqlite3_vfs *vfs = sqlite3_vfs_find("unix");
-    for (int i = 0; i < 5; i++) {
-      g_real[i] = vfs->xGetSystemCall(vfs, kCalls[i]);
-      if (g_real[i])
-        vfs->xSetSystemCall(vfs, kCalls[i], kCounted[i]);
-    }
-    g_crash_at = crash_at;
-    dm_pal_write_rows(rows.data(), rows.size());
-    _exit(0);
+  sqlite3_vfs *vfs = sqlite3_vfs_find("unix");
+  for (int i = 0; i < kCallCount; i++) {
+    g_real[i] = vfs->xGetSystemCall(vfs, kCalls[i]);
+    if (g_real[i])
+      vfs->xSetSystemCall(vfs, kCalls[i], kCounted[i]);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 42;
+  g_calls = 0;
+  g_crash_at = crash_at;
+  g_record = record;
+  int rc = dm_pal_write_rows(rows.data(), rows.size());
+  g_crash_at = 0;
+  g_record = nullptr;
+  for (int i = 0; i < kCallCount; i++)
+    if (g_real[i])
+      vfs->xSetSystemCall(vfs, kCalls[i], g_real[i]);
+  return rc;
+}
+
+// The changes where a crash may leave something of its own: the first and the last of each run
+// of changes of one kind (one call on one file). Numbered from 1.
+std::vector<int> crash_points(const std::vector<std::string> &changes)
+{
+  std::vector<int> points;
+  for (size_t i = 0; i < changes.size(); i++) {
+    const bool first = i == 0 || changes[i] != changes[i - 1];
+    const bool last = i + 1 == changes.size() || changes[i] != changes[i + 1];
+    if (first || last)
+      points.push_back(static_cast<int>(i) + 1);
+  }
+  return points;
 }
 
 struct Files {
@@ -252,45 +344,85 @@ struct Files {
   }
 };
 
-TEST_F(DmRefusedWriteTest, ACrashAnywhereInARefusedWriteLeavesItWholeOldOrWholeNew)
+class DmCrashInRefusedWriteTest : public DmRefusedWriteTest {
+ protected:
+  // The most room (in steps of 4 KiB) in which the shape's write is still refused: the refusal
+  // that comes last in the write.
+  long long latest_refusing_room(const Shape &shape)
+  {
+    const std::vector<dm_db_row> rows = shape.new_values.rows();
+    long long refused = -4096, taken = 64 * 1024;
+    while (taken - refused > 4096) {
+      const long long room = (refused + taken) / 2 / 4096 * 4096;
+      prepare(shape, room_left(room));
+      (dm_pal_write_rows(rows.data(), rows.size()) == 0 ? taken : refused) = room;
+    }
+    return refused;
+  }
+};
+
+TEST_F(DmCrashInRefusedWriteTest, ACrashAnywhereLeavesTheFilesAllOld)
 {
-  for (const Shape &shape : {kShapes[1], kShapes[2]}) {
-    for (const Fault &fault : kFaults) {
+  size_t crashes = 0;
+  for (const Shape &shape : kShapes) {
+    std::vector<Fault> faults = refusals();
+    const long long latest = latest_refusing_room(shape);
+    ASSERT_GT(latest, 0) << shape.name;
+    faults.push_back(room_left(0));
+    faults.push_back(room_left(latest));
+    for (const Fault &fault : faults) {
       SCOPED_TRACE(std::string(shape.name) + ": " + fault.name);
       prepare(shape, fault);
       const size_t n = shape.new_values.text.size();
       const std::vector<dm_db_row> rows = shape.new_values.rows();
-      const Files before;
-      const Rows old_primary = items_in(kPrimary), old_backup = items_in(kBackup);
-      const std::string old_reads = reads(n);
-      // What the write stores once the store takes it.
-      fault.remove();
-      ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
-      const Rows new_items = items_in(kPrimary);
-      const std::string new_reads = reads(n);
+      const Files before_files;
+      const Seen before(n);
 
-      int crash_at = 1;
-      for (;; crash_at++) {
-        ASSERT_LT(crash_at, 1000) << "the write never ends";
-        before.put_back();
-        if (!write_killed_at(crash_at, rows))
-          break;
-        SCOPED_TRACE("killed before change " + std::to_string(crash_at));
+      std::vector<std::string> changes;
+      ASSERT_EQ(run_write(rows, 0, &changes), -1) << "the fault refuses the write";
+      for (int crash_at : crash_points(changes)) {
+        SCOPED_TRACE("killed before " + changes[static_cast<size_t>(crash_at) - 1] + " (change " +
+                     std::to_string(crash_at) + ")");
+        before_files.put_back();
+        run_write(rows, crash_at);
+        crashes++;
         // The next start.
         dm_sqlite_check_database();
-        const std::string got = reads(n);
-        EXPECT_TRUE(got == old_reads || got == new_reads) << got;
-        const Rows primary = items_in(kPrimary), backup = items_in(kBackup);
-        EXPECT_TRUE(primary == old_primary || primary == new_items);
-        EXPECT_TRUE(backup == old_backup || backup == new_items);
-        // Only a crash before the journal said 101 can leave the backup behind (reads take the
-        // primary); after that, the repair makes the copies agree where the backup takes it.
-        if (!fault.on_backup && journal_state() != "100") {
-          EXPECT_EQ(backup, primary);
-        }
+        before.expect_now(n);
       }
-      EXPECT_GT(crash_at, 10);  // the kills did land inside the write
     }
+  }
+  EXPECT_GT(crashes, 100u);  // the crashes did land inside the writes
+}
+
+// SQLite removes the super-journal, which commits the write to every file, and then reports the
+// removal failed: the write stands, so the caller must hear it was done.
+int g_super_journals_removed;
+int remove_then_fail(const char *path)
+{
+  int rc = reinterpret_cast<int (*)(const char *)>(g_real[kUnlink])(path);
+  if (rc != 0 || file_kind(path) != "config.db-mj")
+    return rc;
+  g_super_journals_removed++;
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(DmRefusedWriteTest, ACommitReportedFailedAfterItStoodCountsAsDone)
+{
+  for (const Shape &shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    prepare(shape, {"none", [](const char *) {}, [] {}});
+    const std::vector<dm_db_row> rows = shape.new_values.rows();
+    sqlite3_vfs *vfs = sqlite3_vfs_find("unix");
+    g_real[kUnlink] = vfs->xGetSystemCall(vfs, "unlink");
+    g_super_journals_removed = 0;
+    vfs->xSetSystemCall(vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(remove_then_fail));
+    const int rc = dm_pal_write_rows(rows.data(), rows.size());
+    vfs->xSetSystemCall(vfs, "unlink", g_real[kUnlink]);
+    ASSERT_EQ(g_super_journals_removed, 1);
+    EXPECT_EQ(rc, 0);
+    expect_taken(shape.new_values.text.size());
   }
 }
 

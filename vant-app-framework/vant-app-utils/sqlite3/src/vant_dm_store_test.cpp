@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "store_refusal.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
 #include "vant_dm_pal.h"
@@ -279,12 +280,14 @@ TEST_F(DmStoreTest, TablesOfAnOlderSchemaGainTheirColumns)
               (Rows{{"131077", "TIMEZONE", "5", "3", "222504665", "abc"}}));
   EXPECT_EQ(journal(), (std::vector<std::string>{"DEVICE", "131077", "TIMEZONE", "5", "3", "102"}));
 
-  // A table that lacks some other column cannot be brought up to date.
+  // A table that lacks some other column cannot be brought up to date: the write changes nothing,
+  // the journal still names the write before.
   unlink(kPrimary);
   query(kBackup, "drop table DEVICE");
   query(kPrimary, "create table DEVICE (id integer,key text,type integer,len integer,value blob)");
-  EXPECT_EQ(write_item("DEVICE", "TIMEZONE", "abc"), -1);
-  EXPECT_EQ(journal()[5], "100");
+  EXPECT_EQ(write_item("DEVICE", "TIMEZONE", "abcd"), -1);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"DEVICE", "131077", "TIMEZONE", "5", "3", "102"}));
+  EXPECT_EQ(query(kBackup, "select name from sqlite_master"), Rows{});
 }
 
 TEST_F(DmStoreTest, DbPathsFollowTheirDirectories)
@@ -375,12 +378,12 @@ TEST_F(DmJournalTest, RepairOnlyCopiesWhatItCanTrust)
   EXPECT_EQ(dm_sqlite_check_database(), -1);
 }
 
-// Counts what the write path opens: database files, and rollback journals (one per write
-// transaction).
+// Counts what the write path opens: database files, rollback journals (one per file a write
+// transaction changes) and super-journals (one per commit of several files).
 struct Counting {
   static sqlite3_vfs *real;
   static sqlite3_vfs vfs;
-  static int databases, transactions;
+  static int databases, transactions, commits;
 
   static int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *out)
   {
@@ -388,6 +391,8 @@ struct Counting {
       databases++;
     if (flags & SQLITE_OPEN_MAIN_JOURNAL)
       transactions++;
+    if (flags & SQLITE_OPEN_SUPER_JOURNAL)
+      commits++;
     return real->xOpen(real, name, file, flags, out);
   }
   Counting()
@@ -397,7 +402,7 @@ struct Counting {
     vfs.zName = "counting";
     vfs.xOpen = open;
     sqlite3_vfs_register(&vfs, 1);
-    databases = transactions = 0;
+    databases = transactions = commits = 0;
   }
   ~Counting()
   {
@@ -407,23 +412,18 @@ struct Counting {
 };
 sqlite3_vfs *Counting::real;
 sqlite3_vfs Counting::vfs;
-int Counting::databases, Counting::transactions;
+int Counting::databases, Counting::transactions, Counting::commits;
 
-TEST_F(DmStoreTest, WriteOpensEachFileOnceAndCommitsOncePerStep)
+// The primary, the backup and the journal change in one transaction, committed once for the three.
+TEST_F(DmStoreTest, WriteOpensEachFileOnceAndCommitsOnce)
 {
   ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "first"), 0);
-  {
+  for (const char *key : {"TIMEZONE", "NEW_KEY"}) {
     Counting count;
-    ASSERT_EQ(write_item("DEVICE", "TIMEZONE", "second"), 0);
-    // Journal 100, primary, journal 101, backup, journal 102.
-    EXPECT_EQ(Counting::databases, 5);
-    EXPECT_EQ(Counting::transactions, 5);
-  }
-  {
-    Counting count;
-    ASSERT_EQ(write_item("DEVICE", "NEW_KEY", "v"), 0);
-    EXPECT_EQ(Counting::databases, 5);
-    EXPECT_EQ(Counting::transactions, 5);
+    ASSERT_EQ(write_item("DEVICE", key, "second"), 0);
+    EXPECT_EQ(Counting::databases, 3) << key;
+    EXPECT_EQ(Counting::transactions, 3) << key;
+    EXPECT_EQ(Counting::commits, 1) << key;
   }
   {
     Counting count;
@@ -461,8 +461,7 @@ Rows setting_rows(const Setting &s)
 // A copy that refuses the last item of the setting, as a failing store would part-way through.
 void refuse_last_item(const char *path)
 {
-  query(path, "create trigger refuse before update on DEVICE when new.key='SYSCMD' begin "
-              "select raise(abort,'refused'); end");
+  query(path, store_refusal::refuse_item_sql("DEVICE", "SYSCMD"));
 }
 
 TEST_F(DmStoreTest, SeveralItemsAreOneWriteOfEachCopy)
@@ -482,12 +481,12 @@ TEST_F(DmStoreTest, SeveralItemsAreOneWriteOfEachCopy)
   EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
   for (const char *path : {kPrimary, kBackup})
     EXPECT_EQ(setting_in(path), setting_rows(old_setting)) << path;
-  query(kPrimary, "drop trigger refuse");
+  query(kPrimary, store_refusal::kAcceptAllSql);
 
   {
     Counting count;
     ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
-    EXPECT_EQ(Counting::transactions, 5);  // as for one item
+    EXPECT_EQ(Counting::commits, 1);  // as for one item
   }
   for (const char *path : {kPrimary, kBackup})
     EXPECT_EQ(setting_in(path), setting_rows(new_setting)) << path;

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -56,12 +58,19 @@ inline std::string read_file(const std::string &path)
   return s.str();
 }
 
-// Removes the data manager's files under /data, so that a test starts as on an empty partition.
+// Removes the data manager's files under /data, so that a test starts as on an empty partition:
+// the databases, their rollback journals and the super-journals of writes cut short.
 inline void clear_data(void)
 {
   for (const char *f : {"config.db", "configbak.db", "state.db", "DefItems.db", "ExportCSV.csv",
                         "config.db-journal", "configbak.db-journal", "state.db-journal"})
     unlink((std::string("/data/") + f).c_str());
+  if (DIR *d = opendir("/data")) {
+    while (const dirent *e = readdir(d))
+      if (strncmp(e->d_name, "config.db-mj", 12) == 0)
+        unlink((std::string("/data/") + e->d_name).c_str());
+    closedir(d);
+  }
 }
 
 // Leaves path as a process killed inside a write transaction leaves it: pages of the transaction
