@@ -48,16 +48,6 @@ const Outcome kRestoreNvFail = {L"8", L"RestoreNV_Fail", L"FAIL", 11};
 const Outcome kRestartFail = {L"9", L"RestartModule_Fail", L"FAIL", 6};
 const Outcome kSuccess = {L"10", L"Upgrade_SUCCSESS", L"SUCCESS", 0};
 
-// The programmer's folder holds the package's partition files (only "\" ends a folder on
-// Windows; the POSIX build also takes "/").
-CStringW ProgrammerFolder(const std::wstring &programmer)
-{
-  size_t sep = programmer.size();
-  while (sep > 0 && !mfplat::IsPathSeparator(programmer[sep - 1]))
-    --sep;
-  return programmer.substr(0, sep);
-}
-
 // The programmer's extension: from its last "." (the last four characters without one), in
 // lower case.
 bool IsProgrammer(const std::wstring &path)
@@ -116,7 +106,8 @@ void CUpdateProcedure::FindFilesInFolder(const CStringW &folder, CStringW &name,
 
 CUpdateProcedure::PackageXml CUpdateProcedure::PickPackageXml(const CStringW &programmer, bool eraseAll) const
 {
-  const CStringW folder = ProgrammerFolder(programmer);
+  // The programmer's folder holds the package's partition files.
+  const CStringW folder = mfplat::FolderOf(programmer);
   const bool exempt = DlXmlExempt(m_strModule);
   PackageXml picked;
   FindFilesInFolder(folder, picked.step1, L".xml", L"rawprogram");
@@ -130,7 +121,7 @@ CUpdateProcedure::PackageXml CUpdateProcedure::PickPackageXml(const CStringW &pr
 
 CStringA CUpdateProcedure::MissingPackageXml(const CStringW &programmer, bool eraseAll) const
 {
-  const CStringW folder = ProgrammerFolder(programmer);
+  const CStringW folder = mfplat::FolderOf(programmer);
   const PackageXml picked = PickPackageXml(programmer, eraseAll);
   const char *step1 = DlXmlExempt(m_strModule) ? "rawprogram*.xml"
                       : eraseAll                 ? "erase_dl*.xml or rawprogram*.xml"

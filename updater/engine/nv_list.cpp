@@ -28,11 +28,7 @@ NvListLine ParseNvListLine(const std::string &line)
 
 CStringW NvListPath(const CStringW &programmer)
 {
-  const std::wstring path = programmer;
-  size_t sep = path.size();
-  while (sep > 0 && !mfplat::IsPathSeparator(path[sep - 1]))
-    --sep;
-  return path.substr(0, sep) + L"NVbackup_modem.txt";
+  return mfplat::FolderOf(programmer) + L"NVbackup_modem.txt";
 }
 
 CStringA NvItemsNotKeptWarning(const CStringW &portText, const CStringW &programmer, int nvMethod)

@@ -48,15 +48,6 @@ CStringA Before(const CStringA &t, const char *sep)
   return at == std::string::npos ? t : CStringA(t.substr(0, at));
 }
 
-// The folder part of a path: up to and including its last separator.
-std::wstring FolderOf(const std::wstring &path)
-{
-  size_t sep = path.size();
-  while (sep > 0 && !mfplat::IsPathSeparator(path[sep - 1]))
-    --sep;
-  return path.substr(0, sep);
-}
-
 // The diagnostic request that restarts the module on its download port: four request bytes, their
 // CRC-16/X-25 low byte first, and the HDLC flag.
 const char kSwitchToDownload[] = {0x4B, 0x65, 0x01, 0x00, 0x54, 0x0F, 0x7E};
@@ -515,7 +506,7 @@ int MatchPackageWithModule(const CStringW &fwFile, CStringA &line)
   if (fwFile.IsEmpty())
     return 0;
   Log("**************************TEST**************************----3-2");
-  std::wstring file = FolderOf(fwFile) + L"modem_ver.txt";
+  std::wstring file = mfplat::FolderOf(fwFile) + L"modem_ver.txt";
   std::string text;
   if (!mfplat::FileExists(file) || !mfplat::ReadWholeFile(file, text))
     return 0;

@@ -2,6 +2,14 @@
 
 namespace mfplat {
 
+std::wstring FolderOf(const std::wstring &path)
+{
+  size_t sep = path.size();
+  while (sep > 0 && !IsPathSeparator(path[sep - 1]))
+    --sep;
+  return path.substr(0, sep);
+}
+
 bool ReadWholeFile(const std::wstring &path, std::string &out)
 {
   FILE *f = OpenFile(path, "rb");

@@ -18,6 +18,8 @@ void SetProgramDirectory(const std::wstring &dir);
 // "/" on POSIX.
 bool IsPathSeparator(wchar_t c);
 bool IsPathSeparator(char c);
+// The folder part of a path: up to and including its last separator; empty without one.
+std::wstring FolderOf(const std::wstring &path);
 // The path the file system is given (POSIX: every "\" becomes "/").
 std::wstring NativePath(const std::wstring &path);
 
