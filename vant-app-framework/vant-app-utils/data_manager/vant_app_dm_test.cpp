@@ -16,6 +16,7 @@
 #include "vant_app_dm.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
+#include "vant_dm_setting.h"
 #include "vant_dm_test_util.h"
 #include "vant_test_log.h"
 
@@ -285,6 +286,42 @@ TEST_F(DmFrontTest, ItemsOfOneSettingGoToTheStoreInOneWrite)
             "refused -1 02000000 UTC+3 group 2\n"
             "bad -3 -3 -3 -3 group 2\n"
             "stored 44UTC+3");
+}
+
+// A setting is stored and applied together: apply runs only once the store took the items, and
+// a failed apply puts their earlier values back, so that the store and what is in effect agree.
+TEST_F(DmFrontTest, ASettingIsStoredAndAppliedTogetherOrNotAtAll)
+{
+  struct Case {
+    const char *name;
+    int store_result, apply_result;
+    const char *expected;  // result, apply calls, DST then TIMEZONE as read and as stored
+  } cases[] = {
+      {"taken", 0, 0, "0 1 07000000 UTC+7 07000000 UTC+7"},
+      {"store refuses", -102, 0, "-102 0 02000000 UTC+2 02000000 UTC+2"},
+      {"apply fails", 0, 502, "502 1 02000000 UTC+2 02000000 UTC+2"},
+  };
+  for (const Case &c : cases) {
+    std::string out = in_child([&] {
+      vant_dm_handle h = fake_handle();
+      auto put = [&](int32_t dst, const char *zone, const std::function<int()> &apply) {
+        const vant_dm_write_item items[] = {{0x20005, &dst, 4},
+                                            {0x20004, zone, static_cast<int32_t>(strlen(zone))}};
+        return vant_dm_write_setting(&h, items, 2, apply);
+      };
+      if (put(2, "UTC+2", [] { return 0; }) != 0)
+        return std::string("first setting failed");
+      g_fake.write_result = c.store_result;
+      int applied = 0;
+      int rc = put(7, "UTC+7", [&] { return ++applied, c.apply_result; });
+      g_fake.write_result = 0;
+      std::ostringstream s;
+      s << rc << " " << applied << " " << rd(&h, 0x20005) << " " << rd(&h, 0x20004) << " "
+        << show(4, g_fake.rows["DST"].data()) << " " << g_fake.rows["TIMEZONE"];
+      return s.str();
+    });
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
 }
 
 TEST_F(DmFrontTest, AShortReadStillCachesTheWholeValue)
