@@ -204,9 +204,9 @@ TEST_F(PmTest, ASettingTheStoreRefusesPartWayStaysWhole)
     EXPECT_TRUE(log_shows(c.items));
     EXPECT_EQ(at(c.query), "\r\n" + std::string(c.answer) + "\r\n\r\nOK\r\n");
     if (c.device) {
-      // The device and the wake-up lock follow the stored mode (1, level 1, input high) again.
+      // Neither the device nor a lock saw the refused mode: the stored one (1, level 1) stays.
       EXPECT_EQ(last_request("0x4C00"), c.device);
-      EXPECT_TRUE(starts_with(read_file(kWakeLock), "wakeup_in")) << read_file(kWakeLock);
+      EXPECT_EQ(read_file(kWakeLock), "");
     }
     accept_all_items();
     restart();
@@ -251,8 +251,8 @@ TEST_F(PmTest, ASettingTheStoreRefusesStaysOld)
     EXPECT_EQ(at("AT+GTLPMMODE=1,1"), kError);
     EXPECT_EQ(at("AT+GTLPMMODE?"), mode_query);
     EXPECT_EQ(last_request("0x4C00"), "0000000000000000");
-    // Taken again after mode 1 released it (and "wakeup_in" was taken and released).
-    EXPECT_TRUE(starts_with(read_file(kWakeLock), "ATS24")) << read_file(kWakeLock);
+    // Never released: the refused mode did not reach the locks.
+    EXPECT_EQ(read_file(kWakeLock), std::string(40, ' ') + "ATS24\n");
     r.remove();
     r.apply("PM", "SLEEP_TIME");
     EXPECT_EQ(at("AT+GTPMTIME=500,600,4000"), kError);
