@@ -136,6 +136,10 @@ TEST_F(PmTest, TimingRingIndicationAndWakeHostSettings)
   ASSERT_EQ(at("AT+GTWAKE=2,1"), kOk);
   EXPECT_EQ(drives(), "0,1,2,1");  // driven once
   EXPECT_EQ(at("AT+GTWAKE?"), "\r\n+GTWAKE: 2,1\r\n\r\nOK\r\n");
+  // A drive the device refuses fails the command and keeps the setting.
+  modem_ctl(R"({"cmd":"fail","service":"pm","msg_id":"0x4C03","result":1,"error":5})");
+  EXPECT_EQ(at("AT+GTWAKE=0,0"), kError);
+  EXPECT_EQ(at("AT+GTWAKE?"), "\r\n+GTWAKE: 2,1\r\n\r\nOK\r\n");
   ASSERT_EQ(at("AT+GTWAKE=0,0"), kOk);
   EXPECT_EQ(drives(), "0,1,2,1,0,1");  // off rests high
 }

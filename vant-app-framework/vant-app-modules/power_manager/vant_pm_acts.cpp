@@ -147,10 +147,13 @@ int vant_app_pm_set_wake_host_config(vant_act_ctx *ctx)
     return invalid();
   if (g_pm_wake_host_mode == mode && g_pm_wake_host_level == level)
     return already();
+  // Off rests the output high. Kept once the output took it: a refused drive changes nothing.
+  int rc = vant_app_pm_drive_wake_host(mode, off ? 1 : level);
+  if (rc != 0)
+    return rc;
   g_pm_wake_host_mode = mode;
   g_pm_wake_host_level = level;
-  // Off rests the output high.
-  return vant_app_pm_drive_wake_host(mode, off ? 1 : level);
+  return 0;
 }
 
 int vant_app_pm_get_wake_host_config(vant_act_ctx *ctx)
