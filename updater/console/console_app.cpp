@@ -48,7 +48,7 @@ void RunConsole(int argc, wchar_t **argv)
   CStringW friendlyName;
   if (FindComPortOfDevice(info.m_nPort, friendlyName) != 1) {
     printf("[ERROR] COM%dis not found.\n", info.m_nPort);
-    RecordUpdateFail();  // a calling script reads this run's outcome, not an older one
+    RecordNewRunFail();  // a calling script reads this run's outcome, not an older one
     ReportRecordProblem();
     return;
   }

@@ -23,6 +23,8 @@ namespace mftest {
 namespace {
 
 const std::string kStars(91, '*');
+// The record of a run that failed before its download recorded anything of its own.
+const std::string kRunFailed = "Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n";
 
 // The usage text with the line ends the C runtime writes.
 std::string Usage()
@@ -138,8 +140,8 @@ TEST_F(ConsoleTest, PortNotFoundForEveryAcceptedForm)
     auto r = Run(args);
     EXPECT_EQ(LineEnds("[ERROR] COM7is not found.\n"), r.first);
     EXPECT_EQ(2, r.second);
-    // An older success must not answer for this run.
-    EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n", Recorded());
+    // Nothing of an older success answers for this run.
+    EXPECT_EQ(kRunFailed, Recorded());
   }
   UnsetEnv("MODFLASH_DEVICES");
 }
@@ -203,7 +205,7 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
     const char *ceiling;   // TOOLTIMEOUT, seconds
     std::string record;
   } const cases[] = {
-      {"no known platform", L"-m=3", nullptr, "60", "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n"},
+      {"no known platform", L"-m=3", nullptr, "60", kRunFailed},
       {"MediaTek", L"-m=2", nullptr, "60", "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n"},
       {"MediaTek tool fails", L"-m=2", ".fail", "60", failed},
       {"MediaTek tool hangs", L"-m=2", ".hang", "1", failed},

@@ -452,9 +452,9 @@ void WholeRun::Run()
   Log("************************************************");
   Log("*************  WholePackageUpdate  *************");
   Log("************************************************");
-  // Before the module is touched: a run cut short anywhere leaves no older SUCCESS standing. The
-  // download's outcome replaces it.
-  RecordUpdateFail();
+  // Before the module is touched: a run cut short anywhere leaves this failure and nothing of an
+  // earlier run. The download's outcome replaces it.
+  RecordNewRunFail();
   const int value = w_.m_wholeThread.value;
   if (value == 2) {
     proc_ = new CUpdateProcedure;
@@ -490,6 +490,18 @@ void WholeRun::Run()
 }
 
 }  // namespace
+
+void RecordNewRunFail()
+{
+  CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
+  record.SetStep(L"0");  // as a record that was never written reads
+  record.SetNeedRte(L"");
+  record.SetRtePath(L"");
+  record.SetRteFile(L"");
+  record.SetResult(L"FAIL");
+  record.SetIdentity(L"");
+  record.Save();
+}
 
 void RecordUpdateFail()
 {

@@ -202,9 +202,11 @@ class WholeUpdateTest : public SerialTest {
 // and after setting the active partition, then 95 after the reset run (or 100 without a reset).
 const std::string kDownloaded = "8528(90) 8528(91) 8528(91) 8528(95)";
 const std::string kDownloadedNoReset = "8528(90) 8528(91) 8528(91) 8528(100)";
-// The download's success record, and the same once a later step failed.
+// The download's success record, the same once a later step failed, and the failure record a run
+// starts with, which stands when nothing later replaces it.
 const std::string kSucceeded = "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n";
 const std::string kFailedAfter = "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n";
+const std::string kRunFailed = "Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n";
 
 // Every run leaves its own outcome in the record, also one of no known platform.
 TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
@@ -212,7 +214,7 @@ TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
   WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
   EXPECT_EQ("8531(-1)", Run(kQdlPort, 3));
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
-  EXPECT_EQ(kFailedAfter, Recorded());
+  EXPECT_EQ(kRunFailed, Recorded());
 
   // MediaTek ends with 2 even with the reset on, and records as the firehose download does.
   EXPECT_EQ("8528(100) 8530(2)", Run(L"anything", 2));
@@ -223,11 +225,10 @@ TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
   EXPECT_EQ("Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n", Recorded());
 
   // No download port within the search: the failure record, a failed end.
-  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
+  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
   world_.download = "";
   EXPECT_EQ("8531(-1)", Run(kQdlPort));
-  EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
-  EXPECT_NE(std::string::npos, Record().find("Step=10"));
+  EXPECT_EQ(kRunFailed, Recorded());
   EXPECT_EQ(1u, Count(WholeLog(), "Switch fail! Please check the port..."));
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
 }
@@ -262,7 +263,7 @@ TEST_F(WholeUpdateTest, DownloadPortChosenDirectly)
   WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
   WriteBytes(dir_.path() / "BinLoader.exe.fail", "setactivepartition");
   EXPECT_EQ("8528(90) 8528(91) 8531(-1)", Run(kQdlPort));
-  EXPECT_EQ(kFailedAfter, Recorded());
+  EXPECT_EQ(kRunFailed, Recorded());
 }
 
 // The AT port of a simulated module: how the run prepares the module, waits for its restart and
