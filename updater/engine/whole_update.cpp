@@ -2,7 +2,8 @@
 // user chose (its identity on the AT port, its NV items on the diagnostics port), wait for its
 // download port, run the platform's download, then wait for the module to come back and write
 // back what was kept. One end message per run, and every run leaves its outcome in the result
-// record: a failure after the download turns the download's success record into a failure.
+// record: a failure from its start, which a failure of the download replaces with its own, and
+// the download's success only once every step after it has ended well.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -77,15 +78,12 @@ class WholeRun {
       Warn(kit::Format("[Restore NV] : NV items not restored! Their backup: %s",
                        mfplat::WideToAnsi(proc_->m_strNvBackupFile).c_str()));
   }
-  // The download's record keeps its result and notes what was not written back, such as
-  // "SN_IMEI_NOT_RESTORED".
-  void RecordIdentityNotRestored()
+  // What of the identity was not written back, as the record notes it: "SN_IMEI_NOT_RESTORED".
+  CStringW IdentityNote() const
   {
-    CStringA note = identityLost_ == "SN and IMEI" ? CStringA("SN_IMEI") : identityLost_;
-    CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
-    record.Load();
-    record.SetIdentity(CStringAToW(note + "_NOT_RESTORED"));
-    record.Save();
+    if (identityLost_.IsEmpty())
+      return L"";
+    return CStringAToW((identityLost_ == "SN and IMEI" ? CStringA("SN_IMEI") : identityLost_) + "_NOT_RESTORED");
   }
   // A failure before the download: its texts, a message box and pause when given, the open port
   // closed, the failure record. The end then posts the run's one failure message.
@@ -385,8 +383,6 @@ void WholeRun::RestartWait()
     } else {
       StatusLog("[INFO]: The SN and IMEI maybe lost!!!");
     }
-    if (!identityLost_.IsEmpty())
-      RecordIdentityNotRestored();
   }
   for (int n = 3; n >= 1; --n) {
     StatusLog(kit::Format("[INFO]: Prepare to disconnect the port, waiting (%d) s...!!!", n));
@@ -431,6 +427,8 @@ void WholeRun::RestoreNv()
 void WholeRun::End()
 {
   if (result_ == 0) {
+    // The one place a run's success is written: every step has ended well.
+    proc_->SaveDownloadResult(IdentityNote());
     if (!identityLost_.IsEmpty())
       Warn(kit::Format("[WARNING]: %s not written back after the update!", identityLost_.c_str()));
     Log("************  WholePackageUpdate SUCCEED  ************");
@@ -452,8 +450,8 @@ void WholeRun::Run()
   Log("************************************************");
   Log("*************  WholePackageUpdate  *************");
   Log("************************************************");
-  // Before the module is touched: a run cut short anywhere leaves this failure and nothing of an
-  // earlier run. The download's outcome replaces it.
+  // Before the module is touched: a run cut short anywhere, even killed outright, leaves this
+  // failure and nothing of an earlier run.
   RecordNewRunFail();
   const int value = w_.m_wholeThread.value;
   if (value == 2) {
