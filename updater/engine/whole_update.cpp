@@ -16,6 +16,7 @@
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "platform_text.h"
+#include "run_stop.h"
 #include "text_convert.h"
 #include "update_flags.h"
 #include "update_procedure.h"
@@ -316,6 +317,7 @@ bool WholeRun::Download()
   }
   Status("Start to update firmware, please wait...");
   flashed_ = true;
+  NoteNvBackupToRestore(proc_->m_strNvBackupFile);  // the download may take the items
   result_ = proc_->DownloadFirmware(window_, w_.m_strFwFile, qdl, fwVersion_);
   if (result_ != 0 && proc_->m_strResult.IsEmpty())
     RecordUpdateFail();  // a failure the download leaves unrecorded must not keep an older record
@@ -421,7 +423,9 @@ void WholeRun::RestoreNv()
     WarnNvNotRestored();
     RecordUpdateFail();
     result_ = -1;
+    return;
   }
+  NoteNvBackupToRestore(L"");
 }
 
 void WholeRun::End()
@@ -443,10 +447,13 @@ void WholeRun::End()
   w_.m_strFwFile.Empty();
   delete proc_;
   proc_ = nullptr;
+  NoteNvBackupToRestore(L"");
+  NoteWholeRunGoingOn(false);
 }
 
 void WholeRun::Run()
 {
+  NoteWholeRunGoingOn(true);
   Log("************************************************");
   Log("*************  WholePackageUpdate  *************");
   Log("************************************************");
@@ -473,10 +480,13 @@ void WholeRun::Run()
     else
       RecordUpdateFail();
     if (ready && Download()) {
+      const bool restore = portKind_ == 9 && g_EraseAll == 1 && nvMethod_ != 1;
+      if (!restore)
+        NoteNvBackupToRestore(L"");  // nothing erased them
       mfplat::Sleep(2000);
       if (portKind_ == 1 && g_EnableReset != 0)
         RestartWait();
-      else if (portKind_ == 9 && g_EraseAll == 1 && nvMethod_ != 1)
+      else if (restore)
         RestoreNv();
     } else if (flashed_) {
       WarnNvNotRestored();  // the download failed: the items may be gone with it

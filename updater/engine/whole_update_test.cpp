@@ -9,11 +9,16 @@
 
 #include "config_updater_ex.h"
 #include "module_sim.h"
+#include "run_stop.h"
 #include "serial_test_util.h"
 #include "tool_test_util.h"
 #include "update_flags.h"
 #include "update_procedure.h"
 #include "whole_update.h"
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace mftest {
 namespace {
@@ -544,10 +549,12 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
   }
 }
 
-// A program stopped once the download has ended well, while the run looks for the diagnostics port
-// to write the NV items back, leaves the record as it is then: this run's failure, with nothing of
-// a success. The run itself goes on, writes the items back and only then records its success.
-TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFail)
+// The program stopped once the download has ended well, while the run looks for the diagnostics
+// port to write the NV items back: the record then holds what a program killed there leaves, this
+// run's failure with nothing of a success; the program's own stop, made there in a copy of the
+// process, keeps that failure and names the backup still to be written back. The run itself goes
+// on, writes the items back and only then records its success.
+TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
 {
   Settings("NVMETHOD=3\n");
   g_EraseAll = 1;
@@ -562,19 +569,51 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFail)
   world_.switchText = "Prepare to switch to QDLoader port...";
   world_.switched = [&] { return diag.Switched(); };
   world_.onSwitch = [&] { diag.SetItems({}); };  // the download erases them
-  std::string recordThen;
+  struct Then {
+    bool goingOn = false;
+    std::string record, stoppedRecord, stopLog;
+    int stopStatus = -1;
+  } then;
   const auto track = sink_.onPost;
   sink_.onPost = [&, track](const RecordingSink::Posted &p) {
     track(p);
-    if (p.text == "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...")
-      recordThen = Recorded();
+    if (p.text != "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...")
+      return;
+    then.goingOn = WholeRunGoingOn();
+    then.record = Recorded();
+    const std::string log0 = WholeLog();
+    const pid_t stopped = fork();
+    if (stopped == 0) {
+      StopWholeRun();
+      _exit(0);
+    }
+    waitpid(stopped, &then.stopStatus, 0);
+    then.stoppedRecord = Recorded();
+    then.stopLog = WholeLogSince(log0);
   };
   EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kDiagPort));
   clock_.settled = nullptr;
 
-  EXPECT_EQ(kRunFailed, recordThen);
+  EXPECT_TRUE(then.goingOn);
+  EXPECT_EQ(kRunFailed, then.record);
+  EXPECT_EQ(0, then.stopStatus);
+  EXPECT_EQ(kRunFailed, then.stoppedRecord);
+  std::string backupName;
+  for (const auto &e : std::filesystem::directory_iterator(dir_.path() / "NVBAK"))
+    if (e.path().extension() == ".bin")
+      backupName = e.path().filename().string();
+  ASSERT_FALSE(backupName.empty());
+  const std::string named = "[Restore NV] : NV items not restored! Their backup: ";
+  const size_t at = then.stopLog.find(named);
+  ASSERT_NE(std::string::npos, at) << then.stopLog;
+  const std::string line = then.stopLog.substr(at, then.stopLog.find('\n', at) - at);
+  EXPECT_EQ(backupName, line.substr(line.size() - std::min(line.size(), backupName.size()))) << line;
+  EXPECT_NE(std::string::npos, then.stopLog.find("[ERROR] Stopped before the end: the update did not finish."));
+
   EXPECT_EQ((std::vector<int>{10, 20}), diag.Writes());
   EXPECT_EQ(kSucceeded, Recorded());
+  EXPECT_FALSE(WholeRunGoingOn());
+  EXPECT_TRUE(NvBackupToRestore().IsEmpty());
 }
 
 // An erase-all run does not erase an item that is in no backup on disk: a read the module refused
