@@ -311,6 +311,19 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
   }
   UnsetEnv("MODFLASH_DEVICES");
 }
+
+// The program takes its stop signals on a thread of its own and blocks them everywhere else: a tool
+// it starts must not inherit that, or Ctrl-C and a request to end would not reach the tool.
+TEST_F(ConsoleTest, ToolStartsWithNoSignalBlocked)
+{
+  TestDevices devices(dir_.path(), "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel AT Port (COM7)\tCOM7\n");
+  const auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  InstallFakeTool(tool, "done\n");
+  WriteBytes(tool.string() + ".sigmask", "");
+  auto r = Run({L"-p=7", L"-m=2", L"-f=prog.mbn"});
+  EXPECT_EQ(2, r.second);
+  EXPECT_EQ("", ReadText(tool.string() + ".blocked")) << r.first;
+}
 #endif
 
 // A whole update on the module's AT port: the flash tools are fakes beside the program, the module
