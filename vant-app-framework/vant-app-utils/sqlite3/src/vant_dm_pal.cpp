@@ -19,7 +19,7 @@ bool try_backup(int rc)
   return rc == DM_DB_NO_TABLE || rc == DM_DB_CANNOT_OPEN || rc == DM_DB_BAD_CHECK;
 }
 
-// Attaches the file at path to db under schema. True when attached.
+// Attaches the file at path to db under schema. True when attached; false logged.
 bool attach(sqlite3 *db, const char *path, const char *schema)
 {
   const std::string text = std::string("attach database ?1 as ") + schema;
@@ -27,7 +27,7 @@ bool attach(sqlite3 *db, const char *path, const char *schema)
   if (st.ok() && sqlite3_bind_text(st.st, 1, path, -1, SQLITE_STATIC) == SQLITE_OK &&
       sqlite3_step(st.st) == SQLITE_DONE)
     return true;
-  VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", sqlite3_errmsg(db));
+  VANT_LOG(VANT_LOG_ERR, "attach %s failed: %s\n", path, sqlite3_errmsg(db));
   return false;
 }
 
@@ -47,7 +47,7 @@ int write_copies(const dm_db_row *rows, size_t count)
     return DM_DB_CANNOT_OPEN;
   dm_db_txn txn(conn.db);
   if (!txn.open) {
-    VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
+    VANT_LOG(VANT_LOG_ERR, "double write not begun: %s\n", conn.errmsg());
     return -1;
   }
   if (dm_put_db_rows(conn.db, "main", rows, count) != 0 ||

@@ -57,6 +57,8 @@ const Shape kShapes[] = {
     {"setting", {{"d0", "a0", "s0"}}, {{"d1!", "a1!", "s1!"}}},
     {"setting, first write", {{}}, {{"d1!", "a1!", "s1!"}}},
     {"new items beside a stored one", {{"d0"}}, {{"d1!", "a1!", "s1!"}}},
+    // A refused write then reads as written in its first item: only the others tell.
+    {"setting whose first item keeps its value", {{"d0", "a0", "s0"}}, {{"d0", "a1!", "s1!"}}},
 };
 
 // Every table of a file with its rows (triggers aside): what the file holds.
@@ -174,15 +176,14 @@ struct Seen {
   }
 };
 
-std::string new_reads(size_t n)
-{
-  return n > 1 ? "d1! a1! s1! " : "d1! ";
-}
-
 // A write taken: both copies hold its items, the journal names it as done.
-void expect_taken(size_t n)
+void expect_taken(const Values &values)
 {
-  EXPECT_EQ(reads(n), new_reads(n));
+  const size_t n = values.text.size();
+  std::string want;
+  for (const std::string &v : values.text)
+    want += v + " ";
+  EXPECT_EQ(reads(n), want);
   EXPECT_EQ(items_in(kBackup), items_in(kPrimary));
   EXPECT_EQ(query(kState, "select item_key,state from state where key='write_state'"),
             (Rows{{"DIAG", "102"}}));
@@ -207,7 +208,7 @@ TEST_F(DmRefusedWriteTest, EveryFileKeepsWhatItHeldAlsoAfterTheNextStart)
       if (rc == 0 && fault.room >= 0) {
         taken_in_room++;
         fault.remove();
-        expect_taken(n);
+        expect_taken(shape.new_values);
         break;
       }
       EXPECT_EQ(rc, -1);
@@ -221,7 +222,7 @@ TEST_F(DmRefusedWriteTest, EveryFileKeepsWhatItHeldAlsoAfterTheNextStart)
       before.expect_now(n);
 
       ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
-      expect_taken(n);
+      expect_taken(shape.new_values);
     }
     // The rooms tried reach from a write that cannot begin to one that fits.
     EXPECT_GT(refused_for_room, 1) << shape.name;
@@ -422,7 +423,7 @@ TEST_F(DmRefusedWriteTest, ACommitReportedFailedAfterItStoodCountsAsDone)
     vfs->xSetSystemCall(vfs, "unlink", g_real[kUnlink]);
     ASSERT_EQ(g_super_journals_removed, 1);
     EXPECT_EQ(rc, 0);
-    expect_taken(shape.new_values.text.size());
+    expect_taken(shape.new_values);
   }
 }
 

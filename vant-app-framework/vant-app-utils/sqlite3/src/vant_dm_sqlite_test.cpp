@@ -209,8 +209,12 @@ TEST_F(DmSqliteTest, StartReplacesAJournalThatIsNoDatabase)
   std::ofstream(kState, std::ios::trunc | std::ios::binary) << noise;
   const std::string primary = dm_test::read_file(kPrimary), backup = dm_test::read_file(kBackup);
 
-  // Damaged while running: refused, nothing changed.
-  EXPECT_EQ(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC+1", 5), -1);
+  // Damaged while running: refused, saying why, nothing changed.
+  {
+    vant_test_log log;
+    EXPECT_EQ(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC+1", 5), -1);
+    EXPECT_TRUE(log.has("attach /data/state.db failed: file is not a database\n")) << log.all();
+  }
   EXPECT_EQ(dm_test::read_file(kPrimary), primary);
   EXPECT_EQ(dm_test::read_file(kBackup), backup);
   EXPECT_EQ(dm_test::read_file(kState), noise);
