@@ -128,6 +128,8 @@ int dm_write_state_rows(const dm_db_row *rows, size_t count, int32_t state)
     VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", conn.errmsg());
     return -1;
   }
+  if (!dm_db_use_rollback_journal(conn.db, "main"))
+    return -1;
   dm_db_txn txn(conn.db);
   if (!txn.open) {
     VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
