@@ -202,7 +202,11 @@ int dm_sqlite_check_database(void)
     VANT_LOG(VANT_LOG_DEBUG, "dm_sqlite_check_database suc, no need sync\n");
     return 0;
   }
-  if (row.state != DM_WRITE_BACKUP_BEGUN || row.len <= 0)
+  // Earlier builds wrote the primary, then the backup. At 101 the primary holds the write; at 100
+  // it holds all of it or none (one transaction), and reads already give what it holds. Either way
+  // the backup takes the primary's rows, so that a read after a damaged primary gives what a read
+  // gave before; where the write never reached the primary that changes nothing.
+  if ((row.state != DM_WRITE_PRIMARY_BEGUN && row.state != DM_WRITE_BACKUP_BEGUN) || row.len <= 0)
     return -1;
   std::vector<vant_dm_write_state> items{row};
   if (read_rows(kGroupKey, &items) != 0)

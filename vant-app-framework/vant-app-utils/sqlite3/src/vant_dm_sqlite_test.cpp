@@ -131,12 +131,12 @@ TEST_F(DmSqliteTest, StartRepairsTheJournalOnlyWhenTheVersionMatches)
     EXPECT_EQ(query(kState, "select state from state"), Rows{{"101"}}) << c.name;
   }
 
-  // A write that had only begun is left to the primary.
+  // A write an earlier build had only begun, which the primary took: the backup follows it.
   SetUp();
   cut_short_after_primary(DM_SQLITE_VERSION);
   query(kState, "update state set state=100");
   start_backend();
-  EXPECT_EQ(backup_timezone(), Rows{{"old"}});
+  EXPECT_EQ(backup_timezone(), Rows{{"newer"}});
 }
 
 TEST_F(DmSqliteTest, StartLeavesFilesItCannotTrust)
