@@ -211,5 +211,29 @@ TEST_F(DeviceSettingsTest, ASettingTheStoreRefusesStaysOld)
   }
 }
 
+// A journal damaged into something that is no database refuses settings until the next start,
+// which starts a new one; the copies keep what they held.
+TEST_F(DeviceSettingsTest, ADamagedJournalRefusesSettingsOnlyUntilTheNextStart)
+{
+  const std::string items = "key in ('ATREADY_STATE','SIMREADY_STATE')";
+  start_on_fresh_store();
+  ASSERT_EQ(at("AT+MSTART=0,0"), kOk);
+  const std::string before = store_rows(kStorePrimary, "DEVICE", items);
+  std::string noise(8192, '\0');
+  unsigned seed = 7;
+  for (char &c : noise)
+    c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  write_file(kStoreJournal, noise);
+
+  EXPECT_EQ(at("AT+MSTART=1,1"), kError);
+  restart();
+  EXPECT_EQ(store_rows(kStorePrimary, "DEVICE", items), before);
+  EXPECT_EQ(store_rows(kStoreBackup, "DEVICE", items), before);
+  EXPECT_EQ(at("AT+MSTART?"), ok("+MSTART: 0,0"));
+  EXPECT_EQ(at("AT+MSTART=1,1"), kOk);
+  EXPECT_EQ(at("AT+MSTART?"), ok("+MSTART: 1,1"));
+  EXPECT_EQ(store_rows(kStoreBackup, "DEVICE", items), store_rows(kStorePrimary, "DEVICE", items));
+}
+
 }  // namespace
 }  // namespace e2e

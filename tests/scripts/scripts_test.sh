@@ -32,11 +32,18 @@ printf '#!/bin/sh\nmkdir -p build-win32 build-win64\nexit "${FAKE_WINDOWS_STATUS
 printf '#!/bin/sh\nexit 0\n' > "$tree/scripts/check-windows-imports"
 printf '#!/bin/sh\nexit 0\n' > "$tree/updater/kit/wine_or_skip.sh"
 chmod +x "$tree/scripts/"*
-# cmake -S . -B DIR ... configures; cmake --build DIR ... fails for the DIRs in FAKE_FAILED_BUILDS.
+# cmake -S . -B DIR ... configures; cmake --build DIR ... fails for the DIRs in FAKE_FAILED_BUILDS,
+# and where a FIFO $FAKE_RUNS/<DIR>.build sits, it is a build still going, as a hanging ctest run
+# below is.
 cat > "$work/bin/cmake" <<'CMAKE'
 #!/bin/sh
 if [ "$1" = --build ]; then
   case " ${FAKE_FAILED_BUILDS:-} " in *" $2 "*) echo "fake: $2 does not build"; exit 1 ;; esac
+  if [ -p "$FAKE_RUNS/$2.build" ]; then
+    echo $$ > "$FAKE_RUNS/started"
+    exec 3<> "$FAKE_RUNS/$2.build"
+    read -r _ <&3
+  fi
   exit 0
 fi
 while [ $# -gt 0 ]; do
@@ -118,17 +125,29 @@ check "clean: last line" "$(tail -n1 <<<"$out")" "tests: 7 passed, 0 failed, 0 s
 
 # Cut short by a signal while a run is going, in the background (the normal build's tests, waited
 # for after the sanitizer build) or in the last steps: the run is stopped, shown and counted with
-# its started tests failed, and the count is still the last line.
+# its started tests failed, and the count is still the last line. Cut short in a build, with or
+# without tests beside it: the build is stopped with all it started.
 mkfifo "$work/runs/started"
 exec 4<> "$work/runs/started"  # held open, so that neither side blocks on opening it
-cut_short() {  # cut_short SIGNAL DIR WANT-LAST-LINE
-  local what="cut short by SIG$1 in the tests of $2" pid rc=0 run=""
+# True once the process has ended (an orphan may stay a zombie a while): its signal may still be on
+# its way when the script is gone.
+ended() {  # ended PID
+  local i state
+  for i in $(seq 1 300); do
+    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || state=""
+    case $state in ""|Z) return 0 ;; esac
+    sleep 0.1
+  done
+  return 1
+}
+cut_short() {  # cut_short SIGNAL HANG WANT-LAST-LINE WANT-PART: HANG is DIR.hang or DIR.build
+  local what="cut short by SIG$1 in $2" pid rc=0 run=""
   passing build 3
   passing build-asan 2
   passing build-win32 1
   passing build-win64 1
-  cp "$work/runs/stopped.out" "$work/runs/$2.out"
-  mkfifo "$work/runs/$2.hang"
+  case $2 in *.hang) cp "$work/runs/stopped.out" "$work/runs/${2%.hang}.out" ;; esac
+  mkfifo "$work/runs/$2"
   set -m  # so that the script, started in the background, does not ignore SIGINT
   "$tree/scripts/test" > "$work/cut.out" 2>&1 &
   pid=$!
@@ -141,19 +160,21 @@ cut_short() {  # cut_short SIGNAL DIR WANT-LAST-LINE
     kill "$pid"
   fi
   wait "$pid" || rc=$?
-  if [ -n "$run" ] && kill -0 "$run" 2>/dev/null; then
+  if [ -n "$run" ] && ! ended "$run"; then
     echo "FAIL: $what: the run was left going"
     fails=$((fails + 1))
     kill "$run"
   fi
-  rm "$work/runs/$2.hang"
+  rm "$work/runs/$2"
   check "$what: status" "$((rc != 0))" 1
   check "$what: last line" "$(tail -n1 "$work/cut.out")" "$3"
-  contains "$what: the stopped run's output" "$(cat "$work/cut.out")" "Start  2: slower"
+  contains "$what: its output" "$(cat "$work/cut.out")" "$4"
 }
-cut_short TERM build "tests: 0 passed, 2 failed, 0 skipped"
-cut_short INT build-win32 "tests: 5 passed, 2 failed, 0 skipped"
-cut_short TERM build-win64 "tests: 6 passed, 2 failed, 0 skipped"
+cut_short TERM build.hang "tests: 0 passed, 2 failed, 0 skipped" "Start  2: slower"
+cut_short INT build-win32.hang "tests: 5 passed, 2 failed, 0 skipped" "Start  2: slower"
+cut_short TERM build-win64.hang "tests: 6 passed, 2 failed, 0 skipped" "Start  2: slower"
+cut_short INT build.build "tests: 0 passed, 0 failed, 0 skipped" "== normal build stopped =="
+cut_short TERM build-asan.build "tests: 3 passed, 0 failed, 0 skipped" "== sanitizer build stopped =="
 
 # A stress round whose ctest failed with no failed test of its own is a failed round.
 mkdir -p "$tree/failing"

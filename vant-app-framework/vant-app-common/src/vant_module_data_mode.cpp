@@ -264,9 +264,10 @@ int vant_module_enter_at_data_mode(vant_act_ctx *ctx, int32_t expect_len, int32_
   m->dm_state = VANT_DATA_MODE_PROMPT;
   // The owner is registered before its connection is asked about: a client that goes from now
   // on finds its session (vant_module_data_mode_client_gone), one that went before is seen here
-  // (the server takes a connection out of its list before it tells the sessions). Otherwise a
-  // session could stay open for nobody, and refuse every other client. A connection number of 0
-  // is no connection: nothing can go.
+  // (the server marks a connection closed before it tells the sessions, and no lookup finds a
+  // closed one, although its record stays in the list until the receive thread removes it).
+  // Otherwise a session could stay open for nobody, and refuse every other client. A connection
+  // number of 0 is no connection: nothing can go.
   set_owner(m, true);
   if (ctx->client_gen != 0 && !vant_ipc_client_alive(ctx->client_fd, ctx->client_gen)) {
     VANT_LOG(VANT_LOG_ERR, "%s: client fd %d gone, data mode not entered\n", m->name, ctx->client_fd);

@@ -139,6 +139,21 @@ int dm_read_db_value(const char *path, const char *table, const char *key,
                   });
 }
 
+bool dm_db_use_rollback_journal(sqlite3 *db, const char *schema)
+{
+  const std::string text = std::string("pragma ") + schema + ".journal_mode=delete";
+  dm_db_stmt st(db, text.c_str());
+  const unsigned char *mode = nullptr;
+  if (st.ok() && sqlite3_step(st.st) == SQLITE_ROW)
+    mode = sqlite3_column_text(st.st, 0);
+  if (mode && strcmp(reinterpret_cast<const char *>(mode), "delete") == 0)
+    return true;
+  const char *path = sqlite3_db_filename(db, schema);
+  VANT_LOG(VANT_LOG_ERR, "%s not put back to the rollback journal: %s\n", path ? path : schema,
+           mode ? reinterpret_cast<const char *>(mode) : sqlite3_errmsg(db));
+  return false;
+}
+
 bool dm_record_exist(sqlite3 *db, const char *table, const char *key)
 {
   if (!db || !dm_sqlite_valid_table_name(table) || !key)
@@ -221,6 +236,8 @@ int dm_write_db_rows(const char *path, const dm_db_row *rows, size_t count)
     VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", conn.errmsg());
     return DM_DB_CANNOT_OPEN;
   }
+  if (!dm_db_use_rollback_journal(conn.db, "main"))
+    return -1;
   // Tables, rows and check values change together or not at all.
   dm_db_txn txn(conn.db);
   if (!txn.open) {

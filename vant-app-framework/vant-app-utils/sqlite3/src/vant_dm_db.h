@@ -57,6 +57,13 @@ int dm_read_db_checked(const char *path, const char *table, const char *key, voi
 int dm_read_db_value(const char *path, const char *table, const char *key,
                      std::vector<unsigned char> *value);
 
+// Puts the file attached to db as schema ("main" or an attached name) in rollback-journal mode
+// (journal_mode=delete) before a write. A file another tool switched to WAL stays WAL for every
+// later connection; it commits on its own, outside the super-journal that makes a transaction over
+// several files all-or-nothing. True when the file is in that mode; false logged, when the mode
+// cannot be changed (another connection has the file open in WAL, or it cannot be written).
+bool dm_db_use_rollback_journal(sqlite3 *db, const char *schema);
+
 // True when the open database's table has a row with the key.
 bool dm_record_exist(sqlite3 *db, const char *table, const char *key);
 // Adds the id and type columns to a table created without them. 0 when both are present. The

@@ -128,6 +128,8 @@ int dm_write_state_rows(const dm_db_row *rows, size_t count, int32_t state)
     VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", conn.errmsg());
     return -1;
   }
+  if (!dm_db_use_rollback_journal(conn.db, "main"))
+    return -1;
   dm_db_txn txn(conn.db);
   if (!txn.open) {
     VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
@@ -200,7 +202,11 @@ int dm_sqlite_check_database(void)
     VANT_LOG(VANT_LOG_DEBUG, "dm_sqlite_check_database suc, no need sync\n");
     return 0;
   }
-  if (row.state != DM_WRITE_BACKUP_BEGUN || row.len <= 0)
+  // Earlier builds wrote the primary, then the backup. At 101 the primary holds the write; at 100
+  // it holds all of it or none (one transaction), and reads already give what it holds. Either way
+  // the backup takes the primary's rows, so that a read after a damaged primary gives what a read
+  // gave before; where the write never reached the primary that changes nothing.
+  if ((row.state != DM_WRITE_PRIMARY_BEGUN && row.state != DM_WRITE_BACKUP_BEGUN) || row.len <= 0)
     return -1;
   std::vector<vant_dm_write_state> items{row};
   if (read_rows(kGroupKey, &items) != 0)

@@ -47,9 +47,10 @@ int dm_put_state_rows(sqlite3 *db, const char *schema, const dm_db_row *rows, si
 // Reads the journal row. 0, or -1 when there is none or the journal cannot be read.
 int dm_read_state_db(vant_dm_write_state *out);
 
-// Start-up repair of an interrupted double write. When the journal says the backup write began
-// (101), the primary's rows of every item it names, if they all pass their check, are copied into
-// the backup in one transaction; the journal stays. 0 nothing to repair (102) or repaired;
+// Start-up repair of a double write an earlier build cut short. When the journal says the primary
+// write (100) or the backup write (101) began, the primary's rows of every item it names, if they
+// all pass their check, are copied into the backup in one transaction; the journal stays. The
+// copies then read alike, as the primary read before. 0 nothing to repair (102) or repaired;
 // negative otherwise (-1 no journal, other state, or an unusable table name; a negative result of
-// a primary read or the backup write).
+// a primary read, -1 when an item has no row there, or of the backup write).
 int dm_sqlite_check_database(void);

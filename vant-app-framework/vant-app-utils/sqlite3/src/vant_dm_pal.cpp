@@ -19,7 +19,7 @@ bool try_backup(int rc)
   return rc == DM_DB_NO_TABLE || rc == DM_DB_CANNOT_OPEN || rc == DM_DB_BAD_CHECK;
 }
 
-// Attaches the file at path to db under schema. True when attached.
+// Attaches the file at path to db under schema. True when attached; false logged.
 bool attach(sqlite3 *db, const char *path, const char *schema)
 {
   const std::string text = std::string("attach database ?1 as ") + schema;
@@ -27,14 +27,17 @@ bool attach(sqlite3 *db, const char *path, const char *schema)
   if (st.ok() && sqlite3_bind_text(st.st, 1, path, -1, SQLITE_STATIC) == SQLITE_OK &&
       sqlite3_step(st.st) == SQLITE_DONE)
     return true;
-  VANT_LOG(VANT_LOG_ERR, "sqlite3_open failed: %s\n", sqlite3_errmsg(db));
+  VANT_LOG(VANT_LOG_ERR, "attach %s failed: %s\n", path, sqlite3_errmsg(db));
   return false;
 }
 
 // Both copies and the journal's record of the write in one transaction. SQLite commits the three
-// files together (through a super-journal beside the primary), so that after a failure, a full
-// partition or a crash they hold all of the write or none of it: nothing is left to undo, which
-// on a full partition could fail in turn.
+// files together through a super-journal beside the primary only while every one of them is in a
+// rollback-journal mode: a file in WAL commits on its own, before or after the others. So each is
+// put back to the rollback journal first (an outside tool may have switched it to WAL), and the
+// write is refused when one cannot be. Then after a failure, a full partition or a crash the three
+// hold all of the write or none of it: nothing is left to undo, which on a full partition could
+// fail in turn.
 int write_copies(const dm_db_row *rows, size_t count)
 {
   dm_db_conn conn(dm_sqlite_primary_path());
@@ -45,9 +48,12 @@ int write_copies(const dm_db_row *rows, size_t count)
   if (!attach(conn.db, dm_sqlite_backup_path(), kBackupSchema) ||
       !attach(conn.db, dm_sqlite_state_path(), kJournalSchema))
     return DM_DB_CANNOT_OPEN;
+  for (const char *schema : {"main", kBackupSchema, kJournalSchema})
+    if (!dm_db_use_rollback_journal(conn.db, schema))
+      return -1;
   dm_db_txn txn(conn.db);
   if (!txn.open) {
-    VANT_LOG(VANT_LOG_ERR, "[%d] create table error, %s\n", __LINE__, conn.errmsg());
+    VANT_LOG(VANT_LOG_ERR, "double write not begun: %s\n", conn.errmsg());
     return -1;
   }
   if (dm_put_db_rows(conn.db, "main", rows, count) != 0 ||

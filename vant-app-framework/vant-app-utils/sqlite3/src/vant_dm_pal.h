@@ -9,10 +9,11 @@
 
 #include "vant_dm_db.h"
 
-// The primary, the backup and the journal (state 102) in one transaction: after a failure, a full
-// partition or a crash the three files hold the write whole or not at all. 0 when it was committed,
-// or when it reads as written although SQLite reported a failure; -1 otherwise, and the three
-// files then hold what they held before.
+// The primary, the backup and the journal (state 102) in one transaction, each file in
+// rollback-journal mode (put back to it when another tool switched it to WAL; the write is refused
+// when that cannot be done): after a failure, a full partition or a crash the three files hold the
+// write whole or not at all. 0 when it was committed, or when it reads as written although SQLite
+// reported a failure; -1 otherwise, and the three files then hold what they held before.
 int dm_pal_write(const char *item_table, int32_t id, const char *item_key, int32_t type,
                  const void *data, int32_t length);
 // The same for several items, the journal naming them all: they read all old or all new. 0, or

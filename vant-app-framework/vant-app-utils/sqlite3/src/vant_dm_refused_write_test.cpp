@@ -21,6 +21,7 @@
 #include "vant_dm_journal.h"
 #include "vant_dm_pal.h"
 #include "vant_dm_test_util.h"
+#include "vant_test_log.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ const Shape kShapes[] = {
     {"setting", {{"d0", "a0", "s0"}}, {{"d1!", "a1!", "s1!"}}},
     {"setting, first write", {{}}, {{"d1!", "a1!", "s1!"}}},
     {"new items beside a stored one", {{"d0"}}, {{"d1!", "a1!", "s1!"}}},
+    // A refused write then reads as written in its first item: only the others tell.
+    {"setting whose first item keeps its value", {{"d0", "a0", "s0"}}, {{"d0", "a1!", "s1!"}}},
 };
 
 // Every table of a file with its rows (triggers aside): what the file holds.
@@ -174,15 +177,14 @@ struct Seen {
   }
 };
 
-std::string new_reads(size_t n)
-{
-  return n > 1 ? "d1! a1! s1! " : "d1! ";
-}
-
 // A write taken: both copies hold its items, the journal names it as done.
-void expect_taken(size_t n)
+void expect_taken(const Values &values)
 {
-  EXPECT_EQ(reads(n), new_reads(n));
+  const size_t n = values.text.size();
+  std::string want;
+  for (const std::string &v : values.text)
+    want += v + " ";
+  EXPECT_EQ(reads(n), want);
   EXPECT_EQ(items_in(kBackup), items_in(kPrimary));
   EXPECT_EQ(query(kState, "select item_key,state from state where key='write_state'"),
             (Rows{{"DIAG", "102"}}));
@@ -207,7 +209,7 @@ TEST_F(DmRefusedWriteTest, EveryFileKeepsWhatItHeldAlsoAfterTheNextStart)
       if (rc == 0 && fault.room >= 0) {
         taken_in_room++;
         fault.remove();
-        expect_taken(n);
+        expect_taken(shape.new_values);
         break;
       }
       EXPECT_EQ(rc, -1);
@@ -221,7 +223,7 @@ TEST_F(DmRefusedWriteTest, EveryFileKeepsWhatItHeldAlsoAfterTheNextStart)
       before.expect_now(n);
 
       ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
-      expect_taken(n);
+      expect_taken(shape.new_values);
     }
     // The rooms tried reach from a write that cannot begin to one that fits.
     EXPECT_GT(refused_for_room, 1) << shape.name;
@@ -422,8 +424,112 @@ TEST_F(DmRefusedWriteTest, ACommitReportedFailedAfterItStoodCountsAsDone)
     vfs->xSetSystemCall(vfs, "unlink", g_real[kUnlink]);
     ASSERT_EQ(g_super_journals_removed, 1);
     EXPECT_EQ(rc, 0);
-    expect_taken(shape.new_values.text.size());
+    expect_taken(shape.new_values);
   }
+}
+
+// An outside tool switched a store file to WAL, which stays so for every later connection
+// (sqlite3 FILE "pragma journal_mode=wal"). The file's journal mode as a new connection finds it.
+void switch_to_wal(const char *path)
+{
+  ASSERT_EQ(query(path, "pragma journal_mode=wal"), Rows{{"wal"}}) << path;
+}
+std::string journal_mode(const char *path)
+{
+  return query(path, "pragma journal_mode")[0][0];
+}
+
+// The backup's own file takes no page from the moment the super-journal of a write of several
+// files is made: the backup fails at the commit.
+bool g_committing;
+int open_noting_commit(const char *path, int flags, int mode)
+{
+  if (file_kind(path) == "config.db-mj")
+    g_committing = true;
+  return reinterpret_cast<int (*)(const char *, int, int)>(g_real[kOpen])(path, flags, mode);
+}
+template <int I, typename R, typename... A>
+R backup_failing_at_commit(A... a)
+{
+  if (g_committing && file_kind(changed_file(a...)) == "configbak.db") {
+    errno = EIO;
+    return -1;
+  }
+  return reinterpret_cast<R (*)(A...)>(g_real[I])(a...);
+}
+
+// A file in WAL commits on its own, not with the others: a backup failing at the commit would
+// leave the copies apart, and beside a WAL primary be answered OK. Each file is put back to the
+// rollback journal, and the three commit together or not at all.
+TEST_F(DmRefusedWriteTest, AFileSwitchedToWalIsPutBackToTheRollbackJournal)
+{
+  const Shape &shape = kShapes[1];
+  const size_t n = shape.new_values.text.size();
+  const std::vector<dm_db_row> rows = shape.new_values.rows();
+  for (const char *wal : {kPrimary, kBackup, kState}) {
+    SCOPED_TRACE(std::string(wal) + " in WAL");
+    prepare(shape, {"none", [](const char *) {}, [] {}});
+    switch_to_wal(wal);
+    const Seen before(n);
+
+    sqlite3_vfs *vfs = sqlite3_vfs_find("unix");
+    const std::pair<int, sqlite3_syscall_ptr> hooks[] = {
+        {kOpen, reinterpret_cast<sqlite3_syscall_ptr>(open_noting_commit)},
+        {kWrite, reinterpret_cast<sqlite3_syscall_ptr>(
+                     backup_failing_at_commit<kWrite, ssize_t, int, const void *, size_t>)},
+        {kPwrite, reinterpret_cast<sqlite3_syscall_ptr>(
+                      backup_failing_at_commit<kPwrite, ssize_t, int, const void *, size_t, off_t>)},
+        {kPwrite64, reinterpret_cast<sqlite3_syscall_ptr>(
+                        backup_failing_at_commit<kPwrite64, ssize_t, int, const void *, size_t, off64_t>)},
+    };
+    for (const auto &hook : hooks) {
+      g_real[hook.first] = vfs->xGetSystemCall(vfs, kCalls[hook.first]);
+      if (g_real[hook.first])
+        vfs->xSetSystemCall(vfs, kCalls[hook.first], hook.second);
+    }
+    g_committing = false;
+    const int rc = dm_pal_write_rows(rows.data(), rows.size());
+    for (const auto &hook : hooks)
+      if (g_real[hook.first])
+        vfs->xSetSystemCall(vfs, kCalls[hook.first], g_real[hook.first]);
+    ASSERT_TRUE(g_committing);
+
+    EXPECT_EQ(rc, -1);
+    before.expect_now(n);
+    for (const char *path : {kPrimary, kBackup, kState})
+      EXPECT_EQ(journal_mode(path), "delete") << path;
+    ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
+    expect_taken(shape.new_values);
+  }
+}
+
+// A file another connection reads in WAL cannot be put back: the write is refused, logged.
+TEST_F(DmRefusedWriteTest, AFileHeldInWalRefusesTheWrite)
+{
+  const Shape &shape = kShapes[1];
+  const size_t n = shape.new_values.text.size();
+  const std::vector<dm_db_row> rows = shape.new_values.rows();
+  prepare(shape, {"none", [](const char *) {}, [] {}});
+  switch_to_wal(kBackup);
+  sqlite3 *tool = nullptr;
+  ASSERT_EQ(sqlite3_open(kBackup, &tool), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(tool, "begin; select count(*) from DEVICE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const Seen before(n);
+  {
+    vant_test_log log;
+    EXPECT_EQ(dm_pal_write_rows(rows.data(), rows.size()), -1);
+    EXPECT_TRUE(log.has("/data/configbak.db not put back to the rollback journal: database is "
+                        "locked\n"))
+        << log.all();
+  }
+  before.expect_now(n);
+  sqlite3_exec(tool, "commit", nullptr, nullptr, nullptr);
+  sqlite3_close(tool);
+
+  ASSERT_EQ(dm_pal_write_rows(rows.data(), rows.size()), 0);
+  expect_taken(shape.new_values);
+  EXPECT_EQ(journal_mode(kBackup), "delete");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +80,23 @@ void repair_damaged_copy(void)
     VANT_LOG(VANT_LOG_ERR, "database %s damaged, restore from %s failed\n", to, from);
 }
 
+// A journal that is no longer a sound database would fail every later write, which attaches it,
+// so that no setting could be changed again: at start it is replaced by a new one, made by the
+// next write. It only records the last write, which the copies hold whole or not at all; the
+// copies stay as they are.
+void replace_damaged_journal(void)
+{
+  const char *journal = dm_sqlite_state_path();
+  if (!damaged(journal))
+    return;
+  // Its own rollback journal would be played into the new file at its first open.
+  const std::string hot = std::string(journal) + "-journal";
+  if ((unlink(journal) == 0 || errno == ENOENT) && (unlink(hot.c_str()) == 0 || errno == ENOENT))
+    VANT_LOG(VANT_LOG_ERR, "journal %s damaged, a new one is started\n", journal);
+  else
+    VANT_LOG(VANT_LOG_ERR, "journal %s damaged, not removed: %s\n", journal, strerror(errno));
+}
+
 // Start of the backend, under the mutex: the version row decides what the files need.
 void check_store(void)
 {
@@ -149,6 +167,7 @@ void sqlite_reg(vant_dm_ops *ops)
   }
   std::lock_guard<std::mutex> lock(dm_sqlite_mutex());
   repair_damaged_copy();
+  replace_damaged_journal();
   check_store();
 }
 

@@ -15,7 +15,8 @@ enum {
 #define DM_SQLITE_VER_TABLE "SQL_VER_TAB"
 #define DM_SQLITE_VER_KEY "SQL_VER_KEY"
 
-// Fills the operation table. The first call of the process also starts the backend: it reads the
+// Fills the operation table. The first call of the process also starts the backend: it restores a
+// copy that is no sound database from the other, replaces such a journal by a new one, reads the
 // version row, writes it on a first start (no version table in either copy) and, when it matches,
 // runs the journal repair.
 void sqlite_reg(vant_dm_ops *ops);

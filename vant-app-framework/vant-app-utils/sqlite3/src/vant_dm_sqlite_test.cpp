@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -130,12 +131,12 @@ TEST_F(DmSqliteTest, StartRepairsTheJournalOnlyWhenTheVersionMatches)
     EXPECT_EQ(query(kState, "select state from state"), Rows{{"101"}}) << c.name;
   }
 
-  // A write that had only begun is left to the primary.
+  // A write an earlier build had only begun, which the primary took: the backup follows it.
   SetUp();
   cut_short_after_primary(DM_SQLITE_VERSION);
   query(kState, "update state set state=100");
   start_backend();
-  EXPECT_EQ(backup_timezone(), Rows{{"old"}});
+  EXPECT_EQ(backup_timezone(), Rows{{"newer"}});
 }
 
 TEST_F(DmSqliteTest, StartLeavesFilesItCannotTrust)
@@ -192,6 +193,54 @@ TEST_F(DmSqliteTest, StartRestoresACopyThatIsNoDatabase)
   std::ofstream(kBackup, std::ios::trunc) << std::string(8192, 'h');
   start_backend();
   EXPECT_EQ(dm_test::read_file(kPrimary), std::string(8192, 'g'));
+}
+
+// A journal that is no database any more fails every write that names it, until the next start
+// replaces it by a new one; the copies keep what they hold.
+TEST_F(DmSqliteTest, StartReplacesAJournalThatIsNoDatabase)
+{
+  const uint32_t version = DM_SQLITE_VERSION;
+  ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+  ASSERT_EQ(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC-8", 5), 0);
+  std::mt19937 random(7);
+  std::string noise(8192, '\0');
+  for (char &c : noise)
+    c = static_cast<char>(random());
+  std::ofstream(kState, std::ios::trunc | std::ios::binary) << noise;
+  const std::string primary = dm_test::read_file(kPrimary), backup = dm_test::read_file(kBackup);
+
+  // Damaged while running: refused, saying why, nothing changed.
+  {
+    vant_test_log log;
+    EXPECT_EQ(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC+1", 5), -1);
+    EXPECT_TRUE(log.has("attach /data/state.db failed: file is not a database\n")) << log.all();
+  }
+  EXPECT_EQ(dm_test::read_file(kPrimary), primary);
+  EXPECT_EQ(dm_test::read_file(kBackup), backup);
+  EXPECT_EQ(dm_test::read_file(kState), noise);
+
+  EXPECT_EQ(dm_test::in_child([] {
+              vant_test_log log;
+              vant_dm_ops ops{};
+              sqlite_reg(&ops);
+              return std::to_string(
+                  log.count("journal /data/state.db damaged, a new one is started\n"));
+            }),
+            "1");
+  EXPECT_TRUE(dm_test::read_file(kState) != noise) << "the damaged journal stayed";
+  EXPECT_EQ(dm_test::read_file(kPrimary), primary);
+  EXPECT_EQ(dm_test::read_file(kBackup), backup);
+
+  // The start after it writes again.
+  EXPECT_EQ(dm_test::in_child([] {
+              vant_dm_ops ops{};
+              sqlite_reg(&ops);
+              return std::to_string(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC+1", 5));
+            }),
+            "0");
+  for (const char *path : {kPrimary, kBackup})
+    EXPECT_EQ(query(path, "select value from DEVICE"), Rows{{"UTC+1"}}) << path;
+  EXPECT_EQ(query(kState, "select item_key,state from state"), (Rows{{"TIMEZONE", "102"}}));
 }
 
 // A crash inside a write is no damage: the copy's own journal puts it back. It is neither replaced

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -352,7 +353,6 @@ TEST_F(DmJournalTest, RepairOnlyCopiesWhatItCanTrust)
     const char *primary_change;
     int want;
   } cases[] = {
-      {"primary begun", "update state set state=100", nullptr, -1},
       {"done", "update state set state=102", nullptr, 0},
       {"no length", "update state set len=0", nullptr, -1},
       {"primary fails its check", nullptr, "update DEVICE set crc=crc+1", -102},
@@ -523,6 +523,63 @@ TEST_F(DmJournalTest, HalfWrittenSettingIsRepairedWhole)
   query(kPrimary, "update DEVICE set crc=crc+1 where key='SYSCMD'");
   EXPECT_EQ(dm_sqlite_check_database(), DM_DB_BAD_CHECK);
   EXPECT_EQ(setting_in(kBackup), setting_rows(old_setting));
+}
+
+// The items of a copy, as rows (none when it has no DEVICE table).
+Rows device_rows(const char *path)
+{
+  if (query(path, "select 1 from sqlite_master where name='DEVICE'").empty())
+    return {};
+  return query(path, "select id,key,type,len,crc,hex(value) from DEVICE order by key");
+}
+
+// Earlier builds took the steps of a double write one after the other: the journal at 100, the
+// primary, the journal at 101, the backup, the journal at 102. Wherever they stopped, the repair
+// of the next start leaves both copies with the same rows, and every item reads as before it.
+TEST_F(DmJournalTest, EveryStopOfAnEarlierBuildEndsWithEqualCopies)
+{
+  const Setting old_setting{{"d0", "a0", "s0"}}, new_setting{{"d1!", "a1!", "s1!"}};
+  struct Shape {
+    const char *name;
+    size_t stored;   // items of old_setting written before (none: no DEVICE table yet)
+    size_t written;  // items of new_setting in the write
+  } shapes[] = {
+      {"one item", 3, 1},
+      {"setting", 3, 3},
+      {"setting, first write", 0, 3},
+      {"new items beside a stored one", 1, 3},
+  };
+  const char *const steps[] = {"journal at 100", "primary written", "journal at 101",
+                               "backup written", "journal at 102"};
+  for (const Shape &shape : shapes) {
+    for (size_t stop = 0; stop < 5; stop++) {
+      SCOPED_TRACE(std::string(shape.name) + ", stopped after " + steps[stop]);
+      SetUp();
+      std::vector<dm_db_row> rows = old_setting.rows();
+      if (shape.stored > 0) {
+        ASSERT_EQ(dm_pal_write_rows(rows.data(), shape.stored), 0);
+      }
+      rows = new_setting.rows();
+      rows.resize(shape.written);
+      const std::function<int()> step[] = {
+          [&] { return dm_write_state_rows(rows.data(), rows.size(), DM_WRITE_PRIMARY_BEGUN); },
+          [&] { return dm_write_db_rows(kPrimary, rows.data(), rows.size()); },
+          [&] { return dm_write_state_rows(rows.data(), rows.size(), DM_WRITE_BACKUP_BEGUN); },
+          [&] { return dm_write_db_rows(kBackup, rows.data(), rows.size()); },
+          [&] { return dm_write_state_rows(rows.data(), rows.size(), DM_WRITE_DONE); },
+      };
+      for (size_t i = 0; i <= stop; i++)
+        ASSERT_EQ(step[i](), 0);
+      std::vector<std::string> before;
+      for (const dm_db_row &row : rows)
+        before.push_back(read_item("DEVICE", row.key));
+
+      dm_sqlite_check_database();
+      EXPECT_EQ(device_rows(kBackup), device_rows(kPrimary));
+      for (size_t i = 0; i < rows.size(); i++)
+        EXPECT_EQ(read_item("DEVICE", rows[i].key), before[i]) << rows[i].key;
+    }
+  }
 }
 
 }  // namespace

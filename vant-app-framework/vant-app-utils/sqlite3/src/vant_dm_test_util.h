@@ -59,12 +59,15 @@ inline std::string read_file(const std::string &path)
 }
 
 // Removes the data manager's files under /data, so that a test starts as on an empty partition:
-// the databases, their rollback journals and the super-journals of writes cut short.
+// the databases, their rollback journals (or the WAL files of a file switched to WAL) and the
+// super-journals of writes cut short.
 inline void clear_data(void)
 {
-  for (const char *f : {"config.db", "configbak.db", "state.db", "DefItems.db", "ExportCSV.csv",
-                        "config.db-journal", "configbak.db-journal", "state.db-journal"})
+  for (const char *f : {"DefItems.db", "ExportCSV.csv"})
     unlink((std::string("/data/") + f).c_str());
+  for (const char *db : {"config.db", "configbak.db", "state.db"})
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+      unlink((std::string("/data/") + db + suffix).c_str());
   if (DIR *d = opendir("/data")) {
     while (const dirent *e = readdir(d))
       if (strncmp(e->d_name, "config.db-mj", 12) == 0)
