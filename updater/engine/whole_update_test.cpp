@@ -587,6 +587,15 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
        "stopped!",
        kListed, false, "10 IMEI\nCAL\n"},
       {"line without an item number, nothing erased", 0, 0, "", kListed, false, "10 IMEI\nCAL\n"},
+      // A number that is not whole, or not of 16 bits, names no item either.
+      {"item number in hex", 0, 1,
+       "[QCN]NV list line(s) without an item number: \"0x14 CAL\". Their items would be erased with no backup, "
+       "update stopped!",
+       kListed, false, "10 IMEI\n0x14 CAL\n"},
+      {"negative item number", 0, 1,
+       "[QCN]NV list line(s) without an item number: \"-65516 CAL\". Their items would be erased with no backup, "
+       "update stopped!",
+       kListed, false, "10 IMEI\n-65516 CAL\n"},
   };
   const std::filesystem::path list = dir_.path() / "pkg" / "NVbackup_modem.txt";
   for (const Case &c : cases) {
