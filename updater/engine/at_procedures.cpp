@@ -1,5 +1,6 @@
 // The questions and orders put to the module on its AT port. Verbs come from the project
 // settings; family codes decide which commands a module takes.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -52,6 +53,39 @@ CStringArray Quoted(const CStringA &answer)
   CStringArray results, quoted, fields, lines;
   GetAtParser()->ParseAtResponse(answer, results, quoted, fields, lines);
   return quoted;
+}
+
+// The module answers the version query with one line that holds the version in double quotes,
+// with no command name in front, then OK. A notice it sends meanwhile ("+CMTI: ...", "SMS DONE"),
+// a value behind a command name and an error's text are no version, nor is a line that the
+// final OK does not follow. The line comes back with its quotes.
+bool IsVersionShape(const CStringA &line)
+{
+  return line.GetLength() > 6 && line.front() == '"' && line.back() == '"' &&
+         line.find('"', 1) == line.size() - 1;
+}
+
+bool ReadVersionLine(const CStringA &answer, CStringA &version)
+{
+  if (answer.Find("ERROR") >= 0)
+    return false;
+  std::vector<CStringA> lines;
+  size_t start = 0;
+  while (start <= answer.size()) {
+    size_t end = answer.find_first_of("\r\n", start);
+    if (end == std::string::npos)
+      end = answer.size();
+    CStringA line = answer.substr(start, end - start);
+    line.Trim();
+    if (!line.IsEmpty())
+      lines.push_back(line);
+    start = end + 1;
+  }
+  auto shaped = std::find_if(lines.begin(), lines.end(), IsVersionShape);
+  if (shaped == lines.end() || std::find(shaped + 1, lines.end(), CStringA("OK")) == lines.end())
+    return false;
+  version = *shaped;
+  return true;
 }
 
 bool LooksReady(const CStringA &answer)
@@ -141,25 +175,12 @@ int ComThread_Process::Get_VER(int kind, CSerialPort &port, CStringA &version)
 int ComThread_Process::Get_VER_WholePk(int kind, CSerialPort &port, CStringW &version)
 {
   version.Empty();
-  CStringA answer;
+  CStringA answer, line;
   Exchange(*this, kind, port, "Get_VER", 2000, 2000, "ATI8\r\n", answer);
-  CStringArray results, quoted, fields, lines;
-  GetAtParser()->ParseAtResponse(answer, results, quoted, fields, lines);
-  // An error's text ("+CME ERROR: ..." keeps what follows its colon) or an answer cut short is
-  // no version: the version line must stand before the final OK.
-  for (const CStringW &r : results)
-    if (r == L"ERROR")
-      return -1;
-  CStringW candidate;
-  for (const CStringW &line : lines) {
-    if (line == L"OK" && !candidate.IsEmpty()) {
-      version = candidate;
-      return 1;
-    }
-    if (candidate.IsEmpty() && line.GetLength() > 6)
-      candidate = line;
-  }
-  return -1;
+  if (!ReadVersionLine(answer, line))
+    return -1;
+  version = CStringAToW(line);
+  return 1;
 }
 
 int ComThread_Process::IsModuleReady(int kind, CSerialPort &port, int limit)
@@ -303,19 +324,11 @@ int GetCurModuleFwInfo(CStringW &version)
   } else {
     CStringW text = CStringAToW(answer);
     text.MakeUpper();
-    int ok = text.Find(L"OK");
-    if (ok < 0) {
+    CStringA line;
+    if (!ReadVersionLine(CStringWToA(text), line)) {
       WriteWholePkLog(kit::Format("[Line:%d][Error] Get Current Module FW Info Fail! Query Error.\n", 3097).c_str());
     } else {
-      CStringW v;
-      for (wchar_t c : text.Left(ok))
-        if (c != L'\r' && c != L'\n')
-          v += c;
-      if (v.Find(L'"') >= 0)
-        v = v.Left(v.ReverseFind(L'"'));
-      if (v.Find(L'"') >= 0)
-        v = v.Mid(v.Find(L'"') + 1);
-      version = v;
+      version = CStringAToW(line.Mid(1, line.GetLength() - 2));  // without its quotes
       WriteWholePkLog(kit::Format("[Line:%d][INFO] Get Current Module FW Info Success, %s.\n", 3091,
                                   CStringWToA(version))
                           .c_str());

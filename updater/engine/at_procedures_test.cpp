@@ -3,6 +3,7 @@
 #include "module_sim.h"
 #include "serial_test_util.h"
 #include "pty_flow_test_util.h"
+#include "text_convert.h"
 #include "update_procedure.h"
 
 namespace {
@@ -56,27 +57,47 @@ TEST_F(ProcedureTest, SerialNumberAndImeiCommandsByFamily)
 TEST_F(ProcedureTest, VersionModelAndVersionChange)
 {
   ScriptPort port;
-  // The version line stands before the final OK; an error's text or an answer cut short is none.
+  // The version is the one line in double quotes with no command name in front, and the final OK
+  // follows it. Notices the module sends meanwhile are passed over; an error's text, a value
+  // behind a command name or an answer cut short is no version.
+  const char *const v = "\"ZR501GLV01A02T01B02\"";
   const struct {
-    const char *answer;
+    std::string answer;
     int result;
     const char *version;
   } answers[] = {
-      {"\"ZR501GLV01A02T01B02\"\r\n\r\nOK\r\n", 1, "\"ZR501GLV01A02T01B02\""},
-      {"ATI8\r\r\n\"ZR501GLV01A02T01B02\"\r\n\r\nOK\r\n", 1, "\"ZR501GLV01A02T01B02\""},  // echoed
+      {std::string(v) + "\r\n\r\nOK\r\n", 1, v},
+      {"ATI8\r\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},  // echoed
+      {"\r\n+CMTI: \"SM\",3\r\n\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},
+      {"\r\n+CREG: 1,\"00C3\",\"0000A1B2\",7\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},
+      {"\r\nSMS DONE\r\n\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},
+      {"\r\n" + std::string(v) + "\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n", 1, v},
+      {"\r\n" + std::string(v) + "\r\n\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n", 1, v},
       {"\r\nOK\r\n", -1, ""},
+      {"\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n", -1, ""},
+      {"\r\n+CMTI: \"ME\",12\r\n\r\nOK\r\n", -1, ""},
+      {"\r\nSMS DONE\r\n\r\nOK\r\n", -1, ""},
+      {"\r\n+CGMR: " + std::string(v) + "\r\n\r\nOK\r\n", -1, ""},
+      {"\r\nZR501GLV01A02T01B02\r\n\r\nOK\r\n", -1, ""},  // not quoted
       {"\r\n+CME ERROR: operation not allowed\r\n", -1, ""},
       {"\r\n+CME ERROR: operation not allowed\r\n\r\nOK\r\n", -1, ""},
       {"\r\nERROR\r\n", -1, ""},
-      {"\r\n\"ZR501GLV01A02T01B02\"\r\n", -1, ""},  // cut short
+      {"\r\n" + std::string(v) + "\r\n", -1, ""},  // cut short
+      {"\r\n" + std::string(v) + "\r\n+CMTI: \"SM\",3\r\n", -1, ""},
+      {"\r\nOK\r\n" + std::string(v) + "\r\n", -1, ""},
   };
   for (const auto &a : answers) {
+    SCOPED_TRACE(a.answer);
     port.next = {a.answer};
     port.written.clear();
     CStringA version = "old";
-    EXPECT_EQ(worker_.Get_VER(1, port, version), a.result) << a.answer;
-    EXPECT_EQ(version, a.version) << a.answer;
+    EXPECT_EQ(worker_.Get_VER(1, port, version), a.result);
+    EXPECT_EQ(version, a.version);
     EXPECT_EQ(port.written, "ATI8\r\n");
+    port.next = {a.answer};  // the whole-package path reads it the same way
+    CStringW wide = L"old";
+    EXPECT_EQ(worker_.Get_VER_WholePk(0, port, wide), a.result);
+    EXPECT_EQ(wide, CStringAToW(a.version));
   }
   port.next = {"\r\nOK\r\n"};
   CStringW wide = L"old";

@@ -64,6 +64,13 @@ bool DlXmlExempt(const CStringW &module) { return module.Find(GetProjectValues()
 
 bool IsFile(const std::wstring &path) { return mfplat::FileExists(path) && !mfplat::IsDirectory(path); }
 
+// The programmer's folder, without its last separator.
+std::wstring PackageFolder(const std::wstring &programmer)
+{
+  size_t sep = programmer.find_last_of(L"\\/");
+  return sep == std::wstring::npos ? L"" : programmer.substr(0, sep);
+}
+
 int Record(CUpdateProcedure &proc, const Outcome &o)
 {
   proc.RecordDownloadResult(o.step, o.needRte, L"", L"", o.result);
@@ -163,12 +170,35 @@ int CUpdateProcedure::CheckPackage(UpdWindow window, const CStringW &programmer,
     return refuse(L"[info] Please select [.mbn] or [.elf] file!\n");
   }
   const CStringA missing = MissingPackageXml(programmer, eraseAll);
-  if (missing.IsEmpty())
+  if (!missing.IsEmpty()) {
+    const std::wstring text = mfplat::AnsiToWide("FW package miss " + missing + ", update stopped!");
+    Status(window, text);
+    Log(text);
+    return refuse(text);
+  }
+  if (g_BackupNv != 1 || !HasNvReserve())
     return 0;
-  const std::wstring text = mfplat::AnsiToWide("FW package miss " + missing + ", update stopped!");
+  // The NV partitions to keep are found in the package's full layout (rawprogram or erase_dl),
+  // also when an upgrade_dl file programs it.
+  const CStringW layoutXml = PickPackageXml(programmer, true).step1;
+  const std::wstring flashXml = PackageFolder(programmer) + L"\\" + std::wstring(layoutXml);
+  if (MatchNvSlots(flashXml) == -1) {
+    Log(L"[info] GenerateReadWriteXML: bak_file_path=" + flashXml + L", m_csSN=" + mfplat::AnsiToWide(m_csSN) +
+        L" \n");
+    Log(L"[error] GenerateReadWriteXML Failed\n");
+    return Record(*this, kBackupFileFail);
+  }
+  // A slot without its partition is in neither file: an erase would take its data for good.
+  const CStringA unmatched = NvSlotsWithoutPartition();
+  if (unmatched.IsEmpty() || !eraseAll)
+    return 0;
+  const std::wstring text = mfplat::AnsiToWide("[error] NV section(s) " + unmatched + " match no partition of " +
+                                               Ansi(layoutXml) +
+                                               ": the erase would take it with no backup, update stopped!");
   Status(window, text);
   Log(text);
-  return refuse(text);
+  ToolText(window, text);
+  return Record(*this, kBackupFileFail);
 }
 
 int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion)
@@ -194,8 +224,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   const std::wstring nvWrite = m_strNvWriteFile.IsEmpty() ? L"Vantrel_NVBak_Write" : std::wstring(m_strNvWriteFile);
   const std::wstring ghostRead = L"Vantrel_Ghost_Read";
 
-  size_t sep = path.find_last_of(L"\\/");
-  const std::wstring packageFolder = sep == std::wstring::npos ? L"" : path.substr(0, sep);
+  const std::wstring packageFolder = PackageFolder(path);
   std::wstring eraseXml = packageFolder + L"\\FHLoaderErase.xml";
   const bool packageErase = mfplat::FileExists(eraseXml);
   if (!packageErase) {
@@ -237,7 +266,8 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   if (!mfplat::FileExists(loader))
     Log(L"[info] BinLoader.exe file not exist!\n");
 
-  // No step is started without its file: the module would be left erased and unprogrammed.
+  // No step is started without its file: the module would be left erased and unprogrammed; nor an
+  // erase that would take an NV slot's data with no backup.
   if (int refused = CheckPackage(window, programmer, eraseAll))
     return refused;
 
@@ -256,18 +286,12 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
       Log(L"[error] GenerateReadWriteXML Failed\n");
       return fail(kBackupFileFail);
     }
-    // A slot without its partition is in neither file: an erase would take its data for good.
+    // Without "Erase all" a slot without its partition keeps its data (the check refused the
+    // erase that would take it).
     const CStringA unmatched = NvSlotsWithoutPartition();
-    if (!unmatched.IsEmpty()) {
-      const std::string what = "NV section(s) " + unmatched + " match no partition of " + Ansi(layoutXml);
-      if (eraseAll) {
-        const std::wstring text =
-            mfplat::AnsiToWide("[error] " + what + ": the erase would take it with no backup, update stopped!");
-        Status(window, text);
-        return toolFail(text.c_str(), kBackupFileFail);
-      }
-      Log(mfplat::AnsiToWide("[info] " + what + ", not backed up.\n"));
-    }
+    if (!unmatched.IsEmpty())
+      Log(mfplat::AnsiToWide("[info] NV section(s) " + unmatched + " match no partition of " + Ansi(layoutXml) +
+                             ", not backed up.\n"));
   }
 
   const std::wstring memory = HasAny(m_strModule, families.emmcFamilies) ? L"--memoryname=emmc" : L"--memoryname=nand";

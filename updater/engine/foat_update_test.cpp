@@ -239,23 +239,35 @@ TEST_F(FoatTest, VersionMustChange)
     const char *after;
     const char *refusal;  // the module's answer to the version query once it is back
     unsigned succeeded;
+    const char *notice = "";  // sent in front of every version answer
+    bool noticeOnceStarted = true;
   } cases[] = {
       {"", "", 0},
       {"zr501glv01a02t01", "", 1},
       {"", "+CME ERROR: operation not allowed", 0},  // an error's text is no new version
+      // A notice beside the version is no version, after the restart or before the transfer.
+      {"", "", 0, "+CMTI: \"SM\",3"},
+      {"", "", 0, "SMS DONE"},
+      {"ZR501GLV01A02T02", "", 1, "+CMTI: \"SM\",3", false},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.after + std::string(c.refusal));
+    SCOPED_TRACE(c.after + std::string(c.refusal) + c.notice);
     sink_.Clear();
     Devices(true);
     Scenario s;
     s.versionAfter = c.after;
     s.ati8Refusal = c.refusal;
     s.ati8RefusedOnceStarted = true;
+    s.ati8Notice = c.notice;
+    s.ati8NoticeOnceStarted = c.noticeOnceStarted;
     Run(s);
     EXPECT_EQ(Messages(WM_UPD_SUCCEED).size(), c.succeeded);
     EXPECT_EQ(Ends(), 1u);
     EXPECT_EQ(*c.refusal != 0, Said("[Foat Info]---> Step 11-2: Retry get version failed, please check module!!!"));
+    if (!*c.refusal) {
+      EXPECT_TRUE(Said("[Foat Info]---> Step 11: Before=[\"ZR501GLV01A02T01\"], After=[\"" +
+                       std::string(*c.after ? c.after : "ZR501GLV01A02T01") + "\"]"));
+    }
   }
 }
 

@@ -35,6 +35,8 @@ struct Scenario {
   bool ati8Late = false;  // leaves ATI8 unanswered until a delta was started
   std::string ati8Refusal;       // answers ATI8 with this line alone, no version and no OK,
   bool ati8RefusedOnceStarted = false;  // from the start, or once a delta was started
+  std::string ati8Notice;               // a notice line sent in front of the ATI8 answer,
+  bool ati8NoticeOnceStarted = false;   // from the start, or once a delta was started
   int deltaStartFails = 0;   // start commands answered ERROR before one is taken
   std::string versionAfter;  // the version once a delta was started (empty: unchanged)
   long long refuseHeader = -1;  // the packet index whose header is answered ERROR
@@ -154,8 +156,12 @@ class ModuleSim {
     std::string arg = eq == std::string::npos ? "" : line.substr(eq + 1);
     if (key == "ATI8" && !s_.ati8Refusal.empty() && (!s_.ati8RefusedOnceStarted || d_.started > 0))
       return "\r\n" + s_.ati8Refusal + "\r\n";
-    if (key == "ATI8")
-      return s_.ati8Late && d_.started == 0 ? "" : Ok(Q(s_.version));
+    if (key == "ATI8" && s_.ati8Late && d_.started == 0)
+      return "";
+    if (key == "ATI8") {
+      const bool notice = !s_.ati8Notice.empty() && (!s_.ati8NoticeOnceStarted || d_.started > 0);
+      return (notice ? "\r\n" + s_.ati8Notice + "\r\n" : "") + Ok(Q(s_.version));
+    }
     if (s_.ati8Only)
       return "";
     if (key == "AT+CGMR?")

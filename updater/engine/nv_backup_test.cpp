@@ -55,23 +55,28 @@ TEST_F(NvBackupTest, ListLines)
 {
   int count = -1;
   std::string longName(80, 'n');
-  // A tab separates as a blank does; a line that does not start with a number names no item.
-  ASSERT_EQ(proc_.GetBackupNvInfos(List("550 IMEI_NV\n\n550  a b\nabc 7\nNoBlank\n-12 x\n 5 lead\n4 " + longName +
-                                        "\r\n550\tNV_UE_IMEI_I\n7\ta b\tc\n \t \n30\n"),
+  // A tab separates as a blank does; a line whose first word is not wholly a number of 16 bits
+  // names no item.
+  ASSERT_EQ(proc_.GetBackupNvInfos(List("550 IMEI_NV\n\n550  a b\nabc 7\nNoBlank\n+12 x\n 5 lead\n4 " + longName +
+                                        "\r\n550\tNV_UE_IMEI_I\n7\ta b\tc\n \t \n30\n0x226 NV_UE_IMEI_I\n"
+                                        "-550 NV_UE_IMEI_I\n550abc x\n65536 x\n99999999999999999999 x\n- x\n"
+                                        "0000065535 max\n-0 zero\n"),
                                    count),
             1);
   struct Want {
     int id;
     std::string name;
-  } want[] = {{550, " IMEI_NV"}, {550, " b"},  {-12, " x"}, {4, " " + longName.substr(0, 62)},
-              {550, "\tNV_UE_IMEI_I"}, {7, "\tc"}, {30, "30"}};
-  ASSERT_EQ(count, 7);
+  } want[] = {{550, " IMEI_NV"}, {550, " b"},  {12, " x"}, {4, " " + longName.substr(0, 62)},
+              {550, "\tNV_UE_IMEI_I"}, {7, "\tc"}, {30, "30"}, {65535, " max"}, {0, " zero"}};
+  ASSERT_EQ(count, 9);
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(proc_.m_nvItems[i].id, want[i].id) << i;
     EXPECT_EQ(std::string(proc_.m_nvItems[i].name), want[i].name) << i;
   }
-  EXPECT_EQ(std::string(proc_.m_nvLinesWithoutNumber), "\"abc 7\", \"NoBlank\", \" 5 lead\"");
-  EXPECT_EQ(Count(WholeLog(), "no item number in this line, skipped"), 3u);
+  EXPECT_EQ(std::string(proc_.m_nvLinesWithoutNumber),
+            "\"abc 7\", \"NoBlank\", \" 5 lead\", \"0x226 NV_UE_IMEI_I\", \"-550 NV_UE_IMEI_I\", \"550abc x\", "
+            "\"65536 x\", \"99999999999999999999 x\", \"- x\"");
+  EXPECT_EQ(Count(WholeLog(), "no item number in this line, skipped"), 9u);
   proc_.m_nvItems[4].backup = NvItem::kFailed;
   EXPECT_EQ(std::string(proc_.NvItemsNotBackedUp(count)), "No.550 NV_UE_IMEI_I");
   proc_.m_nvItems[4].backup = NvItem::kNotTried;

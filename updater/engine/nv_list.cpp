@@ -14,13 +14,19 @@ NvListLine ParseNvListLine(const std::string &line)
     return out;
   const size_t first = line.find_first_of(" \t");
   const std::string word = line.substr(0, first);
+  // An item number goes on the wire as 16 bits: "0x226" read as 0, or "-550" as 64986, would
+  // back up an item nobody listed and leave the meant one to the erase.
   const size_t digit = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
-  if (digit >= word.size() || word[digit] < '0' || word[digit] > '9') {
+  const bool digits = digit < word.size() && word.find_first_not_of("0123456789", digit) == std::string::npos;
+  const size_t significant = word.find_first_not_of('0', digit);  // leading zeros say nothing
+  const size_t length = significant == std::string::npos ? 0 : word.size() - significant;
+  const long id = digits && length <= 5 ? std::strtol(word.c_str(), nullptr, 10) : -1;
+  if (id < 0 || id > 65535) {
     out.kind = NvListLine::kNoNumber;
     return out;
   }
   out.kind = NvListLine::kItem;
-  out.id = static_cast<int>(std::strtol(word.c_str(), nullptr, 10));
+  out.id = static_cast<int>(id);
   const size_t last = line.find_last_of(" \t");
   out.name = last == std::string::npos ? line : line.substr(last);
   return out;

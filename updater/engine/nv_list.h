@@ -12,8 +12,9 @@ struct NvListLine {
   std::string name;  // from the last blank or tab to the end, that separator included
 };
 
-// A blank or a tab separates the number from the name. A line that does not start with a number
-// (a sign and digits) names no item: kNoNumber. A line of blanks and tabs only is kBlank.
+// A blank or a tab separates the number from the name. A line whose first word is not wholly a
+// decimal number (a sign allowed) in 0..65535 names no item: kNoNumber. A line of blanks and tabs
+// only is kBlank.
 NvListLine ParseNvListLine(const std::string &line);
 
 CStringW NvListPath(const CStringW &programmer);

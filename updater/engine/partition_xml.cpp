@@ -187,13 +187,8 @@ int CUpdateProcedure::GenerateReadWriteXMLEx(const CStringW &oldXml)
   return SavePair(read, readPath, program, programPath) ? 1 : -1;
 }
 
-int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const CStringW &serial, int oldXml)
+int CUpdateProcedure::MatchNvSlots(const CStringW &partitionXml)
 {
-  CStringW readName = m_strNvReadFile.IsEmpty() ? CStringW(L"Vantrel_NVBak_Read") : m_strNvReadFile;
-  CStringW writeName = m_strNvWriteFile.IsEmpty() ? CStringW(L"Vantrel_NVBak_Write") : m_strNvWriteFile;
-  const std::wstring readPath = L".\\" + std::wstring(readName) + L".xml";
-  const std::wstring programPath = L".\\" + std::wstring(writeName) + L".xml";
-  mfplat::CreateDirectory(L".\\FBAK");
   if (!mfplat::FileExists(partitionXml)) {
     ShowMessageBox(L"Can't find flash xml file: " + std::wstring(partitionXml));
     return -1;
@@ -208,10 +203,22 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
     ShowMessageBox(L"Can't find xml file root-element !");
     return -1;
   }
-  Log("Get xml info and get match need backup nv section.");
   for (PartitionEntry &e : m_exactEntries)
     e.Clear();  // only this file's partitions count
   ReadPartitions(*this, root, &CUpdateProcedure::MatchExactEntry);
+  return 1;
+}
+
+int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const CStringW &serial, int oldXml)
+{
+  CStringW readName = m_strNvReadFile.IsEmpty() ? CStringW(L"Vantrel_NVBak_Read") : m_strNvReadFile;
+  CStringW writeName = m_strNvWriteFile.IsEmpty() ? CStringW(L"Vantrel_NVBak_Write") : m_strNvWriteFile;
+  const std::wstring readPath = L".\\" + std::wstring(readName) + L".xml";
+  const std::wstring programPath = L".\\" + std::wstring(writeName) + L".xml";
+  mfplat::CreateDirectory(L".\\FBAK");
+  if (MatchNvSlots(partitionXml) == -1)
+    return -1;
+  Log("Get xml info and get match need backup nv section.");
 
   TiXmlDocument read, program;
   NewDocument(read);

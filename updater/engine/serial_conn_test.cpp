@@ -101,6 +101,9 @@ TEST_F(PtyConnTest, FirmwareQuery)
   } cases[] = {
       {"quoted version", [] { mftest::Scenario s; s.version = "zr501glv01a02t01"; return s; }(), 1,
        L"ZR501GLV01A02T01", "[Line:3091][INFO] Get Current Module FW Info Success, ZR501GLV01A02T01."},
+      // A notice the module sends in front of the version is passed over.
+      {"notice in front", [] { mftest::Scenario s; s.ati8Notice = "+CMTI: \"SM\",3"; return s; }(), 1,
+       L"ZR501GLV01A02T01", "[Line:3091][INFO] Get Current Module FW Info Success, ZR501GLV01A02T01."},
       // An answer longer than the buffer is cut and stays a terminated text.
       {"answer overflows", [] { mftest::Scenario s; s.version = std::string(300, 'V'); return s; }(), 0, L"",
        "[Line:3097][Error] Get Current Module FW Info Fail! Query Error."},

@@ -87,9 +87,12 @@ class CUpdateProcedure {
   // from the package's partition XML, the ghost pair from the old layout. 1 saved, -1 otherwise.
   int GenerateReadWriteXML(const CStringW &partitionXml, const CStringW &serial, int oldXml);
   int GenerateReadWriteXMLEx(const CStringW &oldXml);
+  // Matches the NV slots with the partitions of the package's layout file, as the backup pair is
+  // made from them; -1, with its message box, when the file cannot be read.
+  int MatchNvSlots(const CStringW &partitionXml);
   int MatchExactEntry(const PartitionEntry &entry);
   int MatchLikeEntry(const PartitionEntry &entry);
-  // The NV slots that no partition of the last GenerateReadWriteXML matched, as
+  // The NV slots that no partition of the last MatchNvSlots matched, as
   // "NVRESERVE3=fsg, NVRESERVE5=efs2"; empty when each slot has its partition.
   CStringA NvSlotsWithoutPartition() const;
 
@@ -113,9 +116,10 @@ class CUpdateProcedure {
   // What of the picks is missing or no file, as "rawprogram*.xml and patch*.xml"; empty when both
   // are files.
   CStringA MissingPackageXml(const CStringW &programmer, bool eraseAll) const;
-  // Refuses a programmer that is no .mbn or .elf file, or a package without the files the
-  // download would send, before anything reaches the module: the refusal is told and recorded.
-  // 0 when the package can be sent, else the outcome's code.
+  // Refuses a programmer that is no .mbn or .elf file, a package without the files the download
+  // would send, or, when NV partitions are kept, a layout that cannot be read or, with "Erase
+  // all", that has no partition for an NV slot, before anything reaches the module: the refusal
+  // is told and recorded. 0 when the package can be sent, else the outcome's code.
   int CheckPackage(UpdWindow window, const CStringW &programmer, bool eraseAll);
   // The first name in folder holding both parts; name keeps its value when none does.
   static void FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first, const CStringW &second);

@@ -75,6 +75,7 @@ class WholeUpdateTest : public SerialTest {
     ComThread_Process::SetThreadProcedures(nullptr, nullptr);
     sink_.onPost = nullptr;
     g_EraseAll = 0;
+    g_BackupNv = 0;
     g_EnableReset = 1;
     g_CheckFw = 1;
     g_ReconnectDelayMs = 8000;
@@ -659,6 +660,15 @@ TEST_F(WholeUpdateTest, ErasingRunStopsForAnItemInNoBackup)
        "stopped!",
        kListed, false, "10 IMEI\nCAL\n"},
       {"line without an item number, nothing erased", 0, 0, "", kListed, false, "10 IMEI\nCAL\n"},
+      // A number that is not whole, or not of 16 bits, names no item either.
+      {"item number in hex", 0, 1,
+       "[QCN]NV list line(s) without an item number: \"0x14 CAL\". Their items would be erased with no backup, "
+       "update stopped!",
+       kListed, false, "10 IMEI\n0x14 CAL\n"},
+      {"negative item number", 0, 1,
+       "[QCN]NV list line(s) without an item number: \"-65516 CAL\". Their items would be erased with no backup, "
+       "update stopped!",
+       kListed, false, "10 IMEI\n-65516 CAL\n"},
   };
   const std::filesystem::path list = dir_.path() / "pkg" / "NVbackup_modem.txt";
   for (const Case &c : cases) {
@@ -782,6 +792,58 @@ TEST_F(WholeUpdateTest, PackageWithoutProgrammingFilesIsRefused)
         << pick.first;
     std::filesystem::remove(dir_.path() / "pkg" / pick.first);
   }
+}
+
+// With NV partitions kept, a package whose layout has no partition for an NV slot (with "Erase
+// all"), or whose layout cannot be read, is refused before anything reaches the module: no AT
+// command, no NV backup, no switch to the download port.
+TEST_F(WholeUpdateTest, NvSlotWithoutItsPartitionIsRefusedBeforeAnythingIsSent)
+{
+  struct Case {
+    const char *name;
+    const wchar_t *port;
+    int eraseAll;
+    bool layout;  // the package has its full layout, else an upgrade_dl file programs it
+    std::string text;
+  };
+  const std::string unmatched =
+      "[error] NV section(s) NVRESERVE1=modemst1 match no partition of rawprogram0.xml: the erase would take it with "
+      "no backup, update stopped!";
+  const Case cases[] = {
+      {"AT port", kAtPort, 1, true, unmatched},
+      {"diagnostics port", kDiagPort, 1, true, unmatched},
+      {"layout that cannot be read", kAtPort, 0, false, "[error] GenerateReadWriteXML Failed\n"},
+  };
+  Scenario s;
+  s.sn = "SN0042";
+  s.imei = "861234567890123";
+  PtyModule module(dir_.path(), 7, s);
+  DiagSim diag(dir_.path(), 3);
+  diag.SetItems({{10, "imei-data"}});
+  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n");
+  clock_.settled = [&] { return module.Idle() && diag.Idle(); };
+  world_.before = kAtDev + kDiagDev + kQdlDev;
+  g_BackupNv = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("NVFASTFLASH=1\nNVMETHOD=3\nNVRESERVE1=modemst1\n");
+    g_EraseAll = c.eraseAll;
+    std::filesystem::remove(dir_.path() / "pkg" / "rawprogram0.xml");
+    std::filesystem::remove(dir_.path() / "pkg" / "upgrade_dl0.xml");
+    WriteBytes(dir_.path() / "pkg" / (c.layout ? "rawprogram0.xml" : "upgrade_dl0.xml"), "<data/>");
+    const FailedRun run = RunFailingOverASuccess(c.port);
+    EXPECT_EQ(1u, Count(run.log, c.text));
+    EXPECT_EQ(c.layout, Has(Statuses(), c.text));
+    EXPECT_EQ(c.layout ? 0u : 1u, run.boxes.size());  // the layout that cannot be read is named in a box
+    EXPECT_NE(std::string::npos, Recorded().find("Step=2\n"));
+    EXPECT_NE(std::string::npos, Recorded().find("NeedRte=BackupFile_CreateFail\n"));
+    EXPECT_TRUE(module.sim().Lines().empty());
+    EXPECT_FALSE(diag.Switched());
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "NVBAK"));
+  }
+  clock_.settled = nullptr;
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "ProtocolServer.exe").empty());
+  EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
 }
 
 // An erase-all run from a port that backs no NV item up says so before anything is sent, when the
