@@ -6,6 +6,7 @@
 #include "vant_act.h"
 #include "vant_act_registry.h"
 #include "vant_app_gnss.h"
+#include "vant_dm_unattended.h"
 #include "vant_gnss_internal.h"
 #include "vant_gnss_nmea.h"
 #include "vant_gnss_pal.h"
@@ -127,6 +128,7 @@ void load_settings()
 
 void vant_gnss_self_init(void)
 {
+  vant_dm_unattended_scope unattended;  // the first-run flags: written later when refused now
   vant_dm_handle *h = vant_dm_ops_new(VANT_DM_KIND_SQLITE);
   if (h) {
     g_gnss_dm = *h;
