@@ -118,14 +118,17 @@ class StoreTest : public DaemonTest {
     store_refusal::take_room_back("/data");
     start();
     connect();
+    ASSERT_TRUE(wait_until(first_items_stored)) << "the services' first items were not stored";
+  }
+  // True once the backup copy holds every first item of the services.
+  static bool first_items_stored()
+  {
     auto rows = [](const char *table, const char *keys) {
       const std::string text = store_rows(kStoreBackup, table, std::string("key in (") + keys + ")");
       return std::count(text.begin(), text.end(), '\n');
     };
-    ASSERT_TRUE(wait_until([&] {
-      return rows("DEVICE", "'TIMEZONE','NTP_CFG','SYSCMD_RESTART'") == 3 &&
-             rows("GNSS", "'DATA_SUPL_VER_ID','DATA_INIT_FLAG'") == 2;
-    })) << "the services' first items were not stored";
+    return rows("DEVICE", "'TIMEZONE','NTP_CFG','SYSCMD_RESTART'") == 3 &&
+           rows("GNSS", "'DATA_SUPL_VER_ID','DATA_INIT_FLAG'") == 2;
   }
 };
 

@@ -13,6 +13,7 @@
 #include "vant_device_restart.h"
 #include "vant_device_switch.h"
 #include "vant_device_time.h"
+#include "vant_dm_unattended.h"
 #include "vant_ind.h"
 #include "vant_log.h"
 #include "vant_shell.h"
@@ -137,6 +138,7 @@ void init_timezone(void)
 
 int self_init(void)
 {
+  vant_dm_unattended_scope unattended;  // the first items: written later when refused now
   if (vant_device_pal_init() != 0)
     VANT_LOG(VANT_LOG_ERR, "Init device error\n");
   if (vant_device_pal_event_register(vant_device_msg_process, 0) != 0)

@@ -7,6 +7,7 @@
 #include "vant_act.h"
 #include "vant_act_registry.h"
 #include "vant_app_gnss.h"
+#include "vant_dm_unattended.h"
 #include "vant_gnss_internal.h"
 #include "vant_gnss_nmea.h"
 #include "vant_gnss_pal.h"
@@ -152,6 +153,7 @@ void first_run()
 
 void vant_gnss_self_init(void)
 {
+  vant_dm_unattended_scope unattended;  // the first-run flags: written later when refused now
   vant_dm_handle *h = vant_dm_ops_new(VANT_DM_KIND_SQLITE);
   if (h) {
     g_gnss_dm = *h;

@@ -112,7 +112,53 @@ void log_refused(const vant_dm_item_value *items, size_t count, int rc)
   VANT_LOG(VANT_LOG_ERR, "store refused %d: %s\n", rc, names.c_str());
 }
 
+// Stores items none of which holds its bytes yet (one through write, several through
+// write_items), then caches them; after a factory clean only caches them. With the write lock
+// held. 0, or the store's result.
+int store(const vant_dm_handle *handle, const vant_dm_item_value *items, size_t count)
+{
+  if (!g_factory_clean.load()) {
+    int rc;
+    if (count == 1) {
+      VANT_CHECK_ALLOC(handle->ops.write);
+      rc = handle->ops.write(items[0].id, items[0].loc, items[0].data, items[0].length);
+    } else {
+      VANT_CHECK_ALLOC(handle->ops.write_items);
+      rc = handle->ops.write_items(items, static_cast<int32_t>(count));
+    }
+    if (rc != 0) {
+      log_refused(items, count, rc);
+      vant_dm_keep_refused(handle, items, count);
+      return rc;
+    }
+  }
+  vant_dm_forget_kept(items, count);
+  for (size_t i = 0; i < count; i++) {
+    int32_t length = items[i].length;
+    vant_dm_add_item_to_mem(static_cast<int32_t>(items[i].id), items[i].data, &length);
+  }
+  return 0;
+}
+
+// vant_dm_write of an item of a registered row, with the write lock held.
+int write_locked(const vant_dm_handle *handle, const vant_dm_item_value &item)
+{
+  if (holds(handle, item.id, item.data, item.length)) {
+    VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
+    vant_dm_forget_kept(&item, 1);
+    return 0;
+  }
+  VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", item.loc->item_table, item.loc->item_key);
+  return store(handle, &item, 1);
+}
+
 }  // namespace
+
+std::mutex &vant_dm_write_lock(void)
+{
+  static std::mutex lock;
+  return lock;
+}
 
 bool vant_dm_factory_cleaned(void)
 {
@@ -251,22 +297,8 @@ int vant_dm_write(const vant_dm_handle *handle, vant_dm_item_id id, const void *
   vant_dm_def_item *row = looked_up(id);
   if (!row)
     return -3;
-  if (holds(handle, id, data, length)) {
-    VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
-    return 0;
-  }
-  VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", row->loc.item_table, row->loc.item_key);
-  if (!g_factory_clean.load()) {
-    VANT_CHECK_ALLOC(handle->ops.write);
-    int rc = handle->ops.write(id, &row->loc, data, length);
-    if (rc != 0) {
-      const vant_dm_item_value item = {id, &row->loc, data, length};
-      log_refused(&item, 1, rc);
-      return rc;
-    }
-  }
-  vant_dm_add_item_to_mem(static_cast<int32_t>(id), data, &length);
-  return 0;
+  std::lock_guard<std::mutex> lock(vant_dm_write_lock());
+  return write_locked(handle, {id, &row->loc, data, length});
 }
 
 int vant_dm_write_items(const vant_dm_handle *handle, const vant_dm_write_item *items,
@@ -277,7 +309,7 @@ int vant_dm_write_items(const vant_dm_handle *handle, const vant_dm_write_item *
     return -3;
   }
   // Every item is checked before any is written.
-  std::vector<vant_dm_item_value> changed;
+  std::vector<vant_dm_item_value> all;
   for (int32_t i = 0; i < count; i++) {
     const vant_dm_write_item &item = items[i];
     if (!item.data || item.length <= 0) {
@@ -287,30 +319,25 @@ int vant_dm_write_items(const vant_dm_handle *handle, const vant_dm_write_item *
     vant_dm_def_item *row = looked_up(item.id);
     if (!row)
       return -3;
-    if (!holds(handle, item.id, item.data, item.length))
-      changed.push_back({item.id, &row->loc, item.data, item.length});
+    all.push_back({item.id, &row->loc, item.data, item.length});
+  }
+  std::lock_guard<std::mutex> lock(vant_dm_write_lock());
+  std::vector<vant_dm_item_value> changed;
+  for (const vant_dm_item_value &item : all) {
+    if (holds(handle, item.id, item.data, item.length))
+      vant_dm_forget_kept(&item, 1);
+    else
+      changed.push_back(item);
   }
   if (changed.empty()) {
     VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
     return 0;
   }
   if (changed.size() == 1)
-    return vant_dm_write(handle, changed[0].id, changed[0].data, changed[0].length);
+    return write_locked(handle, changed[0]);
   for (const vant_dm_item_value &item : changed)
     VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", item.loc->item_table, item.loc->item_key);
-  if (!g_factory_clean.load()) {
-    VANT_CHECK_ALLOC(handle->ops.write_items);
-    int rc = handle->ops.write_items(changed.data(), static_cast<int32_t>(changed.size()));
-    if (rc != 0) {
-      log_refused(changed.data(), changed.size(), rc);
-      return rc;
-    }
-  }
-  for (const vant_dm_item_value &item : changed) {
-    int32_t length = item.length;
-    vant_dm_add_item_to_mem(static_cast<int32_t>(item.id), item.data, &length);
-  }
-  return 0;
+  return store(handle, changed.data(), changed.size());
 }
 
 int vant_dm_clean_database(const vant_dm_handle *handle, int backup)

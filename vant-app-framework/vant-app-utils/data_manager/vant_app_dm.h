@@ -37,7 +37,8 @@ int vant_dm_reg_def_items(vant_dm_def_item *rows);
 int vant_dm_read(const vant_dm_handle *handle, vant_dm_item_id id, void *buffer, int32_t size);
 // 0 written, or skipped because the item already holds exactly these bytes, or (after a factory
 // clean) kept in the cache only; -3 bad argument or unregistered id; the backend's negative result
-// when the store refuses (the cache is then left as it was).
+// when the store refuses (the cache is then left as it was; an unattended write is also kept to be
+// written again, see vant_dm_unattended.h).
 int vant_dm_write(const vant_dm_handle *handle, vant_dm_item_id id, const void *data,
                   int32_t length);
 // One item of vant_dm_write_items.

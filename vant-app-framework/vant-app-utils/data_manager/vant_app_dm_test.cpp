@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "store_refusal.h"
 #include "vant_app_dm.h"
@@ -18,7 +20,9 @@
 #include "vant_dm_journal.h"
 #include "vant_dm_setting.h"
 #include "vant_dm_test_util.h"
+#include "vant_dm_unattended.h"
 #include "vant_test_log.h"
+#include "vant_timer.h"
 
 namespace {
 
@@ -480,6 +484,38 @@ TEST_F(DmFrontTest, ASettingRefusedPartWayReadsWhollyOld)
             }),
             "02000000 03000000 old 0");
   EXPECT_EQ(start_and(setting), "04000000 05000000 new");
+}
+
+// Writes no client waits for that the store refuses are written once it takes them again, unless
+// the item got a newer value meanwhile; a refused write outside an unattended scope stays refused.
+TEST_F(DmFrontTest, AnUnattendedWriteTheStoreRefusedIsWrittenLater)
+{
+  EXPECT_EQ(start_and([](vant_dm_handle *h) {
+              vant_timer_init();
+              std::ostringstream s;
+              s << wr(h, 0x2000a, "\x02") << " ";  // the table, for the refusal's triggers
+              query(kPrimary, store_refusal::refuse_when_sql(
+                                  "DEVICE", "new.key in ('DST','LOG_LVL') or "
+                                            "(new.key='TIMEZONE' and new.value=X'5554432B31')"));
+              s << wr32(h, 0x20007, 3) << " ";
+              {
+                vant_dm_unattended_scope unattended;
+                // Kept in this order and written again in it: DST, the last, shows a round done.
+                s << wr(h, 0x20004, "UTC+1") << " " << wr32(h, 0x20005, 5) << " ";
+              }
+              s << wr(h, 0x20004, "UTC+3") << " ";
+              query(kPrimary, store_refusal::kAcceptAllSql);
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+              while (rd(h, 0x20005) != "05000000" && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              s << "| " << rd(h, 0x20005) << " " << rd(h, 0x20007) << " " << rd(h, 0x20004);
+              return s.str();
+            }),
+            "0 -1 -1 -1 0 | 05000000 01000000 UTC+3");
+  for (const char *path : {kPrimary, kBackup})
+    EXPECT_EQ(query(path, "select key,hex(value) from DEVICE order by key"),
+              (Rows{{"DST", "05000000"}, {"FLAG", "02"}, {"TIMEZONE", "5554432B33"}}))
+        << path;
 }
 
 TEST_F(DmFrontTest, DefaultsComeFromAMatchingDefaultItemDatabase)

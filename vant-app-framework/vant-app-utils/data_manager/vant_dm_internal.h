@@ -1,8 +1,10 @@
 // What the parts of the data-manager front end share among themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "vant_dm_types.h"
@@ -29,3 +31,14 @@ int vant_dm_deliver(const std::vector<unsigned char> &value, void *buffer, int32
 // is known. read's result; value holds the bytes delivered.
 int vant_dm_read_whole(const std::function<int(void *, int32_t)> &read,
                        std::vector<unsigned char> *value);
+
+// Held by every store write of the front end and by the writes of kept items, so that a kept value
+// written again cannot land over a newer one.
+std::mutex &vant_dm_write_lock(void);
+// With the write lock held. Inside a vant_dm_unattended_scope: the items of a write the store
+// refused are kept to be written again (in place of what was kept of them). Elsewhere nothing.
+void vant_dm_keep_refused(const vant_dm_handle *handle, const vant_dm_item_value *items,
+                          size_t count);
+// With the write lock held: the items have a newer value, stored or already held; what was kept of
+// them is dropped.
+void vant_dm_forget_kept(const vant_dm_item_value *items, size_t count);

@@ -1,0 +1,43 @@
+// The services' first items at start (the device module's time settings and restart timer, the
+// positioning module's first-run flags) when the store refuses them: another process holds its
+// lock longer than the daemon waits for it, or a copy refuses the row.
+#include <sqlite3.h>
+
+#include "store_fault.h"
+
+namespace e2e {
+namespace {
+
+class FirstItemsTest : public StoreTest {};
+
+// At start the store refuses the device module's first item, a reader holding the backup copy's
+// lock past the store's busy wait, and the positioning module's first-run flag, the copy refusing
+// its row. Once the refusals end the daemon writes them after all, within the same run.
+TEST_F(FirstItemsTest, FirstItemsRefusedAtStartAreStoredOnceTheStoreTakesThem)
+{
+  ASSERT_EQ(system("rm -f /data/*.db*"), 0);
+  refuse_item("GNSS", "DATA_INIT_FLAG", kStoreBackup);
+  sqlite3 *reader = nullptr;
+  ASSERT_EQ(sqlite3_open(kStoreBackup, &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "begin; select count(*) from sqlite_master", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  // Let go as soon as the time zone was refused: the start waits for the store as well.
+  launch();
+  const bool locked_out = log_shows("store refused -1: DEVICE TIMEZONE\n", kStartLimitMs);
+  sqlite3_exec(reader, "commit", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  ASSERT_TRUE(locked_out) << "the reader's lock did not refuse the time zone";
+  ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; },
+                         kStartLimitMs));
+  connect();
+  ASSERT_TRUE(log_shows("store refused -1: GNSS DATA_INIT_FLAG\n"));
+  accept_all_items(kStoreBackup);
+
+  EXPECT_TRUE(wait_until(first_items_stored)) << "the first items were not stored";
+  EXPECT_EQ(store_rows(kStorePrimary, "DEVICE"), store_rows(kStoreBackup, "DEVICE"));
+  EXPECT_EQ(store_rows(kStorePrimary, "GNSS"), store_rows(kStoreBackup, "GNSS"));
+}
+
+}  // namespace
+}  // namespace e2e
