@@ -31,7 +31,7 @@ TEST_F(FirstItemsTest, FirstItemsRefusedAtStartAreStoredOnceTheStoreTakesThem)
   ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; },
                          kStartLimitMs));
   connect();
-  ASSERT_TRUE(log_shows("store refused -1: GNSS DATA_INIT_FLAG\n"));
+  ASSERT_TRUE(log_shows("GNSS first run's flag not stored yet"));
   accept_all_items(kStoreBackup);
 
   EXPECT_TRUE(wait_until(first_items_stored)) << "the first items were not stored";

@@ -574,9 +574,9 @@ TEST_F(GnssSettingTest, ASettingThatFailsChangesNothing)
   }
 }
 
-// The first run's modem items and its flag go together: while the store refuses the flag, the
-// modem gets nothing, and the next start runs it again.
-TEST_F(GnssE2eTest, AFirstRunTheStoreRefusesIsRunAgainAtTheNextStart)
+// The first run writes its modem items, then stores its flag: while the store refuses the flag
+// the modem has the items, and the flag is stored once the store takes it, within the same run.
+TEST_F(GnssE2eTest, AFirstRunTheStoreRefusesIsStoredOnceTheStoreTakesIt)
 {
   start_on_fresh_store();
   stop(SIGTERM);
@@ -585,16 +585,15 @@ TEST_F(GnssE2eTest, AFirstRunTheStoreRefusesIsRunAgainAtTheNextStart)
     ASSERT_EQ(store_sql("delete from GNSS where key='DATA_INIT_FLAG'", copy), SQLITE_OK);
   refuse_item("GNSS", "DATA_INIT_FLAG", kStoreBackup);
   start_gnss();
-  EXPECT_EQ(nv_hex(R"("id":4703)"), "");
-  EXPECT_EQ(nv_hex(R"("id":6792)"), "");
-  EXPECT_EQ(store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'"), "");
-  stop(SIGTERM);
-
-  accept_all_items(kStoreBackup);
-  start_gnss();
   EXPECT_EQ(nv_hex(R"("id":4703)"), hex_of("supl.google.com:7276"));
   EXPECT_EQ(nv_hex(R"("id":6792)"), "000002");
-  EXPECT_EQ(store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'"), "DATA_INIT_FLAG=01000000\n");
+  EXPECT_EQ(store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'"), "");
+
+  accept_all_items(kStoreBackup);
+  EXPECT_TRUE(wait_until([] {
+    return store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'") == "DATA_INIT_FLAG=01000000\n";
+  }));
+  EXPECT_EQ(store_rows(kStorePrimary, "GNSS"), store_rows(kStoreBackup, "GNSS"));
 }
 
 }  // namespace

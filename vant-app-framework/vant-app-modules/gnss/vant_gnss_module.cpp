@@ -125,28 +125,30 @@ void load_settings()
     vant_gnss_pal_set_master_client_key(key);
 }
 
-// The first run's items are stored together with the flag that says it is done, then its modem
-// items are written, each whatever became of the others. Until all of them are taken the flag
-// stays clear, and the next start runs it again.
+// The first run writes its modem items, then stores them with the flag that says it is done. A
+// modem item refused leaves the flag clear, and the next start runs it again (the items are the
+// defaults: writing them twice does no harm). A store that refuses them while the modem took them
+// only delays the flag: the write is kept and stored later, as the start's other first items.
 void first_run()
 {
   char server[VANT_GNSS_SERVER_TEXT_MAX + 1];
   snprintf(server, sizeof server, "%s:%d", g_gnss_config.agps_host, int(g_gnss_config.agps_port));
   const int32_t version = g_gnss_config.supl_ver_id;
+  bool failed = vant_gnss_write_agps_server_nv(server) != 0;
+  failed = vant_gnss_write_supl_cert_ctrl(g_gnss_config.supl_cert_ctrl) != 0 || failed;
+  failed = vant_gnss_write_supl_version_nv(version) != 0 || failed;
+  if (failed) {
+    VANT_LOG(VANT_LOG_ERR, "GNSS first run not done: again at the next start\n");
+    return;
+  }
   const int32_t done = 1;
   const vant_dm_write_item items[] = {
       {GNSS_DATA_AGPS_ADDR_AND_PORT_ID, server, int32_t(strlen(server))},
       {GNSS_DATA_SUPL_VER_ID, &version, sizeof version},
       {GNSS_DATA_INIT_FLAG_ID, &done, sizeof done},
   };
-  int rc = vant_gnss_store_setting(items, 3, [&] {
-    bool failed = vant_gnss_write_agps_server_nv(server) != 0;
-    failed = vant_gnss_write_supl_cert_ctrl(g_gnss_config.supl_cert_ctrl) != 0 || failed;
-    failed = vant_gnss_write_supl_version_nv(version) != 0 || failed;
-    return failed ? -1 : 0;
-  });
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "GNSS first run not done: again at the next start\n");
+  if (vant_dm_write_items(&g_gnss_dm, items, 3) != 0)
+    VANT_LOG(VANT_LOG_ERR, "GNSS first run's flag not stored yet\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "vant_act.h"
 #include "vant_act_registry.h"
 #include "vant_app_misc.h"
+#include "vant_dm_unattended.h"
 #include "vant_ind.h"
 #include "vant_log.h"
 #include "vant_m2m_pal.h"
@@ -89,7 +90,14 @@ int vant_app_misc_msg_handle(ind_data *ind)
     VANT_LOG(VANT_LOG_ERR, "UNKHOW nv change type is %d.\n", rep->change_type);
     return 0;
   }
-  vant_misc_nv_backup_store(ind->data, kReportSize);
+  // The modem does not send it again: a report the store refuses is kept and stored later,
+  // unless a newer one comes first.
+  vant_dm_unattended_scope unattended;
+  int rc = vant_dm_write(&g_misc_dm, MISC_DATA_SIMLOCK_INFO_ID, ind->data, ind->size);
+  if (rc != 0)
+    VANT_LOG(VANT_LOG_ERR, "write simlock info faild:%d\n", rc);
+  else
+    VANT_LOG(VANT_LOG_DEBUG, "nv change report stored\n");
   return 0;
 }
 

@@ -501,7 +501,12 @@ TEST_F(DmFrontTest, AnUnattendedWriteTheStoreRefusedIsWrittenLater)
               {
                 vant_dm_unattended_scope unattended;
                 // Kept in this order and written again in it: DST, the last, shows a round done.
-                s << wr(h, 0x20004, "UTC+1") << " " << wr32(h, 0x20005, 5) << " ";
+                s << wr(h, 0x20004, "UTC+1") << " ";
+                // A setting is never stored later without the act that puts it in effect.
+                const int32_t level = 4;
+                const vant_dm_write_item setting[] = {{0x20007, &level, 4}};
+                s << vant_dm_write_setting(h, setting, 1, [] { return 0; }) << " ";
+                s << wr32(h, 0x20005, 5) << " ";
               }
               s << wr(h, 0x20004, "UTC+3") << " ";
               query(kPrimary, store_refusal::kAcceptAllSql);
@@ -511,7 +516,7 @@ TEST_F(DmFrontTest, AnUnattendedWriteTheStoreRefusedIsWrittenLater)
               s << "| " << rd(h, 0x20005) << " " << rd(h, 0x20007) << " " << rd(h, 0x20004);
               return s.str();
             }),
-            "0 -1 -1 -1 0 | 05000000 01000000 UTC+3");
+            "0 -1 -1 -1 -1 0 | 05000000 01000000 UTC+3");
   for (const char *path : {kPrimary, kBackup})
     EXPECT_EQ(query(path, "select key,hex(value) from DEVICE order by key"),
               (Rows{{"DST", "05000000"}, {"FLAG", "02"}, {"TIMEZONE", "5554432B33"}}))

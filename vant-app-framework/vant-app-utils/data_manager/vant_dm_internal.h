@@ -42,3 +42,16 @@ void vant_dm_keep_refused(const vant_dm_handle *handle, const vant_dm_item_value
 // With the write lock held: the items have a newer value, stored or already held; what was kept of
 // them is dropped.
 void vant_dm_forget_kept(const vant_dm_item_value *items, size_t count);
+// While one lives, the writes of its thread are not kept, inside a vant_dm_unattended_scope too: a
+// setting's items go with the act that puts them in effect, and stored alone later they would
+// not be in effect.
+class vant_dm_attended_scope {
+ public:
+  vant_dm_attended_scope();
+  ~vant_dm_attended_scope();
+  vant_dm_attended_scope(const vant_dm_attended_scope &) = delete;
+  vant_dm_attended_scope &operator=(const vant_dm_attended_scope &) = delete;
+
+ private:
+  int outer_;
+};

@@ -58,6 +58,7 @@ int vant_dm_write_setting(const vant_dm_handle *handle, const vant_dm_write_item
     VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
     return -3;
   }
+  vant_dm_attended_scope attended;  // refused or put back, never written later on its own
   std::vector<earlier_value> earlier;
   if (count > 0) {
     earlier = values_now(handle, items, count);

@@ -14,6 +14,7 @@
 // The items are stored first (all of them or none, as vant_dm_write_items), and apply runs only
 // once the store took them. When apply fails it must leave what it touched as it found it; the
 // items' earlier values are then written back, so that the next start applies what is in effect.
+// A refused setting is not kept to be written later, inside a vant_dm_unattended_scope too.
 #pragma once
 
 #include <cstdint>

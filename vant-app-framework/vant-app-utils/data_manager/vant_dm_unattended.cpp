@@ -103,6 +103,16 @@ vant_dm_unattended_scope::~vant_dm_unattended_scope()
   g_depth--;
 }
 
+vant_dm_attended_scope::vant_dm_attended_scope() : outer_(g_depth)
+{
+  g_depth = 0;
+}
+
+vant_dm_attended_scope::~vant_dm_attended_scope()
+{
+  g_depth = outer_;
+}
+
 void vant_dm_keep_refused(const vant_dm_handle *handle, const vant_dm_item_value *items,
                           size_t count)
 {
