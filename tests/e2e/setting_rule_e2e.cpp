@@ -386,12 +386,19 @@ TEST_P(SettingRuleTest, ARefusedSettingChangesNothingATakenOneIsStoredAndInEffec
   }
 }
 
+// The kinds of refusal, split in two halves (VANT_SETTING_RULE_HALF 0 or 1) run by two programs,
+// so that each stays short on a busy machine.
 std::vector<const store_refusal_way *> refusal_kinds()
 {
   std::vector<const store_refusal_way *> kinds;
   for (const store_refusal_way &r : kStoreRefusals)
     kinds.push_back(&r);
   kinds.push_back(&kFirstWriteRefusal);
+  const size_t half = (kinds.size() + 1) / 2;
+  if (VANT_SETTING_RULE_HALF == 0)
+    kinds.resize(half);
+  else
+    kinds.erase(kinds.begin(), kinds.begin() + half);
   return kinds;
 }
 
