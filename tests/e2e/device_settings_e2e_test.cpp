@@ -171,7 +171,7 @@ TEST_F(DeviceSettingsTest, ASettingTheStoreRefusesPartWayStaysWhole)
   for (const Case &c : cases) {
     EXPECT_EQ(at(c.before), kOk) << c.before;
     refuse_item("DEVICE", c.refused_key);
-    at(c.after);  // +DISK= does not report a failed save
+    EXPECT_EQ(at(c.after), kError) << c.after;
     accept_all_items();
     restart();
     EXPECT_EQ(at(c.query), ok(c.answer)) << c.after;

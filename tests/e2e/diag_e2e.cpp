@@ -130,6 +130,9 @@ TEST_F(DiagTest, LogCaptureStartsRestartsAndStops)
 
   ASSERT_EQ(at("AT+TDIAGLOG=\"/data/logs/\",\"vant\",0,3,7,1,0,0,1"), kOk);
   EXPECT_EQ(at("AT+TDIAGLOG?"), "\r\n+TDIAGLOG: \"/data/logs/\",\"vant\",0,3,7,1,0,0,1\r\n\r\nOK\r\n");
+  // A request refused for its keyword keeps the path too.
+  EXPECT_EQ(at("AT+TDIAGLOG=\"/data/other\",\"" + std::string(65, 'k') + "\",0,3,0,1,0,0,1"), kError);
+  EXPECT_EQ(at("AT+TDIAGLOG?"), "\r\n+TDIAGLOG: \"/data/logs/\",\"vant\",0,3,7,1,0,0,1\r\n\r\nOK\r\n");
   ASSERT_TRUE(wait_until([] { return files("/data/logs/aplog/APLog_*/early_system.log").size() == 1; }));
   EXPECT_EQ(files("/data/logs/aplog/APLog_*/system_ALL_vant.log").size(), 1u);
   EXPECT_EQ(files("/data/logs/kmsg/kmsg_*/dmesg.log").size(), 1u);

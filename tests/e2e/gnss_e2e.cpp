@@ -16,6 +16,7 @@
 #include <json-c/json.h>
 
 #include "daemon_fixture.h"
+#include "store_fault.h"
 #include "vant_client_test_util.h"
 
 namespace e2e {
@@ -161,11 +162,11 @@ class NmeaReader {
   int fd_ = -1;
 };
 
-class GnssE2eTest : public DaemonTest {
+class GnssE2eTest : public StoreTest {
  protected:
   void TearDown() override
   {
-    DaemonTest::TearDown();
+    StoreTest::TearDown();
     for (const char *f : {kDisableFile, kMhiCtrl, kMhiPipe, kMhiUevent})
       unlink(f);
   }
@@ -480,6 +481,120 @@ TEST_F(GnssE2eTest, CertificatesUploadListAndDelete)
   EXPECT_EQ(at("AT+GTGPSCERT=0,5"), kError);  // the engine's answer counts
   EXPECT_EQ(at("AT+GTGPSCERT=0,5"), kOk);
   EXPECT_EQ(at("AT+GTGPSCERT?"), "\r\n+GTGPSCERT: 2\r\n+GTGPSCERT: 4\r\n\r\nOK\r\n");
+}
+
+// Everything a setting act may change, as a client, the engine, the modem and both copies of the
+// store show it.
+class GnssSettingTest : public GnssE2eTest {
+ protected:
+  std::string everything()
+  {
+    std::string s;
+    for (const char *cmd : {"AT+GTGPSPOWER?", "AT+GTGPSEPO?", "AT+GTGPSCFG?", "AT+GTAGPSSERV?",
+                            "AT+GTGPSCERT?"})
+      s += at(cmd);
+    for (const char *key : {"loc_supl_version", "loc_supl_security", "loc_server", "loc_mode",
+                            "loc_certs", "loc_session", "loc_lock"})
+      s += std::string(key) + "=" + state(key) + "\n";
+    s += "gnss_config=" + nv_hex(R"("path":"/nv/item_files/gps/cgps/me/gnss_config")") + "\n";
+    s += "4703=" + nv_hex(R"("id":4703)") + "\n";
+    for (const char *copy : {kStorePrimary, kStoreBackup})
+      s += store_rows(copy, "GNSS");
+    return s;
+  }
+  int32_t upload(const std::string &cmd, const std::string &bytes)
+  {
+    Uploader u;
+    return u.upload(cmd, {bytes});
+  }
+  // Away from every default and with the engine on, so that each act below would change all it
+  // touches, whatever an earlier case left.
+  void away_from_defaults()
+  {
+    at("AT+GTGPSPOWER=1");  // an error when already on
+    if (at("AT+GTGPSEPO?") != ok("+GTGPSEPO: 1")) {
+      ASSERT_EQ(at("AT+GTGPSEPO=1"), kOk);
+    }
+    for (const char *cmd :
+         {"AT+GTAGPSSERV=\"supl.example.org\",7275", "AT+GTGPSCFG=0,2", "AT+GTGPSCFG=2,5", "AT+GTGPSCFG=3,1"})
+      ASSERT_EQ(at(cmd), kOk) << cmd;
+    if (state("loc_certs") != "[ 5 ]") {
+      ASSERT_EQ(upload("AT+GTGPSCERT=1,5,3", "abc"), 0);
+    }
+  }
+};
+
+// A setting act that fails, because the store refuses its items or the engine or the modem
+// refuses a step, answers an error and leaves everything as it was: the steps it took before the
+// failing one are put back, and the engine runs again after a reset that failed.
+TEST_F(GnssSettingTest, ASettingThatFailsChangesNothing)
+{
+  start_on_fresh_store();
+  // A certificate the engine refuses while no mask was ever stored leaves none.
+  modem(R"({"cmd":"fail","service":"loc","msg_id":92,"result":1})");
+  EXPECT_EQ(upload("AT+GTGPSCERT=1,7,3", "xyz"), -1);
+  EXPECT_EQ(at("AT+GTGPSCERT?"), kOk);
+
+  const char *kUpload = "upload certificate 7";
+  const struct {
+    const char *cmd;
+    const char *refused_key;              // the store refuses this item of the setting
+    std::vector<std::string> engine_fails;  // or these requests fail
+  } cases[] = {
+      {"AT+GTAGPSSERV=\"10.1.2.3\",7276", "AGPS_ADDR_AND_PORT", {}},
+      {"AT+GTGPSCFG=0,1", "DATA_SUPL_VER_ID", {}},
+      {"AT+GTGPSCFG=0,1", nullptr, {R"({"cmd":"fail","service":"loc","msg_id":84,"result":1})"}},
+      {"AT+GTGPSCFG=2,15", "NMEA_OUTPUT_TYPE", {}},
+      {"AT+GTGPSCFG=2,15", nullptr, {R"({"cmd":"fail","service":"m2m","msg_id":20,"result":1,"error":3})"}},
+      {"AT+GTGPSCLN=1", "NMEA_OUTPUT_TYPE", {}},
+      {"AT+GTGPSCLN=1", nullptr,
+       {R"({"cmd":"fail","service":"loc","msg_id":166,"transport":2})",
+        R"({"cmd":"fail","service":"loc","msg_id":68,"result":1})"}},
+      {"AT+GTGPSCLN=2", "AGPS_ADDR_AND_PORT", {}},
+      {"AT+GTGPSCLN=2", nullptr, {R"({"cmd":"fail","service":"loc","msg_id":66,"result":1})"}},
+      {"AT+GTGPSCERT=0,5", "CERT_MASK", {}},
+      {"AT+GTGPSCERT=0,5", nullptr, {R"({"cmd":"fail","service":"loc","msg_id":93,"result":1})"}},
+      {kUpload, "CERT_MASK", {}},
+      {kUpload, nullptr, {R"({"cmd":"fail","service":"loc","msg_id":92,"result":1})"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.cmd) + " refused by " + (c.refused_key ? c.refused_key : "the engine"));
+    away_from_defaults();
+    const std::string before = everything();
+    if (c.refused_key)
+      refuse_item("GNSS", c.refused_key, kStoreBackup);
+    for (const std::string &f : c.engine_fails)
+      ASSERT_NE(modem(f).find("\"ok\":true"), std::string::npos) << f;
+    if (c.cmd == kUpload)
+      EXPECT_EQ(upload("AT+GTGPSCERT=1,7,3", "xyz"), -1);
+    else
+      EXPECT_EQ(at(c.cmd), kError);
+    accept_all_items(kStoreBackup);
+    EXPECT_EQ(everything(), before);
+  }
+}
+
+// The first run's modem items and its flag go together: while the store refuses the flag, the
+// modem gets nothing, and the next start runs it again.
+TEST_F(GnssE2eTest, AFirstRunTheStoreRefusesIsRunAgainAtTheNextStart)
+{
+  start_on_fresh_store();
+  stop(SIGTERM);
+  // As after a clearing of the store: the first run is due again.
+  for (const char *copy : {kStorePrimary, kStoreBackup})
+    ASSERT_EQ(store_sql("delete from GNSS where key='DATA_INIT_FLAG'", copy), SQLITE_OK);
+  refuse_item("GNSS", "DATA_INIT_FLAG", kStoreBackup);
+  start_gnss();
+  EXPECT_EQ(nv_hex(R"("id":4703)"), "");
+  EXPECT_EQ(nv_hex(R"("id":6792)"), "");
+  EXPECT_EQ(store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'"), "");
+  stop(SIGTERM);
+
+  accept_all_items(kStoreBackup);
+  start_gnss();
+  EXPECT_EQ(nv_hex(R"("id":4703)"), hex_of("supl.google.com:7276"));
+  EXPECT_EQ(nv_hex(R"("id":6792)"), "000002");
+  EXPECT_EQ(store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'"), "DATA_INIT_FLAG=01000000\n");
 }
 
 }  // namespace

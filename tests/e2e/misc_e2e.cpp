@@ -328,5 +328,27 @@ TEST_F(MiscTest, NvChangeReportIsPutBackAtTheNextStartWithTheFlag)
   EXPECT_TRUE(wait_until([this] { return kmsg().find("cus_nv_restore_flag is exist") != std::string::npos; }));
 }
 
+// The modem sends a report once: one the store refuses is written when the store takes it again,
+// and a later start puts it back as any other.
+TEST_F(MiscTest, NvChangeReportTheStoreRefusesIsStoredLater)
+{
+  start_misc();
+  ASSERT_EQ(at("AT+GTLOGLVL=0"), kOk);
+  refuse_item("MISC", "SIMLOCK_INFO");
+  ASSERT_NE(sim(R"({"cmd":"indicate","service":"m2m","msg":"nv_cfg_report","change_type":0,)"
+                R"("entries":[{"path":"/nv/item_files/odm/restore_a","hex":"0102"}]})")
+                .find("\"ok\":true"),
+            std::string::npos);
+  ASSERT_TRUE(log_shows("write simlock info faild"));
+  accept_all_items();
+  ASSERT_TRUE(log_shows("nv change report stored"));
+  stop(SIGTERM);
+
+  write_file(kRestoreFlag, "");
+  start_misc();
+  EXPECT_NE(sim(R"({"cmd":"nv_get","path":"/nv/item_files/odm/restore_a"})").find("\"hex\":\"0102\""),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -136,6 +136,10 @@ TEST_F(PmTest, TimingRingIndicationAndWakeHostSettings)
   ASSERT_EQ(at("AT+GTWAKE=2,1"), kOk);
   EXPECT_EQ(drives(), "0,1,2,1");  // driven once
   EXPECT_EQ(at("AT+GTWAKE?"), "\r\n+GTWAKE: 2,1\r\n\r\nOK\r\n");
+  // A drive the device refuses fails the command and keeps the setting.
+  modem_ctl(R"({"cmd":"fail","service":"pm","msg_id":"0x4C03","result":1,"error":5})");
+  EXPECT_EQ(at("AT+GTWAKE=0,0"), kError);
+  EXPECT_EQ(at("AT+GTWAKE?"), "\r\n+GTWAKE: 2,1\r\n\r\nOK\r\n");
   ASSERT_EQ(at("AT+GTWAKE=0,0"), kOk);
   EXPECT_EQ(drives(), "0,1,2,1,0,1");  // off rests high
 }
@@ -204,9 +208,9 @@ TEST_F(PmTest, ASettingTheStoreRefusesPartWayStaysWhole)
     EXPECT_TRUE(log_shows(c.items));
     EXPECT_EQ(at(c.query), "\r\n" + std::string(c.answer) + "\r\n\r\nOK\r\n");
     if (c.device) {
-      // The device and the wake-up lock follow the stored mode (1, level 1, input high) again.
+      // Neither the device nor a lock saw the refused mode: the stored one (1, level 1) stays.
       EXPECT_EQ(last_request("0x4C00"), c.device);
-      EXPECT_TRUE(starts_with(read_file(kWakeLock), "wakeup_in")) << read_file(kWakeLock);
+      EXPECT_EQ(read_file(kWakeLock), "");
     }
     accept_all_items();
     restart();
@@ -251,8 +255,8 @@ TEST_F(PmTest, ASettingTheStoreRefusesStaysOld)
     EXPECT_EQ(at("AT+GTLPMMODE=1,1"), kError);
     EXPECT_EQ(at("AT+GTLPMMODE?"), mode_query);
     EXPECT_EQ(last_request("0x4C00"), "0000000000000000");
-    // Taken again after mode 1 released it (and "wakeup_in" was taken and released).
-    EXPECT_TRUE(starts_with(read_file(kWakeLock), "ATS24")) << read_file(kWakeLock);
+    // Never released: the refused mode did not reach the locks.
+    EXPECT_EQ(read_file(kWakeLock), std::string(40, ' ') + "ATS24\n");
     r.remove();
     r.apply("PM", "SLEEP_TIME");
     EXPECT_EQ(at("AT+GTPMTIME=500,600,4000"), kError);

@@ -26,6 +26,14 @@ TEST_F(SmsTest, StartUpRoutesToTheSimAndTheDomainPreferenceSurvivesARestart)
   start_with("{}");  // a new modem at its default (WMS 1) learns the kept value again
   EXPECT_EQ(at("AT+CGSMS?"), ok("+CGSMS: 0"));
   EXPECT_NE(modem_get("sms_domain_pref").find("\"value\":3"), std::string::npos);
+
+  // A value the modem refuses is neither kept nor stored.
+  modem(R"({"cmd":"fail","service":"wms","msg_id":"0x52","result":1,"error":3})");
+  EXPECT_EQ(at("AT+CGSMS=2"), kError);
+  EXPECT_EQ(at("AT+CGSMS?"), ok("+CGSMS: 0"));
+  stop(SIGTERM);
+  start_with("{}");
+  EXPECT_EQ(at("AT+CGSMS?"), ok("+CGSMS: 0"));
 }
 
 TEST_F(SmsTest, GatedCommandsFailWhileNotReadyAndAskAgain)

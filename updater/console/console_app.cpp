@@ -9,9 +9,9 @@
 #include "config_updater_ex.h"
 #include "foat_log.h"
 #include "platform_instance.h"
-#include "platform_process.h"
 #include "platform_stop.h"
 #include "platform_text.h"
+#include "run_stop.h"
 #include "whole_update.h"
 
 namespace {
@@ -24,14 +24,10 @@ void ReportRecordProblem()
     printf("[ERROR] %s\n", mfplat::WideToAnsi(problem).c_str());
 }
 
-// Ctrl-C or a request to end the program while it runs: the tool ends with all it started, so
-// that it programs no further with no one reading it, and the record says FAIL. The worker is not
-// waited for.
+// Ctrl-C or a request to end the program while it runs. The worker is not waited for.
 void StopRun()
 {
-  mfplat::ToolProcess::EndAll();
-  CConfigUpdaterEx::GetInstance().SealAsFailed();
-  printf("[ERROR] Stopped before the end: the update did not finish.\n");
+  StopWholeRun();
   ReportRecordProblem();
   fflush(stdout);
   std::_Exit(2);
@@ -48,7 +44,7 @@ void RunConsole(int argc, wchar_t **argv)
   CStringW friendlyName;
   if (FindComPortOfDevice(info.m_nPort, friendlyName) != 1) {
     printf("[ERROR] COM%dis not found.\n", info.m_nPort);
-    RecordUpdateFail();  // a calling script reads this run's outcome, not an older one
+    RecordNewRunFail();  // a calling script reads this run's outcome, not an older one
     ReportRecordProblem();
     return;
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "com_module_sim.h"
 #include "devices_test_util.h"
@@ -23,6 +25,8 @@ namespace mftest {
 namespace {
 
 const std::string kStars(91, '*');
+// The record of a run that failed before its download recorded anything of its own.
+const std::string kRunFailed = "Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n";
 
 // The usage text with the line ends the C runtime writes.
 std::string Usage()
@@ -62,6 +66,87 @@ std::string LineEnds(const std::string &text)
   return text;
 #endif
 }
+
+// The program started as a user starts it, to be ended by the test: natively by a signal sent to it
+// alone, its output read meanwhile; under Windows outright (exit code 9), outside any job of this
+// test, its output not kept.
+class StartedProgram {
+ public:
+  explicit StartedProgram(const std::vector<std::wstring> &argv)
+  {
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = nul;
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = mfplat::JoinCommandLine(argv);
+    if (CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+      CloseHandle(pi.hThread);
+      process_ = pi.hProcess;
+    }
+    CloseHandle(nul);
+#else
+    if (program_.Start(argv) != mfplat::ToolProcess::kStarted)
+      return;
+    started_ = true;
+    reader_ = std::thread([this] {
+      char buf[4096];
+      for (int n; (n = program_.Read(buf, sizeof buf)) > 0;)
+        out_.append(buf, static_cast<size_t>(n));
+    });
+#endif
+  }
+  ~StartedProgram()
+  {
+    if (started())
+      End(0);
+  }
+  StartedProgram(const StartedProgram &) = delete;
+  StartedProgram &operator=(const StartedProgram &) = delete;
+
+#ifdef _WIN32
+  bool started() const { return process_ != nullptr; }
+#else
+  bool started() const { return started_; }
+#endif
+  // Ends the program (natively by signal, SIGKILL when 0) and waits for it: its exit code, -1 when
+  // a signal ended it.
+  int End(int signal)
+  {
+    int code = -1;
+#ifdef _WIN32
+    (void)signal;
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process_, &status);
+    CloseHandle(process_);
+    process_ = nullptr;
+    code = static_cast<int>(status);
+#else
+    kill(static_cast<pid_t>(program_.Handle()), signal ? signal : SIGKILL);
+    reader_.join();
+    while (!program_.WaitExit(1000, code)) {
+    }
+    started_ = false;
+#endif
+    return code;
+  }
+  const std::string &out() const { return out_; }  // once ended
+
+ private:
+#ifdef _WIN32
+  HANDLE process_ = nullptr;
+#else
+  mfplat::ToolProcess program_;
+  std::thread reader_;
+  bool started_ = false;
+#endif
+  std::string out_;
+};
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -138,8 +223,8 @@ TEST_F(ConsoleTest, PortNotFoundForEveryAcceptedForm)
     auto r = Run(args);
     EXPECT_EQ(LineEnds("[ERROR] COM7is not found.\n"), r.first);
     EXPECT_EQ(2, r.second);
-    // An older success must not answer for this run.
-    EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n", Recorded());
+    // Nothing of an older success answers for this run.
+    EXPECT_EQ(kRunFailed, Recorded());
   }
   UnsetEnv("MODFLASH_DEVICES");
 }
@@ -203,7 +288,7 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
     const char *ceiling;   // TOOLTIMEOUT, seconds
     std::string record;
   } const cases[] = {
-      {"no known platform", L"-m=3", nullptr, "60", "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n"},
+      {"no known platform", L"-m=3", nullptr, "60", kRunFailed},
       {"MediaTek", L"-m=2", nullptr, "60", "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n"},
       {"MediaTek tool fails", L"-m=2", ".fail", "60", failed},
       {"MediaTek tool hangs", L"-m=2", ".hang", "1", failed},
@@ -225,6 +310,19 @@ TEST_F(ConsoleTest, FoundPortRunsTheUpdateAndRecordsItsOutcome)
     EXPECT_EQ(hangs, r.first.find("the tool is out of time") != std::string::npos) << r.first;
   }
   UnsetEnv("MODFLASH_DEVICES");
+}
+
+// The program takes its stop signals on a thread of its own and blocks them everywhere else: a tool
+// it starts must not inherit that, or Ctrl-C and a request to end would not reach the tool.
+TEST_F(ConsoleTest, ToolStartsWithNoSignalBlocked)
+{
+  TestDevices devices(dir_.path(), "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel AT Port (COM7)\tCOM7\n");
+  const auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  InstallFakeTool(tool, "done\n");
+  WriteBytes(tool.string() + ".sigmask", "");
+  auto r = Run({L"-p=7", L"-m=2", L"-f=prog.mbn"});
+  EXPECT_EQ(2, r.second);
+  EXPECT_EQ("", ReadText(tool.string() + ".blocked")) << r.first;
 }
 #endif
 
@@ -315,6 +413,96 @@ TEST_F(ConsoleTest, WholeAtPortUpdateEndToEnd)
   EXPECT_EQ(std::string::npos, log.find("FAILED"));
 }
 
+// A run stopped after its download has ended well, while it waits for the module to answer again
+// (it never does here): however the program ends, the record holds this run's failure and nothing of
+// a success. The stop comes once the module was asked whether it is back. Natively the test then
+// holds the program's clock at its next pause and stops it by SIGTERM, or kills it outright; under
+// wine (with the line of WholeAtPortUpdateEndToEnd) it ends the program outright while the module's
+// silence keeps the run waiting.
+TEST_F(ConsoleTest, StopAfterTheDownloadEndToEnd)
+{
+#ifdef _WIN32
+  if (!std::getenv("MODFLASH_WINE_PEER_COM"))
+    GTEST_SKIP() << "no line is mapped to COM7 in this run (the wine pty run with a pair maps one)";
+#endif
+  InstallFakeTool(dir_.path() / "ProtocolServer.exe", "ok\n");
+  InstallFakeTool(dir_.path() / "BinLoader.exe", "100%\n");
+  std::filesystem::create_directories(dir_.path() / "fw");
+  for (const char *f : {"prog_firehose.mbn", "rawprogram0.xml", "patch0.xml"})
+    WriteBytes(dir_.path() / "fw" / f, "<data/>");
+  WriteBytes(dir_.path() / "ATSettings.ini", "[PROJECT_TYPE]\nMODULE=ZR501\n[SYS_TYPE]\nSYSCMD=AT+SYSCMD\n");
+  TestDevices devices(dir_.path(),
+                      "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM7)\tCOM7\n"
+                      "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n");
+#ifdef _WIN32
+  ASSERT_TRUE(devices.complete());
+#endif
+  struct Case {
+    const char *name;
+    int signal;  // natively
+    int code;    // the program's exit code; -1 when a signal ended it
+  } const cases[] = {
+#ifdef _WIN32
+      {"ended", 0, 9},
+#else
+      {"SIGTERM", SIGTERM, 2},
+      {"SIGKILL", SIGKILL, -1},
+#endif
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordSuccess();
+    std::filesystem::remove(dir_.path() / "BinLoader.exe.args");
+    Scenario s;
+    s.silent = true;
+#ifdef _WIN32
+    PeerComModule module(s);
+    ASSERT_TRUE(module.available()) << "the far end of the line did not open";
+#else
+    PtyModule module(dir_.path(), 7, s);
+#endif
+    // Anything sent after the switch comes from the wait for the module's return.
+    auto askedBack = [&] {
+      const std::vector<std::string> lines = module.sim().Lines();
+      auto edl = std::find(lines.begin(), lines.end(), "at+syscmd=sys_reboot edl");
+      return edl != lines.end() && edl + 1 != lines.end();
+    };
+    const std::vector<std::wstring> argv = {ToolPath(exe_), L"--port=7", L"-m=1",
+                                            L"-f=" + (dir_.path() / "fw" / "prog_firehose.mbn").wstring()};
+#ifdef _WIN32
+    SetEnv("MODFLASH_TIME_SCALE", "1000");
+    StartedProgram program(argv);
+    UnsetEnv("MODFLASH_TIME_SCALE");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(WaitUntil(askedBack, std::chrono::seconds(120)));
+#else
+    std::atomic<bool> held{false}, ended{false};
+    ClockDriver clock(dir_.path() / "clock", [&] {
+      if (ended)
+        return true;
+      if (askedBack()) {
+        held = true;
+        return false;
+      }
+      return module.Idle();
+    });
+    StartedProgram program(argv);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }, std::chrono::seconds(120)));
+#endif
+    EXPECT_EQ(4u, FakeToolRuns(dir_.path() / "BinLoader.exe").size());  // the download ran to its end
+    const int code = program.End(c.signal);
+#ifndef _WIN32
+    ended = true;
+#endif
+    const std::string &out = program.out();
+    EXPECT_EQ(c.code, code) << out;
+    EXPECT_EQ(c.code == 2, out.find("[ERROR] Stopped before the end: the update did not finish.\n") != std::string::npos)
+        << out;
+    EXPECT_EQ(kRunFailed, Recorded());
+  }
+}
+
 // A run cut short while its tool programs leaves no SUCCESS standing: the record says FAIL from
 // before the module is touched, so even a program killed outright leaves that. Natively a stop by
 // SIGTERM or SIGINT also ends the tool with the child it started and exits with 2; under Windows
@@ -352,41 +540,11 @@ TEST_F(ConsoleTest, RunCutShortRecordsFailAndLeavesNoToolRunning)
     WriteBytes(tool.string() + ".hang", "");
     std::filesystem::remove(tool.string() + ".pids");
     RecordSuccess();
-    const std::vector<std::wstring> argv = {ToolPath(exe_), L"-p=7", L"-m=2", L"-f=prog.mbn"};
-#ifdef _WIN32
-    // Started outside any job of this test, as a user starts it.
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = nul;
-    PROCESS_INFORMATION pi = {};
-    std::wstring line = mfplat::JoinCommandLine(argv);
-    ASSERT_TRUE(CreateProcessW(argv[0].c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(nul);
-    CloseHandle(pi.hThread);
+    StartedProgram program({ToolPath(exe_), L"-p=7", L"-m=2", L"-f=prog.mbn"});
+    ASSERT_TRUE(program.started());
     ASSERT_TRUE(WaitUntil([&] { return FakeToolPids(tool).size() == 2; }, std::chrono::seconds(120)));
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(pi.hProcess, &status);
-    CloseHandle(pi.hProcess);
-    const std::string out;
-    const int code = static_cast<int>(status);
-#else
-    mfplat::ToolProcess program;
-    ASSERT_EQ(mfplat::ToolProcess::kStarted, program.Start(argv));
-    ASSERT_TRUE(WaitUntil([&] { return FakeToolPids(tool).size() == 2; }, std::chrono::seconds(120)));
-    kill(static_cast<pid_t>(program.Handle()), c.signal);  // the program alone, which this test started
-    std::string out;
-    char buf[4096];
-    for (int n; (n = program.Read(buf, sizeof buf)) > 0;)
-      out.append(buf, static_cast<size_t>(n));
-    int code = -1;
-    while (!program.WaitExit(1000, code)) {
-    }
-#endif
+    const int code = program.End(c.signal);
+    const std::string &out = program.out();
     EXPECT_EQ(c.code, code) << out;
     EXPECT_EQ(c.code == 2, out.find("[ERROR] Stopped before the end: the update did not finish.\n") != std::string::npos)
         << out;

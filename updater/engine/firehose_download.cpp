@@ -1,6 +1,6 @@
 // The Qualcomm download: the Sahara tool loads the programmer, the firehose tool then backs the
 // NV partitions up, erases, programs, patches, restores, sets the active partition and resets.
-// Every outcome goes to the result record.
+// Every failure goes to the result record; success is noted for the run to write at its end.
 #include <cwctype>
 
 #include "com_thread.h"
@@ -72,22 +72,33 @@ int Record(CUpdateProcedure &proc, const Outcome &o)
 
 }  // namespace
 
-void CUpdateProcedure::RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile,
-                                            CStringW result)
+void CUpdateProcedure::NoteDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile,
+                                          CStringW result)
 {
   m_strStep = step;
   m_strNeedRte = needRte;
   m_strRtePath = rtePath;
   m_strRteFile = rteFile;
   m_strResult = result;
+}
+
+void CUpdateProcedure::SaveDownloadResult(const CStringW &identity)
+{
   CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
   record.SetStep(m_strStep);
   record.SetNeedRte(m_strNeedRte);
   record.SetRtePath(m_strRtePath);
   record.SetRteFile(m_strRteFile);
   record.SetResult(m_strResult);
-  record.SetIdentity(L"");  // a new download: nothing said yet about the identity
+  record.SetIdentity(identity);
   record.Save();
+}
+
+void CUpdateProcedure::RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile,
+                                            CStringW result)
+{
+  NoteDownloadResult(step, needRte, rtePath, rteFile, result);
+  SaveDownloadResult(L"");
 }
 
 void CUpdateProcedure::FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first,
@@ -342,5 +353,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   } else {
     CurrentWindowSink().Post(window, WM_UPD_PROGRESS, 100, 0);
   }
-  return fail(kSuccess);
+  // Not written yet: until the run's last step has ended well its failure record stands.
+  NoteDownloadResult(kSuccess.step, kSuccess.needRte, L"", L"", kSuccess.result);
+  return kSuccess.value;
 }

@@ -76,9 +76,11 @@ TEST_F(DownloadTest, WholeRunWithItsCommandLinesProgressAndRecord)
   EXPECT_EQ((std::vector<std::string>{"--port=\\\\.\\COM10", "--setactivepartition=0", tail[0], tail[2], tail[3]}), runs[2]);
   EXPECT_EQ((std::vector<std::string>{"--port=\\\\.\\COM10", "--reset", tail[0], tail[2], tail[3]}), runs[3]);
   EXPECT_EQ((std::vector<uintptr_t>{90, 91, 91, 95}), Progress());
-  EXPECT_NE(std::string::npos, Record().find("Step=10"));
-  EXPECT_NE(std::string::npos, Record().find("NeedRte=Upgrade_SUCCSESS"));
-  EXPECT_NE(std::string::npos, Record().find("Result=SUCCESS"));
+  // The success is the run's to write, once its later steps have ended well.
+  EXPECT_EQ(L"10", proc_.m_strStep);
+  EXPECT_EQ(L"Upgrade_SUCCSESS", proc_.m_strNeedRte);
+  EXPECT_EQ(L"SUCCESS", proc_.m_strResult);
+  EXPECT_EQ("<missing>", Record());
 }
 
 TEST_F(DownloadTest, EveryOutcomeOfTheTable)
@@ -122,7 +124,7 @@ TEST_F(DownloadTest, EveryOutcomeOfTheTable)
   EXPECT_EQ(2u, sink_.boxes().size());
 
   // A failed set-active run leaves no "SUCCESS" behind and keeps the step.
-  ASSERT_EQ(0, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
+  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
   FailOn("BinLoader.exe", "setactive");
   EXPECT_EQ(5, proc_.DownloadFirmware(kWholeWindow, Programmer(), 3, L""));
   EXPECT_NE(std::string::npos, Record().find("Step=10"));
@@ -287,7 +289,8 @@ TEST_F(DownloadTest, FamilyCodesOfTheProjectValues)
   }
 }
 
-// The MediaTek tool's outcomes are recorded as the firehose download records its own.
+// The MediaTek tool's outcomes are recorded as the firehose download records its own: a success
+// is left to the run.
 TEST_F(DownloadTest, MediaTekToolAndItsResults)
 {
   auto tool = dir_.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
@@ -298,7 +301,9 @@ TEST_F(DownloadTest, MediaTekToolAndItsResults)
   };
   const CStringW fw = L"C:\\fw dir\\flash.xml";
   EXPECT_EQ(0, proc_.DownloadMtk(kWholeWindow, fw, 0));
-  EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n", recorded());
+  EXPECT_EQ("<missing>", Record());
+  EXPECT_EQ(L"Upgrade_SUCCSESS", proc_.m_strNeedRte);
+  EXPECT_EQ(L"SUCCESS", proc_.m_strResult);
   g_EraseAll = 1;
   FailOn("MTK_Flash_Tool/ThinModemFlashTool.exe", "format");
   EXPECT_EQ(10, proc_.DownloadMtk(kWholeWindow, fw, 0));

@@ -106,7 +106,7 @@ void CFoatLog::WriteLine(int lvl, const char *text)
 
 void WriteWholePkLog(const char *text)
 {
-  static char buffer[256];
+  char buffer[256];  // the worker and a stop of the program may log at once
   FILE *f = mfplat::OpenFile(L"WholePKUpdate.log", mfplat::kAppendTextMode);
   if (!f)
     return;

@@ -1,5 +1,6 @@
-// The MediaTek download: the platform's flash tool does the whole job. Its outcome goes to the
-// result record as the firehose download's would: the file refused, the download failed, success.
+// The MediaTek download: the platform's flash tool does the whole job. Its outcome is recorded
+// as the firehose download's is: the file refused or the download failed at once, success by the
+// run at its end.
 #include "com_thread.h"
 #include "platform_files.h"
 #include "update_flags.h"
@@ -22,6 +23,6 @@ int CUpdateProcedure::DownloadMtk(UpdWindow window, const CStringW &firmware, in
     return 10;
   }
   ComThread_Process::PostText(window, " ");
-  RecordDownloadResult(L"10", L"Upgrade_SUCCSESS", L"", L"", L"SUCCESS");
+  NoteDownloadResult(L"10", L"Upgrade_SUCCSESS", L"", L"", L"SUCCESS");  // the run writes it at its end
   return 0;
 }

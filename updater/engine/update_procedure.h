@@ -94,9 +94,15 @@ class CUpdateProcedure {
   CStringA NvSlotsWithoutPartition() const;
 
   // The download through the Sahara and firehose tools; 0 success, else the outcome's
-  // code. Every outcome but a failed set-active-partition run is written to the result record.
+  // code. Every failure but a failed set-active-partition run is written to the result record;
+  // success is only noted: the run writes it once its last step has ended well.
   int DownloadFirmware(UpdWindow window, const CStringW &programmer, int port, const CStringW &fwVersion);
   void RecordDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile, CStringW result);
+  // The outcome in the m_str* values alone, the record untouched.
+  void NoteDownloadResult(CStringW step, CStringW needRte, CStringW rtePath, CStringW rteFile, CStringW result);
+  // The noted outcome to the record, with what of the identity was not written back (such as
+  // "SN_IMEI_NOT_RESTORED"; empty for nothing).
+  void SaveDownloadResult(const CStringW &identity);
   // The program (step 1) and patch files in the programmer's folder, picked as the download sends
   // them: the module's family and "Erase all" decide whether an erase_dl or upgrade_dl file takes
   // the place of rawprogram. A name is empty when no file fits.
@@ -114,6 +120,7 @@ class CUpdateProcedure {
   // The first name in folder holding both parts; name keeps its value when none does.
   static void FindFilesInFolder(const CStringW &folder, CStringW &name, const CStringW &first, const CStringW &second);
   // The MediaTek download through its flash tool: 0 success, 10 the tool failed, -1 no file.
+  // Recorded as DownloadFirmware records.
   int DownloadMtk(UpdWindow window, const CStringW &firmware, int unused = 0);
 
   int m_nProgress = 0;

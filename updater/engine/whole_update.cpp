@@ -2,7 +2,8 @@
 // user chose (its identity on the AT port, its NV items on the diagnostics port), wait for its
 // download port, run the platform's download, then wait for the module to come back and write
 // back what was kept. One end message per run, and every run leaves its outcome in the result
-// record: a failure after the download turns the download's success record into a failure.
+// record: a failure from its start, which a failure of the download replaces with its own, and
+// the download's success only once every step after it has ended well.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "platform_text.h"
+#include "run_stop.h"
 #include "text_convert.h"
 #include "update_flags.h"
 #include "update_procedure.h"
@@ -77,15 +79,12 @@ class WholeRun {
       Warn(kit::Format("[Restore NV] : NV items not restored! Their backup: %s",
                        mfplat::WideToAnsi(proc_->m_strNvBackupFile).c_str()));
   }
-  // The download's record keeps its result and notes what was not written back, such as
-  // "SN_IMEI_NOT_RESTORED".
-  void RecordIdentityNotRestored()
+  // What of the identity was not written back, as the record notes it: "SN_IMEI_NOT_RESTORED".
+  CStringW IdentityNote() const
   {
-    CStringA note = identityLost_ == "SN and IMEI" ? CStringA("SN_IMEI") : identityLost_;
-    CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
-    record.Load();
-    record.SetIdentity(CStringAToW(note + "_NOT_RESTORED"));
-    record.Save();
+    if (identityLost_.IsEmpty())
+      return L"";
+    return CStringAToW((identityLost_ == "SN and IMEI" ? CStringA("SN_IMEI") : identityLost_) + "_NOT_RESTORED");
   }
   // A failure before the download: its texts, a message box and pause when given, the open port
   // closed, the failure record. The end then posts the run's one failure message.
@@ -318,6 +317,7 @@ bool WholeRun::Download()
   }
   Status("Start to update firmware, please wait...");
   flashed_ = true;
+  NoteNvBackupToRestore(proc_->m_strNvBackupFile);  // the download may take the items
   result_ = proc_->DownloadFirmware(window_, w_.m_strFwFile, qdl, fwVersion_);
   if (result_ != 0 && proc_->m_strResult.IsEmpty())
     RecordUpdateFail();  // a failure the download leaves unrecorded must not keep an older record
@@ -385,8 +385,6 @@ void WholeRun::RestartWait()
     } else {
       StatusLog("[INFO]: The SN and IMEI maybe lost!!!");
     }
-    if (!identityLost_.IsEmpty())
-      RecordIdentityNotRestored();
   }
   for (int n = 3; n >= 1; --n) {
     StatusLog(kit::Format("[INFO]: Prepare to disconnect the port, waiting (%d) s...!!!", n));
@@ -425,12 +423,16 @@ void WholeRun::RestoreNv()
     WarnNvNotRestored();
     RecordUpdateFail();
     result_ = -1;
+    return;
   }
+  NoteNvBackupToRestore(L"");
 }
 
 void WholeRun::End()
 {
   if (result_ == 0) {
+    // The one place a run's success is written: every step has ended well.
+    proc_->SaveDownloadResult(IdentityNote());
     if (!identityLost_.IsEmpty())
       Warn(kit::Format("[WARNING]: %s not written back after the update!", identityLost_.c_str()));
     Log("************  WholePackageUpdate SUCCEED  ************");
@@ -445,16 +447,19 @@ void WholeRun::End()
   w_.m_strFwFile.Empty();
   delete proc_;
   proc_ = nullptr;
+  NoteNvBackupToRestore(L"");
+  NoteWholeRunGoingOn(false);
 }
 
 void WholeRun::Run()
 {
+  NoteWholeRunGoingOn(true);
   Log("************************************************");
   Log("*************  WholePackageUpdate  *************");
   Log("************************************************");
-  // Before the module is touched: a run cut short anywhere leaves no older SUCCESS standing. The
-  // download's outcome replaces it.
-  RecordUpdateFail();
+  // Before the module is touched: a run cut short anywhere, even killed outright, leaves this
+  // failure and nothing of an earlier run.
+  RecordNewRunFail();
   const int value = w_.m_wholeThread.value;
   if (value == 2) {
     proc_ = new CUpdateProcedure;
@@ -475,10 +480,13 @@ void WholeRun::Run()
     else
       RecordUpdateFail();
     if (ready && Download()) {
+      const bool restore = portKind_ == 9 && g_EraseAll == 1 && nvMethod_ != 1;
+      if (!restore)
+        NoteNvBackupToRestore(L"");  // nothing erased them
       mfplat::Sleep(2000);
       if (portKind_ == 1 && g_EnableReset != 0)
         RestartWait();
-      else if (portKind_ == 9 && g_EraseAll == 1 && nvMethod_ != 1)
+      else if (restore)
         RestoreNv();
     } else if (flashed_) {
       WarnNvNotRestored();  // the download failed: the items may be gone with it
@@ -490,6 +498,18 @@ void WholeRun::Run()
 }
 
 }  // namespace
+
+void RecordNewRunFail()
+{
+  CConfigUpdaterEx &record = CConfigUpdaterEx::GetInstance();
+  record.SetStep(L"0");  // as a record that was never written reads
+  record.SetNeedRte(L"");
+  record.SetRtePath(L"");
+  record.SetRteFile(L"");
+  record.SetResult(L"FAIL");
+  record.SetIdentity(L"");
+  record.Save();
+}
 
 void RecordUpdateFail()
 {

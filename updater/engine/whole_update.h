@@ -9,3 +9,6 @@ unsigned WholePackageUpdate(void *worker);
 int MatchPackageWithModule(const CStringW &fwFile, CStringA &line);
 // The failure record: "UpgradeResult.ini" as it stands (or its defaults), with Result "FAIL".
 void RecordUpdateFail();
+// The failure record of a run that has done nothing yet: Step "0", Result "FAIL", every other value
+// empty, so that nothing of an earlier run stands beside it.
+void RecordNewRunFail();

@@ -9,11 +9,16 @@
 
 #include "config_updater_ex.h"
 #include "module_sim.h"
+#include "run_stop.h"
 #include "serial_test_util.h"
 #include "tool_test_util.h"
 #include "update_flags.h"
 #include "update_procedure.h"
 #include "whole_update.h"
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace mftest {
 namespace {
@@ -202,9 +207,10 @@ class WholeUpdateTest : public SerialTest {
 // and after setting the active partition, then 95 after the reset run (or 100 without a reset).
 const std::string kDownloaded = "8528(90) 8528(91) 8528(91) 8528(95)";
 const std::string kDownloadedNoReset = "8528(90) 8528(91) 8528(91) 8528(100)";
-// The download's success record, and the same once a later step failed.
+// The download's success record, written once the whole run has ended well, and the failure record
+// a run starts with, which stands when no failure of the download replaces it.
 const std::string kSucceeded = "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n";
-const std::string kFailedAfter = "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=FAIL\n";
+const std::string kRunFailed = "Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n";
 
 // Every run leaves its own outcome in the record, also one of no known platform.
 TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
@@ -212,7 +218,7 @@ TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
   WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
   EXPECT_EQ("8531(-1)", Run(kQdlPort, 3));
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
-  EXPECT_EQ(kFailedAfter, Recorded());
+  EXPECT_EQ(kRunFailed, Recorded());
 
   // MediaTek ends with 2 even with the reset on, and records as the firehose download does.
   EXPECT_EQ("8528(100) 8530(2)", Run(L"anything", 2));
@@ -223,11 +229,10 @@ TEST_F(WholeUpdateTest, PlatformsAndMissingDownloadPort)
   EXPECT_EQ("Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n", Recorded());
 
   // No download port within the search: the failure record, a failed end.
-  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nStep=10\nResult=SUCCESS\n");
+  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
   world_.download = "";
   EXPECT_EQ("8531(-1)", Run(kQdlPort));
-  EXPECT_NE(std::string::npos, Record().find("Result=FAIL"));
-  EXPECT_NE(std::string::npos, Record().find("Step=10"));
+  EXPECT_EQ(kRunFailed, Recorded());
   EXPECT_EQ(1u, Count(WholeLog(), "Switch fail! Please check the port..."));
   EXPECT_TRUE(FakeToolRuns(dir_.path() / "BinLoader.exe").empty());
 }
@@ -262,7 +267,7 @@ TEST_F(WholeUpdateTest, DownloadPortChosenDirectly)
   WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
   WriteBytes(dir_.path() / "BinLoader.exe.fail", "setactivepartition");
   EXPECT_EQ("8528(90) 8528(91) 8531(-1)", Run(kQdlPort));
-  EXPECT_EQ(kFailedAfter, Recorded());
+  EXPECT_EQ(kRunFailed, Recorded());
 }
 
 // The AT port of a simulated module: how the run prepares the module, waits for its restart and
@@ -282,7 +287,7 @@ TEST_F(WholeUpdateTest, AtPortRuns)
     std::vector<std::string> texts;   // status texts, in this order
     std::vector<std::string> absent;  // lines and texts that never occur
     const char *endLine;              // SUCCEED or FAILED
-    std::string record;               // the record's lines after the download's RteFile
+    std::string record;               // the record from its Step on
     bool locked = false;              // the module refuses to have its identity written
     std::string after = kAtDev;       // the ports once the module restarted
   };
@@ -308,7 +313,7 @@ TEST_F(WholeUpdateTest, AtPortRuns)
              "Waiting module ready...", "[INFO]: The SN and IMEI is exist!"},
             closing),
        {"AT+GTSN=1,5,\"SN0042\"", "[After Reset]: Waiting 1 (s)..., Prepare to open COM port!"}, "SUCCEED",
-       "Result=SUCCESS\n"},
+       kSucceeded},
       {"identity written back", 1, true, 1, 10000, false, 2000, kDownloaded + " 8528(100) 8530(1)",
        {edl, gtsn, "AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\"", "at+syscmd=\"odm_upgrader backup\"",
         "at+gtflashop=backup", "at+backuprfnv"},
@@ -316,18 +321,18 @@ TEST_F(WholeUpdateTest, AtPortRuns)
              "[After Reset]: Waiting 1 (s)..., Prepare to open COM port!", "Waiting module ready..."},
             closing),
        {"[INFO]: The SN and IMEI is exist!", "[INFO]: The SN and IMEI maybe lost!!!"}, "SUCCEED",
-       "Result=SUCCESS\n"},
+       kSucceeded},
       {"no fast flash", 0, true, 1, 10000, false, 0, kDownloaded + " 8528(100) 8530(1)",
        {"ATI8", edl, "ATI8", "AT+CGMR?"},
        with({"Waiting, connect AT port success...", "Current Read Module FW=ZR501GLV01A02T01",
              "Waiting device reboot and set SN=\"\", IMEI=\"\". Now is 0 s", "Waiting module ready..."},
             closing),
        {"AT+CGMM?", gtsn, "AT+GTSN=1,5,\"SN0042\"", "Waiting, prepare get module FW version informations..."},
-       "SUCCEED", "Result=SUCCESS\n"},
+       "SUCCEED", kSucceeded},
       {"no reset", 1, false, 0, 10000, false, 0, kDownloadedNoReset + " 8528(100) 8530(2)",
        {gtsn, edl},
        {"Switch success! Prepare to update firmware..."},
-       {"Waiting, prepare check port in device manager...", closing[0]}, "SUCCEED", "Result=SUCCESS\n"},
+       {"Waiting, prepare check port in device manager...", closing[0]}, "SUCCEED", kSucceeded},
       {"no restart within 6 minutes", 1, false, 1, -1, false, 0, kDownloaded + " 8531(556)",
        {edl},
        {"Waiting, prepare check port in device manager...", snWait,
@@ -335,23 +340,23 @@ TEST_F(WholeUpdateTest, AtPortRuns)
         "Waiting device reboot timeout, the timeout is 6 minutes. Error(1)"},
        {"Waiting device reboot and set SN=\"SN0042\", IMEI=\"861234567890123\". Now is 361 s",
         "Waiting module ready..."},
-       "FAILED", "Result=FAIL\n"},
+       "FAILED", kRunFailed},
       {"AT port does not reopen", 1, false, 1, 10000, false, 0, kDownloaded + " 8531(-1)",
        {edl},
        {"[After Reset]: Connecting AT Port...", "Connect module AT Port Failed!"},
-       {"Waiting module ready..."}, "FAILED", "Result=FAIL\n", false,
+       {"Waiting module ready..."}, "FAILED", kRunFailed, false,
        "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel USB AT Port (COM9)\tCOM9\n"},
       // Its one end message carries code 0.
       {"silent after its restart", 1, false, 1, 10000, true, 0, kDownloaded + " 8531(0)",
        {edl},
        {"Waiting module ready...", "Module AT over time!"},
-       {closing[0]}, "FAILED", "Result=FAIL\n"},
+       {closing[0]}, "FAILED", kRunFailed},
       // The run keeps its success; the record and the end say what is missing.
       {"identity not written back", 1, true, 1, 10000, false, 0, kDownloaded + " 8528(100) 8530(1)",
        {edl, gtsn, "AT+GTSN=1,5,\"SN0042\"", "AT+GTSN=1,7,\"861234567890123\""},
        with({"Waiting module ready...", "[INFO]: The SN and IMEI maybe lost!!!"}, closing),
        {"[INFO]: The SN and IMEI is exist!", "at+gtflashop=backup"}, "SUCCEED",
-       "Result=SUCCESS\nIdentity=SN_IMEI_NOT_RESTORED\n", true},
+       kSucceeded + "Identity=SN_IMEI_NOT_RESTORED\n", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -392,7 +397,7 @@ TEST_F(WholeUpdateTest, AtPortRuns)
     const std::string log = WholeLogSince(log0);
     EXPECT_EQ(std::string(c.endLine) == "SUCCEED", Count(log, "WholePackageUpdate SUCCEED") == 1);
     EXPECT_EQ(std::string(c.endLine) == "FAILED", Count(log, "WholePackageUpdate FAILED") == 1);
-    EXPECT_EQ("Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\n" + c.record, Recorded());
+    EXPECT_EQ(c.record, Recorded());
     // What could not be written back is the last text before the end, and stays in the log view.
     const std::string warning = "[WARNING]: SN and IMEI not written back after the update!";
     const size_t warned = log.find(warning);
@@ -458,12 +463,12 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
       {"no diagnostics port after the download", 3, 1, kDiagDev, -1, kDownloaded + " 8531(-1)", {}, true,
        {restoreTry1, "[Restore NV] : try 120 (times) to check Diagnostics port, please wait..."},
        {"[Restore NV] : try 121 (times) to check Diagnostics port, please wait...", restored},
-       "[Restore NV] : No Diagnostics port, NV not restored!", "FAILED", kFailedAfter, true},
+       "[Restore NV] : No Diagnostics port, NV not restored!", "FAILED", kRunFailed, true},
       {"restore fails", 3, 1, "USB\\VID_3C5A&PID_0100&MI_00\\7&1&0&0\tVantrel USB Diagnostics (COM4)\tCOM4\n", 0,
-       kDownloaded + " 8531(-1)", {}, true, {restoreTry1, restored}, {}, "Restore NV Failed!", "FAILED", kFailedAfter,
+       kDownloaded + " 8531(-1)", {}, true, {restoreTry1, restored}, {}, "Restore NV Failed!", "FAILED", kRunFailed,
        true},
       {"one item not written back", 3, 1, kDiagDev, 0, kDownloaded + " 8531(-1)", {10}, true, {restored}, {},
-       "Restore NV Failed!", "FAILED", kFailedAfter, true, "", {20}},
+       "Restore NV Failed!", "FAILED", kRunFailed, true, "", {20}},
       {"download fails after erase-all", 3, 1, kDiagDev, 0, "8528(90) 8531(-1)", {}, true,
        {"Finish erase operation: EraseAll success..."}, {restoreTry1}, "[error] Update fail! Please Restart the Module!",
        "FAILED", "Step=7\nNeedRte=UpgradeStep2_Fail\nRtePath=\nRteFile=\nResult=FAIL\n", true, "patch"},
@@ -542,6 +547,73 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     }
     world_ = World();
   }
+}
+
+// The program stopped once the download has ended well, while the run looks for the diagnostics
+// port to write the NV items back: the record then holds what a program killed there leaves, this
+// run's failure with nothing of a success; the program's own stop, made there in a copy of the
+// process, keeps that failure and names the backup still to be written back. The run itself goes
+// on, writes the items back and only then records its success.
+TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
+{
+  Settings("NVMETHOD=3\n");
+  g_EraseAll = 1;
+  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
+  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
+  PtyModule module(dir_.path(), 7);
+  DiagSim diag(dir_.path(), 3);
+  diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
+  clock_.settled = [&] { return module.Answered() && diag.Idle(); };
+  world_.before = kDiagDev + kAtDev;
+  world_.after = kDiagDev + kAtDev;
+  world_.switchText = "Prepare to switch to QDLoader port...";
+  world_.switched = [&] { return diag.Switched(); };
+  world_.onSwitch = [&] { diag.SetItems({}); };  // the download erases them
+  struct Then {
+    bool goingOn = false;
+    std::string record, stoppedRecord, stopLog;
+    int stopStatus = -1;
+  } then;
+  const auto track = sink_.onPost;
+  sink_.onPost = [&, track](const RecordingSink::Posted &p) {
+    track(p);
+    if (p.text != "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...")
+      return;
+    then.goingOn = WholeRunGoingOn();
+    then.record = Recorded();
+    const std::string log0 = WholeLog();
+    const pid_t stopped = fork();
+    if (stopped == 0) {
+      StopWholeRun();
+      _exit(0);
+    }
+    waitpid(stopped, &then.stopStatus, 0);
+    then.stoppedRecord = Recorded();
+    then.stopLog = WholeLogSince(log0);
+  };
+  EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kDiagPort));
+  clock_.settled = nullptr;
+
+  EXPECT_TRUE(then.goingOn);
+  EXPECT_EQ(kRunFailed, then.record);
+  EXPECT_EQ(0, then.stopStatus);
+  EXPECT_EQ(kRunFailed, then.stoppedRecord);
+  std::string backupName;
+  for (const auto &e : std::filesystem::directory_iterator(dir_.path() / "NVBAK"))
+    if (e.path().extension() == ".bin")
+      backupName = e.path().filename().string();
+  ASSERT_FALSE(backupName.empty());
+  const std::string named = "[Restore NV] : NV items not restored! Their backup: ";
+  const size_t at = then.stopLog.find(named);
+  ASSERT_NE(std::string::npos, at) << then.stopLog;
+  const std::string line = then.stopLog.substr(at, then.stopLog.find('\n', at) - at);
+  EXPECT_EQ(backupName, line.substr(line.size() - std::min(line.size(), backupName.size()))) << line;
+  EXPECT_NE(std::string::npos, then.stopLog.find("[ERROR] Stopped before the end: the update did not finish."));
+
+  EXPECT_EQ((std::vector<int>{10, 20}), diag.Writes());
+  EXPECT_EQ(kSucceeded, Recorded());
+  EXPECT_FALSE(WholeRunGoingOn());
+  EXPECT_TRUE(NvBackupToRestore().IsEmpty());
 }
 
 // An erase-all run does not erase an item that is in no backup on disk: a read the module refused

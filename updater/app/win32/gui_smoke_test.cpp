@@ -1,6 +1,7 @@
 // The window mode on a virtual screen: the host dialog with the main window in it, the update
 // type switched with the mouse, COM port arrivals, the keys the dialog must not close on, the
-// result window that closes itself, and the program's single instance around a running window.
+// result window that closes itself, the program's single instance around a running window, and
+// the window closed during a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform_files.h"
 #include "platform_process.h"
 #include "platform_text.h"
+#include "kit_test_util.h"
 #include "platform_test_util.h"
 #include "tool_test_util.h"
 #include "window_mode.h"
@@ -458,6 +460,84 @@ TEST(WindowModeTest, ProgramWithoutArgumentsStaysUpAloneAndTheConsoleAnswersAfte
   auto r = RunProgram(exe, {L"-h"});
   EXPECT_NE(std::string::npos, r.first.find("Usage: Modflash.exe [options]")) << r.first;
   EXPECT_EQ(2, r.second);
+}
+
+// The child's part of ClosedDuringARunStopsIt: the window mode, a run started on the worker as the
+// main window starts a MediaTek one, and the window closed once the run's tool is up. Returns
+// only when the window mode did.
+void CloseDuringARun(const std::filesystem::path &dir)
+{
+  mfplat::SetProgramDirectory((dir / "").wstring());
+  std::filesystem::current_path(dir);  // the whole-package log is written there
+  const std::filesystem::path tool = dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  std::thread driver([&] {
+    HWND dialog = nullptr, main = nullptr;
+    if (!WaitFor([&] { return (dialog = FindDialogOf(GetCurrentProcessId())) && (main = MainWindowIn(dialog)); },
+                 kAppear))
+      return;
+    ComThread_Process &worker = ComThread_Process::GetInstance();
+    worker.m_strFwFile = L"C:\\fw\\flash.xml";
+    worker.StartThread(main, 2, 1);
+    WaitFor([&] { return FakeToolPids(tool).size() == 2; }, kAppear);
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  RunWindowMode();
+  driver.join();
+}
+
+// The window closed with its X during a whole-package run, while the tool programs: the program
+// ends (code 2) with the tool and the child it started, the record holds this run's failure and
+// nothing of an earlier success, and the whole-package log tells the stop. The program is this
+// test program run again as a child, which plays the run's part (CloseDuringARun).
+TEST(WindowModeTest, ClosedDuringARunStopsIt)
+{
+  if (const char *childDir = std::getenv("MODFLASH_CLOSED_DURING_RUN")) {
+    CloseDuringARun(childDir);
+    return;
+  }
+  ScratchDir dir;
+  CopySkin(dir.path());
+  const std::filesystem::path tool = dir.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  InstallFakeTool(tool, "Progress 10%\n");
+  WriteBytes(tool.string() + ".hang", "");
+  WriteBytes(dir.path() / "UpgradeResult.ini",
+             "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n");
+
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowModeTest.ClosedDuringARunStopsIt";
+  std::wstring cwd = ToolPath(dir.path());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  SetEnv("MODFLASH_CLOSED_DURING_RUN", dir.path().string());
+  const BOOL started = CreateProcessW(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi);
+  UnsetEnv("MODFLASH_CLOSED_DURING_RUN");
+  ASSERT_TRUE(started);
+  CloseHandle(pi.hThread);
+  struct Reaper {
+    HANDLE process;
+    ~Reaper()
+    {
+      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+        TerminateProcess(process, 1);
+      CloseHandle(process);
+    }
+  } reaper{pi.hProcess};
+
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kAppear + kGone)));
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(2u, code);
+  const std::vector<unsigned long> pids = FakeToolPids(tool);
+  EXPECT_EQ(2u, pids.size());
+  for (unsigned long pid : pids)
+    EXPECT_TRUE(WaitFor([&] { return ProcessEnded(pid); }, kGone)) << pid;
+  std::string record = ReadText(dir.path() / "UpgradeResult.ini");
+  record.erase(std::remove(record.begin(), record.end(), '\r'), record.end());
+  EXPECT_EQ("Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n", record.substr(std::min(record.size(), record.find("Step="))));
+  const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
+  EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
 }
 
 }  // namespace

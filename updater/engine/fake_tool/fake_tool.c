@@ -11,7 +11,9 @@
    "<own path>.session" that child starts a session of its own, with "<own path>.bare" it restarts
    itself with an empty environment (both POSIX); the tool goes on once it has. With
    "<own path>.detach" the tool and its child close their output once it is printed; a tool that
-   does not hang then waits for "<own path>.go" (two minutes at most) before it exits. */
+   does not hang then waits for "<own path>.go" (two minutes at most) before it exits. With
+   "<own path>.sigmask" it first notes the signals it started with blocked in "<own path>.blocked",
+   one number a line (POSIX). */
 #ifndef _WIN32
 #define _GNU_SOURCE
 #endif
@@ -183,6 +185,24 @@ static int Finish(int hang)
   return code;
 }
 
+#ifndef _WIN32
+static void NoteBlockedSignals(void)
+{
+  char path[1100];
+  sigset_t blocked;
+  if (!Exists(".sigmask") || sigprocmask(SIG_BLOCK, NULL, &blocked) != 0)
+    return;
+  snprintf(path, sizeof path, "%s.blocked", self);
+  FILE *f = fopen(path, "wb");
+  if (!f)
+    return;
+  for (int s = 1; s < NSIG; ++s)
+    if (sigismember(&blocked, s) == 1)
+      fprintf(f, "%d\n", s);
+  fclose(f);
+}
+#endif
+
 int main(int argc, char **argv)
 {
   SetOwnPath();
@@ -191,6 +211,9 @@ int main(int argc, char **argv)
       CloseOutput();
     HangWhileInstalled();
   }
+#ifndef _WIN32
+  NoteBlockedSignals();
+#endif
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  /* the bytes of the .out file, unchanged */
 #endif

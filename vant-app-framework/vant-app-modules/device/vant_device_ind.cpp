@@ -128,9 +128,9 @@ void init_timezone(void)
     VANT_LOG(VANT_LOG_ERR, "Get timezone from database failed.\n");
     snprintf(zone, sizeof zone, "%s", kDefaultZone);
   }
-  int rc = vant_device_set_timezone(zone);
+  int rc = vant_device_init_timezone(zone);
   if (rc == 3)
-    rc = vant_device_set_timezone(kDefaultZone);
+    rc = vant_device_init_timezone(kDefaultZone);
   if (rc != 0)
     VANT_LOG(VANT_LOG_ERR, "Init timezone failed.\n");
 }

@@ -2,6 +2,7 @@
 // once to the running log facility.
 #include "vant_act.h"
 #include "vant_device_internal.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 
 namespace {
@@ -22,11 +23,11 @@ int set_setting(vant_act_ctx *ctx, uint32_t element, uint32_t item, uint32_t max
     VANT_LOG(VANT_LOG_ERR, "Invalid param=%d.\n", value);
     return 3;
   }
-  if (vant_dm_write(&g_device_dm, item, &value, sizeof value) != 0) {
+  const vant_dm_write_item items[] = {{item, &value, sizeof value}};
+  if (vant_dm_write_setting(&g_device_dm, items, 1, [&] { return apply(value), 0; }) != 0) {
     VANT_LOG(VANT_LOG_ERR, "Save %s failed.\n", item == DEVICE_DATA_LOG_LVL_ID ? "Log LVL" : "Log type");
     return -1;
   }
-  apply(value);
   return 0;
 }
 

@@ -119,8 +119,11 @@ int vant_device_ntp_init(void)
     defaults.ntp_proriy = 0;
     vant_strlcpy(defaults.ntp_primary_timer_serve, kDefaultPrimary, VANT_NTP_SERVER_LEN);
     vant_strlcpy(defaults.ntp_second_timer_serve, kDefaultSecondary, VANT_NTP_SERVER_LEN);
+    // The defaults are what the store gives without a record, so they are in force even when
+    // the store refuses to keep them; the next start then finds no record again and retries.
     vant_device_ntp_cfg_put(defaults);
-    vant_dm_write(&g_device_dm, DEVICE_DATA_NTP_CFG_ID, &defaults, sizeof defaults);
+    if (vant_dm_write(&g_device_dm, DEVICE_DATA_NTP_CFG_ID, &defaults, sizeof defaults) != 0)
+      VANT_LOG(VANT_LOG_ERR, "Save default ntp config failed.\n");
     stored = defaults;
   }
   VANT_LOG(VANT_LOG_DEBUG,

@@ -2,6 +2,7 @@
 #include "vant_act.h"
 #include "vant_device_internal.h"
 #include "vant_device_ntp.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_string.h"
 
@@ -45,15 +46,18 @@ int vant_device_act_set_ntp(vant_act_ctx *ctx)
   VANT_LOG(VANT_LOG_INFO, "%d---%s---%s!\n", cfg.ntp_enable, cfg.ntp_primary_timer_serve,
            cfg.ntp_second_timer_serve);
   // Settings that were not saved do not take effect either.
-  if (vant_dm_write(&g_device_dm, DEVICE_DATA_NTP_CFG_ID, &cfg, sizeof cfg) != 0) {
+  const vant_dm_write_item items[] = {{DEVICE_DATA_NTP_CFG_ID, &cfg, sizeof cfg}};
+  if (vant_dm_write_setting(&g_device_dm, items, 1, [&] {
+        vant_device_ntp_cfg_put(cfg);
+        // A timer that cannot be started or stopped is only logged.
+        if (enable == 1)
+          vant_device_ntp_timer_start();
+        else
+          vant_device_ntp_timer_stop();
+        return 0;
+      }) != 0) {
     VANT_LOG(VANT_LOG_ERR, "Write ntp config to database failed.\n");
     return -1;
-  }
-  vant_device_ntp_cfg_put(cfg);
-  if (enable == 1) {
-    vant_device_ntp_timer_start();
-  } else {
-    vant_device_ntp_timer_stop();
   }
   return 0;
 }

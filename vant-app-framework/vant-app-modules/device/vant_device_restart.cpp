@@ -5,6 +5,7 @@
 
 #include "vant_device_internal.h"
 #include "vant_device_restart.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_shell.h"
 #include "vant_string.h"
@@ -105,10 +106,15 @@ int vant_device_restart_check(const vant_device_local_time &now)
     // An expiry already on its way when the feature was switched off restarts nothing.
     if (g_restart_cfg.status != 1 || !vant_device_restart_due(g_restart_cfg, now))
       return 0;
-    // Saved before the reboot, so that the next start does not restart again today.
-    g_restart_cfg.last_reset_day = now.day;
-    if (vant_dm_write(&g_device_dm, DEVICE_DATA_SYSCMD_RESTART_ID, &g_restart_cfg,
-                      sizeof g_restart_cfg) != 0) {
+    // Saved before the reboot, so that the next start does not restart again today. Refused, the
+    // day stays as stored and the next check tries again.
+    vant_restart_cfg cfg = g_restart_cfg;
+    cfg.last_reset_day = now.day;
+    const vant_dm_write_item items[] = {{DEVICE_DATA_SYSCMD_RESTART_ID, &cfg, sizeof cfg}};
+    if (vant_dm_write_setting(&g_device_dm, items, 1, [&] {
+          g_restart_cfg.last_reset_day = now.day;
+          return 0;
+        }) != 0) {
       VANT_LOG(VANT_LOG_ERR, "Save time restart cfg setting failed.\n");
       return -1;
     }
@@ -132,6 +138,7 @@ void vant_restart_timer_handler(void *)
 int vant_device_time_restart_init(void)
 {
   VANT_LOG(VANT_LOG_DEBUG, "Start time retsart init.\n");
+  int rc = 0;
   vant_restart_cfg cfg = {};
   if (vant_dm_read(&g_device_dm, DEVICE_DATA_SYSCMD_RESTART_ID, &cfg, sizeof cfg) <= 0) {
     VANT_LOG(VANT_LOG_ERR, "Get time restart from database failed, Use defualt value.\n");
@@ -144,16 +151,19 @@ int vant_device_time_restart_init(void)
     cfg.last_reset_day = now.day;
     vant_strlcpy(cfg.begin, "01:00", sizeof cfg.begin);
     vant_strlcpy(cfg.end, "05:00", sizeof cfg.end);
+    // The defaults are what the store gives without a record: in force even when it refuses to
+    // keep them (the next start finds no record again and retries), and with them the timer a
+    // later setting starts.
     if (vant_dm_write(&g_device_dm, DEVICE_DATA_SYSCMD_RESTART_ID, &cfg, sizeof cfg) != 0) {
       VANT_LOG(VANT_LOG_ERR, "Save time restart cfg setting failed.\n");
-      return -1;
+      rc = -1;
     }
   }
   vant_device_restart_cfg_put(cfg);
   {
     std::lock_guard<std::mutex> lock(g_restart_timer_mutex);
     if (vant_restart_timer.state != VANT_TIMER_NONE)
-      return 0;
+      return rc;
     vant_restart_timer.it_value = {kCheckPeriodSec, 0};
     vant_restart_timer.it_interval = {0, 0};
     vant_restart_timer.cb = {vant_restart_timer_handler, nullptr};
@@ -162,5 +172,5 @@ int vant_device_time_restart_init(void)
   }
   if (cfg.status == 1)
     vant_device_restart_timer_start();
-  return 0;
+  return rc;
 }

@@ -22,7 +22,8 @@ struct vant_restart_cfg {
 static_assert(sizeof(vant_restart_cfg) == 268, "stored record layout");
 
 // Loads the settings (defaults, feature off, when there are none), creates the timer once and
-// starts it when the feature is on. 0; -1 when the defaults cannot be saved.
+// starts it when the feature is on. 0; -1 when the defaults cannot be saved (they are in force
+// all the same).
 int vant_device_time_restart_init(void);
 
 // A copy of the settings in force, and replacing them (under the settings' lock; any thread).
@@ -35,8 +36,9 @@ int vant_device_restart_timer_stop(void);
 
 // The decision, on the local time now: enough days since the last restart and inside the window.
 bool vant_device_restart_due(const vant_restart_cfg &cfg, const vant_device_local_time &now);
-// One check at now, while the feature is on: when due, saves today as the last restart day and runs "reboot". 1 rebooted;
-// 0 not due; -1 due but the record could not be saved (no reboot). Any thread.
+// One check at now, while the feature is on: when due, saves today as the last restart day and
+// runs "reboot". 1 rebooted; 0 not due; -1 due but the record could not be saved (no reboot, the
+// last restart day as it was). Any thread.
 int vant_device_restart_check(const vant_device_local_time &now);
 // Timer handler (timer thread): checks the local time and re-arms the timer while the feature
 // is on.

@@ -2,6 +2,7 @@
 #include "vant_act.h"
 #include "vant_device_internal.h"
 #include "vant_device_restart.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_string.h"
 
@@ -36,15 +37,19 @@ int vant_device_act_time_restart_set(vant_act_ctx *ctx)
   if (vant_device_get_local_time(&now) != 0)
     VANT_LOG(VANT_LOG_ERR, "Get Local time failed.\n");
   cfg.last_reset_day = now.day;
-  if (vant_dm_write(&g_device_dm, DEVICE_DATA_SYSCMD_RESTART_ID, &cfg, sizeof cfg) != 0) {
+  const vant_dm_write_item items[] = {{DEVICE_DATA_SYSCMD_RESTART_ID, &cfg, sizeof cfg}};
+  if (vant_dm_write_setting(&g_device_dm, items, 1, [&] {
+        vant_device_restart_cfg_put(cfg);
+        // A timer that cannot be started or stopped is only logged.
+        if (cfg.status == 1)
+          vant_device_restart_timer_start();
+        else
+          vant_device_restart_timer_stop();
+        return 0;
+      }) != 0) {
     VANT_LOG(VANT_LOG_ERR, "Save time restart cfg setting failed.\n");
     return -1;
   }
-  vant_device_restart_cfg_put(cfg);
-  if (cfg.status == 1)
-    vant_device_restart_timer_start();
-  else
-    vant_device_restart_timer_stop();
   return 0;
 }
 

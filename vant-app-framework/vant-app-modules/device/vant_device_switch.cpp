@@ -11,6 +11,7 @@
 #include "vant_device_internal.h"
 #include "vant_device_pal.h"
 #include "vant_device_switch.h"
+#include "vant_dm_setting.h"
 #include "vant_file_ops.h"
 #include "vant_log.h"
 #include "vant_string.h"
@@ -69,13 +70,16 @@ int vant_device_oem_set_syscmden(void)
     return 0;
   }
   VANT_LOG(VANT_LOG_INFO, "syscmd switch %d from %s\n", value, kOverrideFile);
-  g_device_syscmd_switch = value;
-  if (vant_dm_write(&g_device_dm, DEVICE_DATA_SYSCMD_SWITCH_ID, &value, sizeof value) != 0) {
-    // Kept for the next start, which tries to save it again.
+  const vant_dm_write_item items[] = {{DEVICE_DATA_SYSCMD_SWITCH_ID, &value, sizeof value}};
+  if (vant_dm_write_setting(&g_device_dm, items, 1, [&] {
+        mark_override_done();
+        g_device_syscmd_switch = value;
+        return 0;
+      }) != 0) {
+    // The file keeps the number for the next start, which tries again; until then the stored
+    // switch stays in force.
     VANT_LOG(VANT_LOG_ERR, "Save syscmd switch failed.\n");
-    return 0;
   }
-  mark_override_done();
   return 0;
 }
 

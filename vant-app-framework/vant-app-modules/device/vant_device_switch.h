@@ -34,7 +34,8 @@ extern int32_t g_device_diag_save_type;
 extern bool g_device_syscmden_done;
 
 // Applies the override file "/data/enable_syscmd.cfg" once per process: a number there becomes the
-// SYSCMD switch (saved) and the file then holds "55", which means no override. 0; the file
+// SYSCMD switch (saved) and the file then holds "55", which means no override. When the store
+// refuses the switch, the switch and the file stay as they are, for the next start. 0; the file
 // read's code (4, 6) when it cannot be read.
 int vant_device_oem_set_syscmden(void);
 // Thread body: writes the diag switch value *arg to the diag FIFO. Returns arg.

@@ -4,6 +4,7 @@
 #include "vant_device_internal.h"
 #include "vant_device_pal.h"
 #include "vant_device_switch.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 
 namespace {
@@ -36,14 +37,17 @@ int vant_device_act_set_message_notify_state(vant_act_ctx *ctx)
   const vant_dm_write_item items[] = {
       {DEVICE_DATA_ATREADY_STATE_ID, &at_ready, sizeof at_ready},
       {DEVICE_DATA_SIMREADY_STATE_ID, &sim_ready, sizeof sim_ready}};
-  if (vant_dm_write_items(&g_device_dm, items, 2) != 0) {
+  int rc = vant_dm_write_setting(&g_device_dm, items, 2, [&] {
+    // The SIM service reads the SIM-ready state from the cache alone.
+    vant_dm_cache_write(DEVICE_DATA_ATREADY_STATE_ID, &at_ready, sizeof at_ready);
+    vant_dm_cache_write(DEVICE_DATA_SIMREADY_STATE_ID, &sim_ready, sizeof sim_ready);
+    return 0;
+  });
+  if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "Error, write DEVICE_DATA_ATREADY_STATE_ID and "
                            "DEVICE_DATA_SIMREADY_STATE_ID faild.\n");
     return -1;
   }
-  // The SIM service reads the SIM-ready state from the cache alone.
-  vant_dm_cache_write(DEVICE_DATA_ATREADY_STATE_ID, &at_ready, sizeof at_ready);
-  vant_dm_cache_write(DEVICE_DATA_SIMREADY_STATE_ID, &sim_ready, sizeof sim_ready);
   return 0;
 }
 
@@ -85,13 +89,18 @@ int vant_device_act_set_dumpen(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_INFO, "The current parameter is in effect.\n");
     return 0;
   }
-  if (vant_dm_write(&g_device_dm, DEVICE_DATA_DUMPEN_SWITCH_ID, &value, sizeof value) != 0) {
+  const vant_dm_write_item items[] = {{DEVICE_DATA_DUMPEN_SWITCH_ID, &value, sizeof value}};
+  int rc = vant_dm_write_setting(&g_device_dm, items, 1, [&] {
+    int applied = vant_device_pal_set_dumpen(value);
+    if (applied != 0)
+      VANT_LOG(VANT_LOG_ERR, "vant_device_pal_set_dumpen failed\n");
+    return applied;
+  });
+  // The adapter's codes are positive; the store's refusals negative.
+  if (rc < 0) {
     VANT_LOG(VANT_LOG_ERR, "write dumpen switch in database failed\n");
     return -1;
   }
-  int rc = vant_device_pal_set_dumpen(value);
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "vant_device_pal_set_dumpen failed\n");
   return rc;
 }
 
@@ -126,15 +135,22 @@ int vant_device_act_diagen_set(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_INFO, "This parameter is already in effect.\n");
     return 0;
   }
-  if (vant_device_pal_set_diagen(value) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "vant_device_pal_set_diagen failed\n");
-    return 502;
+  // Save type 0 puts the value in effect until the next start only: nothing is stored.
+  const vant_dm_write_item items[] = {{DEVICE_DATA_DIAG_SWITCH_ID, &value, sizeof value}};
+  int rc = vant_dm_write_setting(&g_device_dm, items, save_type == 1 ? 1 : 0, [&] {
+    if (vant_device_pal_set_diagen(value) != 0) {
+      VANT_LOG(VANT_LOG_ERR, "vant_device_pal_set_diagen failed\n");
+      return 502;
+    }
+    g_device_diag_switch = value;
+    g_device_diag_save_type = save_type;
+    return 0;
+  });
+  if (rc < 0) {
+    VANT_LOG(VANT_LOG_ERR, "save diag switch failed\n");
+    return -1;
   }
-  if (save_type == 1)
-    vant_dm_write(&g_device_dm, DEVICE_DATA_DIAG_SWITCH_ID, &value, sizeof value);
-  g_device_diag_switch = value;
-  g_device_diag_save_type = save_type;
-  return 0;
+  return rc;
 }
 
 int vant_device_act_diagen_get(vant_act_ctx *ctx)
@@ -174,25 +190,35 @@ int vant_device_act_disk_set(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "switch change refused: client is not root\n");
     return 3;
   }
-  if (vant_device_pal_set_diagen(diag) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "vant_device_pal_set_diagen failed\n");
-    return 502;
-  }
-  if (vant_device_set_adben(adb) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "vant_device_set_adben failed\n");
-    return 502;
-  }
+  // The override file goes first: it may store a SYSCMD switch of its own, which this one replaces.
   if (!g_device_syscmden_done)
     vant_device_oem_set_syscmden();
   // One setting: a crash while it is saved must not leave part of it.
   const vant_dm_write_item items[] = {{DEVICE_DATA_DIAG_SWITCH_ID, &diag, sizeof diag},
                                       {DEVICE_DATA_ADB_SWITCH_ID, &adb, sizeof adb},
                                       {DEVICE_DATA_SYSCMD_SWITCH_ID, &syscmd, sizeof syscmd}};
-  vant_dm_write_items(&g_device_dm, items, 3);
-  g_device_diag_switch = diag;
-  g_device_adb_switch = adb;
-  g_device_syscmd_switch = syscmd;
-  return 0;
+  int rc = vant_dm_write_setting(&g_device_dm, items, 3, [&] {
+    if (vant_device_pal_set_diagen(diag) != 0) {
+      VANT_LOG(VANT_LOG_ERR, "vant_device_pal_set_diagen failed\n");
+      return 502;
+    }
+    if (vant_device_set_adben(adb) != 0) {
+      VANT_LOG(VANT_LOG_ERR, "vant_device_set_adben failed\n");
+      // The diag port goes back to the value still in force.
+      if (diag != g_device_diag_switch && vant_device_pal_set_diagen(g_device_diag_switch) != 0)
+        VANT_LOG(VANT_LOG_ERR, "diag switch %d not put back\n", g_device_diag_switch);
+      return 502;
+    }
+    g_device_diag_switch = diag;
+    g_device_adb_switch = adb;
+    g_device_syscmd_switch = syscmd;
+    return 0;
+  });
+  if (rc < 0) {
+    VANT_LOG(VANT_LOG_ERR, "save switches failed\n");
+    return -1;
+  }
+  return rc;
 }
 
 int vant_device_act_disk_get(vant_act_ctx *ctx)

@@ -287,6 +287,26 @@ TEST_F(Switches, DiagAndDisk)
   store(DEVICE_DATA_ADB_SWITCH_ID, 0);
 }
 
+// +DISK= whose ADB lock cannot be made after the diag port took the new value: the port is put
+// back, and the switches stay as stored and in force.
+TEST_F(Switches, DiskThatFailsHalfWayPutsTheDiagPortBack)
+{
+  fifo_reader fifo;
+  store(DEVICE_DATA_DIAG_SWITCH_ID, 1);
+  store(DEVICE_DATA_ADB_SWITCH_ID, 0);
+  ASSERT_EQ(symlink("/no-such-folder/adbdlock", kAdbLock), 0);  // the lock cannot be made
+  EXPECT_EQ(act_call(vant_device_act_disk_set, {num(E_DEVICE_DIAG_SWITCH, 0),
+                                                num(E_DEVICE_ADB_SWITCH, 1),
+                                                num(E_DEVICE_SYSCMD_SWITCH, 2)})
+                .result,
+            502);
+  EXPECT_EQ(fifo.take(), "01");
+  EXPECT_EQ(g_device_diag_switch * 100 + g_device_adb_switch * 10 + g_device_syscmd_switch, 100);
+  EXPECT_EQ(stored(DEVICE_DATA_DIAG_SWITCH_ID), 1);
+  EXPECT_EQ(stored(DEVICE_DATA_ADB_SWITCH_ID), 0);
+  EXPECT_EQ(stored(DEVICE_DATA_SYSCMD_SWITCH_ID), 0);
+}
+
 TEST_F(Switches, DumpSwitch)
 {
   write_file(kDownloadMode, "0");
@@ -303,9 +323,11 @@ TEST_F(Switches, DumpSwitch)
   int32_t v = -1;
   EXPECT_TRUE(get.int_of(E_DEVICE_DUMP_SWITCH, &v));
   EXPECT_EQ(v, 1);
-  // The parameter missing: the adapter's failure is the answer.
+  // The parameter missing: the adapter's failure is the answer, and the switch stays stored as
+  // it was.
   remove_file(kDownloadMode);
   EXPECT_EQ(act_call(vant_device_act_set_dumpen, {num(E_DEVICE_DUMP_SWITCH, 0)}).result, 4);
+  EXPECT_EQ(stored(DEVICE_DATA_DUMPEN_SWITCH_ID), 1);
   store(DEVICE_DATA_DUMPEN_SWITCH_ID, 0);
 }
 

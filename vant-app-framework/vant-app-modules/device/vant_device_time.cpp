@@ -14,6 +14,7 @@
 
 #include "vant_device_internal.h"
 #include "vant_device_time.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_shell.h"
 #include "vant_string.h"
@@ -25,10 +26,6 @@ const char kLocaltime[] = "/etc/localtime";
 const char kLocaltimeNew[] = "/etc/.localtime.new";
 const char kZoneinfoDir[] = "/usr/share/zoneinfo";
 const char kDefaultZone[] = "UTC+8";
-
-// Counts nested re-applications of the stored zone, so that a failing one cannot recurse for
-// ever. 0 whenever no call is running.
-int vant_timezone_restore_depth = 0;
 
 // Searched in this order; a zone text that starts with one of them (followed by anything but an
 // upper-case letter) is a POSIX TZ text.
@@ -87,6 +84,18 @@ std::string swap_signs(const char *zone)
       c = '+';
   }
   return out;
+}
+
+// The zone-information file a zone name (signs swapped) stands for.
+std::string zone_file(const char *zone)
+{
+  return std::string(kZoneinfoDir) + "/" + swap_signs(zone);
+}
+
+bool zone_file_exists(const char *zone)
+{
+  struct stat st;
+  return stat(zone_file(zone).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void log_zone(const char *when)
@@ -180,20 +189,6 @@ int link_localtime(const std::string &path)
   return rc == 0 ? 0 : -1;
 }
 
-int restore_stored_zone(void)
-{
-  vant_timezone_restore_depth++;
-  unlink(kTzFile);
-  char zone[VANT_TIMEZONE_TEXT_LEN] = {};
-  if (vant_dm_read(&g_device_dm, DEVICE_DATA_TIMEZONE_ID, zone, sizeof zone - 1) <= 0) {
-    VANT_LOG(VANT_LOG_ERR, "Restore timzone from database failed.\n");
-    vant_strlcpy(zone, kDefaultZone, sizeof zone);
-  }
-  vant_device_set_timezone(zone);
-  vant_timezone_restore_depth = 0;
-  return -1;
-}
-
 // Keeps only the standard-time part of the rule in source and writes it to "/tmp/TZ". 0; -1.
 int cut_daylight_part(const char *source)
 {
@@ -209,6 +204,108 @@ int cut_daylight_part(const char *source)
   int rc = write_tz_file(standard);
   if (rc == -2)
     VANT_LOG(VANT_LOG_ERR, "Write tz_config to %s failed.\n", kTzFile);
+  return rc == 0 ? 0 : -1;
+}
+
+// A zone text and the DST choice it is applied with.
+struct zone_choice {
+  std::string zone;
+  int32_t dst;
+};
+
+// The stored zone, "UTC+8" when it cannot be read.
+std::string stored_zone()
+{
+  char zone[VANT_TIMEZONE_TEXT_LEN] = {};
+  if (vant_dm_read(&g_device_dm, DEVICE_DATA_TIMEZONE_ID, zone, sizeof zone - 1) <= 0) {
+    VANT_LOG(VANT_LOG_ERR, "Get timezone from database failed.\n");
+    vant_strlcpy(zone, kDefaultZone, sizeof zone);
+  }
+  return zone;
+}
+
+// What is checked before anything is touched, and the stored DST choice into *dst. 0; 3 the
+// text is too long, no zone text or names no zone-information file; -1 DST unreadable.
+int check_zone(const char *zone, int32_t *dst)
+{
+  if (!zone || strlen(zone) > VANT_TIMEZONE_TEXT_LEN - 1)
+    return 3;
+  if (vant_dm_read(&g_device_dm, DEVICE_DATA_DST_ID, dst, sizeof *dst) <= 0) {
+    VANT_LOG(VANT_LOG_ERR, "Get dst from database failed.\n");
+    return -1;
+  }
+  bool abbreviation = starts_with_abbreviation(zone);
+  if (!zone_text_valid(zone, abbreviation)) {
+    VANT_LOG(VANT_LOG_ERR, "Timezone is invalid. timezone set:%.63s\n", zone);
+    return 3;
+  }
+  if (!abbreviation && !zone_file_exists(zone)) {
+    VANT_LOG(VANT_LOG_ERR, "Timezone city is invalid. timezone set:%s\n", zone);
+    return 3;
+  }
+  return 0;
+}
+
+// Puts a checked zone into "/tmp/TZ" or "/etc/localtime". 0; 1 nothing touched ("/tmp/TZ" not
+// opened, or no zone-information file); -1 the files changed part of the way.
+int put_zone_files(const zone_choice &choice)
+{
+  const char *zone = choice.zone.c_str();
+  std::string swapped = swap_signs(zone);
+  const char *source = kTzFile;
+  if (starts_with_abbreviation(zone)) {
+    log_zone("Before");
+    int rc = write_tz_file(swapped);
+    if (rc != 0)
+      return rc == -1 ? 1 : -1;
+    log_zone("After");
+  } else {
+    if (!zone_file_exists(zone))
+      return 1;
+    log_zone("Before");
+    if (link_localtime(zone_file(zone)) != 0) {
+      VANT_LOG(VANT_LOG_ERR, "Set timezone failed. timezone set:%s\n", zone);
+      return -1;
+    }
+    unlink(kTzFile);
+    sync();
+    source = kLocaltime;
+  }
+  if (choice.dst == 0 && cut_daylight_part(source) != 0)
+    return -1;
+  return 0;
+}
+
+// Puts to into effect; when that fails part of the way, back (what was in effect) is put into
+// the files again. 0; -1.
+int apply_zone(const zone_choice &to, const zone_choice &back)
+{
+  int rc = put_zone_files(to);
+  if (rc == 0) {
+    run("hwclock -w");
+    return 0;
+  }
+  if (rc < 0) {
+    unlink(kTzFile);
+    if (put_zone_files(back) != 0) {
+      VANT_LOG(VANT_LOG_ERR, "Restore timzone %s failed.\n", back.zone.c_str());
+      unlink(kTzFile);
+    }
+  }
+  return -1;
+}
+
+// Stores the item and puts the zone into effect together. 0; -1 (nothing changed).
+int store_and_apply(const vant_dm_write_item (&items)[1], const zone_choice &to,
+                    const zone_choice &back, const char *refused)
+{
+  bool applied = false;
+  int rc = vant_dm_write_setting(&g_device_dm, items, 1, [&] {
+    applied = true;
+    return apply_zone(to, back);
+  });
+  if (rc != 0 && !applied)
+    VANT_LOG(VANT_LOG_ERR, "%s\n", refused);
   return rc == 0 ? 0 : -1;
 }
 
@@ -264,57 +361,43 @@ void vant_device_tz_standard_part(const char *rule, char *out, int size)
 
 int vant_device_set_timezone(const char *zone)
 {
-  if (!zone || strlen(zone) > VANT_TIMEZONE_TEXT_LEN - 1)
-    return 3;
-  if (vant_timezone_restore_depth > 1)
-    return -1;
   int32_t dst = 0;
-  if (vant_dm_read(&g_device_dm, DEVICE_DATA_DST_ID, &dst, sizeof dst) <= 0) {
+  int rc = check_zone(zone, &dst);
+  if (rc != 0)
+    return rc;
+  const vant_dm_write_item items[] = {
+      {DEVICE_DATA_TIMEZONE_ID, zone, static_cast<int32_t>(strlen(zone) + 1)}};
+  return store_and_apply(items, {zone, dst}, {stored_zone(), dst}, "Save timezone failed.");
+}
+
+int vant_device_init_timezone(const char *zone)
+{
+  int32_t dst = 0;
+  int rc = check_zone(zone, &dst);
+  if (rc != 0)
+    return rc;
+  rc = apply_zone({zone, dst}, {stored_zone(), dst});
+  if (rc != 0)
+    return rc;
+  // Usually the stored zone already; the default or the fallback is stored here. A store that
+  // refuses it gives the same zone at the next start.
+  if (vant_dm_write(&g_device_dm, DEVICE_DATA_TIMEZONE_ID, zone,
+                    static_cast<int32_t>(strlen(zone) + 1)) != 0)
+    VANT_LOG(VANT_LOG_ERR, "Save timezone failed.\n");
+  return 0;
+}
+
+int vant_device_set_dst(int32_t dst)
+{
+  int32_t was = 0;
+  if (vant_dm_read(&g_device_dm, DEVICE_DATA_DST_ID, &was, sizeof was) <= 0) {
     VANT_LOG(VANT_LOG_ERR, "Get dst from database failed.\n");
     return -1;
   }
-  bool abbreviation = starts_with_abbreviation(zone);
-  if (!zone_text_valid(zone, abbreviation)) {
-    VANT_LOG(VANT_LOG_ERR, "Timezone is invalid. timezone set:%.63s\n", zone);
-    return 3;
-  }
-  std::string swapped = swap_signs(zone);
-  const char *source = kTzFile;
-
-  if (abbreviation) {
-    log_zone("Before");
-    int rc = write_tz_file(swapped);
-    if (rc == -1)
-      return -1;
-    if (rc != 0)
-      return restore_stored_zone();
-    log_zone("After");
-  } else {
-    std::string path = std::string(kZoneinfoDir) + "/" + swapped;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      VANT_LOG(VANT_LOG_ERR, "Timezone city is invalid. timezone set:%s\n", zone);
-      return 3;
-    }
-    log_zone("Before");
-    if (link_localtime(path) != 0) {
-      VANT_LOG(VANT_LOG_ERR, "Set timezone failed. timezone set:%s\n", zone);
-      return restore_stored_zone();
-    }
-    unlink(kTzFile);
-    sync();
-    source = kLocaltime;
-  }
-
-  if (dst == 0 && cut_daylight_part(source) != 0)
-    return restore_stored_zone();
-
-  vant_timezone_restore_depth = 0;
-  if (vant_dm_write(&g_device_dm, DEVICE_DATA_TIMEZONE_ID, zone,
-                    static_cast<int32_t>(strlen(zone) + 1)) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Save timezone failed.\n");
+  const std::string zone = stored_zone();
+  int32_t unused = 0;
+  if (check_zone(zone.c_str(), &unused) != 0)
     return -1;
-  }
-  run("hwclock -w");
-  return 0;
+  const vant_dm_write_item items[] = {{DEVICE_DATA_DST_ID, &dst, sizeof dst}};
+  return store_and_apply(items, {zone, dst}, {zone, was}, "Save DST setting failed.");
 }

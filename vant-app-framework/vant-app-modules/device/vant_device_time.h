@@ -21,10 +21,17 @@ struct vant_device_local_time {
   char zone[16];   // "UTC", "UTC+05:45" or "UTC-03:30"
 };
 
-// Applies and saves a zone; device module thread only. 0 applied and saved; 3 the text is too
-// long, not a valid zone text or names no zone-information file (nothing changed); -1 any other
-// failure (the stored zone has then been applied again).
+// Saves and applies a zone together; device module thread only. 0 saved and applied; 3 the text
+// is too long, not a valid zone text or names no zone-information file; -1 any other failure.
+// Anything but 0 leaves the stored zone and the one in effect as they were.
 int vant_device_set_timezone(const char *zone);
+// The start's way to the stored zone (or its fallback): applied first, so that a store that
+// refuses does not keep it out of effect, then saved (a refusal is only logged; the next start
+// finds the same). 0; 3 and -1 as above.
+int vant_device_init_timezone(const char *zone);
+// Saves a DST choice and applies the stored zone with it, together. 0; -1 (nothing changed,
+// also when the stored zone cannot be applied).
+int vant_device_set_dst(int32_t dst);
 
 // Reads the local time with the date tool. 0; -1 when date cannot be started. Any thread.
 int vant_device_get_local_time(vant_device_local_time *out);

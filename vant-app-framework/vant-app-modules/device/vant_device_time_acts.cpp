@@ -40,18 +40,8 @@ int vant_device_act_set_dst(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "Invalid param.\n");
     return 3;
   }
-  if (vant_dm_write(&g_device_dm, DEVICE_DATA_DST_ID, &dst, sizeof dst) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Save DST setting failed.\n");
-    return -1;
-  }
-  // The new choice takes effect by applying the stored zone again; its outcome is not reported.
-  char zone[VANT_TIMEZONE_TEXT_LEN] = {};
-  if (vant_dm_read(&g_device_dm, DEVICE_DATA_TIMEZONE_ID, zone, sizeof zone - 1) <= 0) {
-    VANT_LOG(VANT_LOG_ERR, "Get timezone from database failed.\n");
-    zone[0] = '\0';
-  }
-  vant_device_set_timezone(zone);
-  return 0;
+  // The new choice takes effect by applying the stored zone again.
+  return vant_device_set_dst(dst);
 }
 
 int vant_device_act_get_dst(vant_act_ctx *ctx)

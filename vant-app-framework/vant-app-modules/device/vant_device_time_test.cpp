@@ -203,7 +203,7 @@ TEST_F(TimeZone, FailureReappliesTheStoredZone)
   EXPECT_EQ(read_file(kTz), std::string("UTC-8", 6));  // the stored UTC+8 again
   EXPECT_EQ(stored_zone(), "UTC+8");
 
-  // The stored zone fails the same way: the nested re-application ends, and so does the call.
+  // The stored zone fails the same way: its one re-application ends, and so does the call.
   store_zone("Asia/Shanghai");
   remove_file(kTz);
   EXPECT_EQ(vant_device_set_timezone("Asia/Tokyo"), -1);
@@ -247,9 +247,14 @@ TEST_F(TimeZone, Acts)
   // DST 1 then 0 re-applied the stored zone: first whole, then without its daylight part.
   EXPECT_EQ(read_file(kTz), std::string("JST-9", 6));
 
-  // A stored zone that no longer applies: the DST act still reports success.
+  // A stored zone that no longer applies: the choice cannot take effect, so it is not kept.
   store_zone("Gone/Away");
-  EXPECT_EQ(act_call(vant_device_act_set_dst, {num(E_DEVICE_DST, 1)}).result, 0);
+  EXPECT_EQ(act_call(vant_device_act_set_dst, {num(E_DEVICE_DST, 1)}).result, -1);
+  act_call get(vant_device_act_get_dst);
+  int32_t dst = -1;
+  EXPECT_TRUE(get.int_of(E_DEVICE_DST, &dst));
+  EXPECT_EQ(dst, 0);
+  EXPECT_EQ(read_file(kTz), std::string("JST-9", 6));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "vant_act_registry.h"
 #include "vant_app_diag.h"
 #include "vant_app_dm.h"
+#include "vant_dm_setting.h"
 #include "vant_diag_ids.h"
 #include "vant_diag_internal.h"
 #include "vant_diag_pal.h"
@@ -116,27 +117,33 @@ int vant_diag_act_setlogconfig(vant_act_ctx *ctx)
   // The path names folders the daemon creates: absolute, no "..", at most 127 characters.
   if (vant_diag_pal_check_path(path) != 0)
     return 3;
-  set_path(&g_config.log_path, path);
-  vant_dm_write(&g_diag_dm, DIAG_DATA_LOGPATH_ID, path, static_cast<int32_t>(strlen(path)));
   const char *keyword = vant_get_act_data_ele_str(ctx->req, E_DIAG_LOG_KEYWORD);
   if (!keyword || strlen(keyword) > kKeywordMax)
     return 3;
-  memset(g_config.keyword, 0, sizeof g_config.keyword);
-  memcpy(g_config.keyword, keyword, strlen(keyword));
+  // Read whole into a copy: a request refused part-way changes nothing.
+  vant_log_control_config cfg = g_config;
+  memset(cfg.keyword, 0, sizeof cfg.keyword);
+  memcpy(cfg.keyword, keyword, strlen(keyword));
   struct {
     uint32_t id;
     int32_t *field;
-  } ints[] = {{E_DIAG_LOG_SOURCE, &g_config.aplog_source},     {E_DIAG_LOG_LEVEL, &g_config.log_level},
-              {E_DIAG_LOG_SPARE, &g_config.spare_value},       {E_DIAG_APLOG_SWITCH_IN, &g_config.aplog_switch},
-              {E_DIAG_SPARE1_SWITCH_IN, &g_config.spare1_switch}, {E_DIAG_SPARE2_SWITCH_IN, &g_config.spare2_switch},
-              {E_DIAG_KMSG_SWITCH_IN, &g_config.kmsg_switch}};
+  } ints[] = {{E_DIAG_LOG_SOURCE, &cfg.aplog_source},     {E_DIAG_LOG_LEVEL, &cfg.log_level},
+              {E_DIAG_LOG_SPARE, &cfg.spare_value},       {E_DIAG_APLOG_SWITCH_IN, &cfg.aplog_switch},
+              {E_DIAG_SPARE1_SWITCH_IN, &cfg.spare1_switch}, {E_DIAG_SPARE2_SWITCH_IN, &cfg.spare2_switch},
+              {E_DIAG_KMSG_SWITCH_IN, &cfg.kmsg_switch}};
   for (auto &i : ints)
     if (vant_get_act_data_ele_int32(ctx->req, i.id, i.field) != 0)
       return 3;
-  vant_log_control_config *addr = &g_config;
-  ind_data ind = {VANT_DIAG_MODULE_ID, 0, &addr, sizeof addr};
-  vant_oem_ind(&ind);
-  return 0;
+  // Only the path is stored; the capture follows the whole request once it is.
+  const vant_dm_write_item items[] = {{DIAG_DATA_LOGPATH_ID, path, static_cast<int32_t>(strlen(path))}};
+  return vant_dm_write_setting(&g_diag_dm, items, 1, [&] {
+    g_config = cfg;  // its path is still the one set_path replaces
+    set_path(&g_config.log_path, path);
+    vant_log_control_config *addr = &g_config;
+    ind_data ind = {VANT_DIAG_MODULE_ID, 0, &addr, sizeof addr};
+    vant_oem_ind(&ind);
+    return 0;
+  });
 }
 
 int vant_diag_act_getlogconfig(vant_act_ctx *ctx)

@@ -1,8 +1,11 @@
 // Power, positioning mode, configuration, aiding data and reset.
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "vant_act.h"
+#include "vant_dm_setting.h"
 #include "vant_gnss_internal.h"
 #include "vant_gnss_nmea.h"
 #include "vant_gnss_pal.h"
@@ -25,50 +28,105 @@ int delete_all_aiding_data()
   return 0;
 }
 
-// +GTGPSCLN=2: the AGPS part of the defaults.
-int clean_agps()
+// Engine changes made so far, each with the step that puts it back.
+class engine_undo {
+ public:
+  void add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  // Puts back every change, latest first. -1.
+  int put_back()
+  {
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it)
+      (*it)();
+    steps_.clear();
+    return -1;
+  }
+
+ private:
+  std::vector<std::function<void()>> steps_;
+};
+
+// The engine part of +GTGPSCLN=1 (all) or =2 (AGPS), then the record. A failed step puts back
+// the engine settings changed before it; the record changes only once nothing can fail.
+int reset_engine_and_record(int32_t type)
 {
+  engine_undo undo;
+  if (type == 1) {
+    uint32_t version = 0;
+    bool known = vant_gnss_pal_GetSuplVersion(&version) == 0;
+    if (vant_gnss_pal_SetSuplVersion(1) != 0)
+      return -1;
+    if (known)
+      undo.add([version] { vant_gnss_pal_SetSuplVersion(version); });
+  }
+  uint32_t security = 0;
+  bool known = vant_gnss_pal_GetSuplCertificateState(&security) == 0;
+  if (vant_gnss_pal_ControlSuplCertificate(0) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "Set CONFIG_SUPL_CERT_CONTORL error.\n");
+    return undo.put_back();
+  }
+  if (known)
+    undo.add([security] { vant_gnss_pal_ControlSuplCertificate(security); });
+  char host[256] = {};
+  int port = -1;
+  bool had_server = vant_gnss_pal_GetAgpsServerAndPort(host, &port) == 0 && host[0] && port != -1;
+  if (vant_gnss_pal_SetAgpsServerAndPort(g_gnss_default_config.agps_host,
+                                         VANT_GNSS_DEFAULT_SUPL_PORT) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "Set supl server information error.\n");
+    return undo.put_back();
+  }
+  if (had_server)
+    undo.add([&host, port] { vant_gnss_pal_SetAgpsServerAndPort(host, port); });
+  // Last: deleted aiding data cannot be put back.
+  if (type == 1 && vant_gnss_pal_deleteAidingData(0) != 0)
+    return undo.put_back();
+
+  if (type == 1) {
+    g_gnss_config = g_gnss_default_config;
+    g_satellite_mask.store(g_gnss_config.satellite_mask);
+    const int32_t defaults[4] = {1, 0, 14, 0};
+    memcpy(vant_gnss_cfg_val, defaults, sizeof defaults);
+    gnss_last_delete_type = 0;
+    return 0;
+  }
   g_gnss_config.operation_mode = g_gnss_default_config.operation_mode;
   memcpy(g_gnss_config.agps_host, g_gnss_default_config.agps_host, sizeof g_gnss_config.agps_host);
   g_gnss_config.agps_port = g_gnss_default_config.agps_port;
   g_gnss_config.supl_cert_ctrl = g_gnss_default_config.supl_cert_ctrl;
   vant_gnss_cfg_val[3] = 0;
-  if (vant_gnss_pal_ControlSuplCertificate(0) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Set CONFIG_SUPL_CERT_CONTORL error.\n");
-    return -1;
-  }
-  const char *host = g_gnss_default_config.agps_host;
-  if (vant_gnss_pal_SetAgpsServerAndPort(host, VANT_GNSS_DEFAULT_SUPL_PORT) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Set supl server information error.\n");
-    return -1;
-  }
-  char text[VANT_GNSS_SERVER_TEXT_MAX + 1];
-  snprintf(text, sizeof text, "%s:%d", host, VANT_GNSS_DEFAULT_SUPL_PORT);
-  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_AGPS_ADDR_AND_PORT_ID, text, int32_t(strlen(text))) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Wirte GNSS_DATA_AGPS_ADDR_AND_PORT_ID error.\n");
-    return -1;
-  }
   return 0;
 }
 
-int clean_all()
+// +GTGPSCLN=1 or =2: the defaults stored first, then the engine stopped and reset, then the
+// record. On a failure everything is as it was, the engine running again if it ran.
+int reset_to_defaults(int32_t type)
 {
-  g_gnss_config = g_gnss_default_config;
-  g_satellite_mask.store(g_gnss_config.satellite_mask);
-  int32_t defaults[4] = {1, 0, 14, 0};
-  memcpy(vant_gnss_cfg_val, defaults, sizeof defaults);
-  if (vant_gnss_save_nmea_output_type(14) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Set CONFIG_SATELLITE_SWITCH error.\n");
-    return -1;
-  }
-  if (vant_gnss_pal_SetSuplVersion(1) != 0)
-    return -1;
-  if (clean_agps() != 0)
-    return -1;
-  return delete_all_aiding_data();
+  char server[VANT_GNSS_SERVER_TEXT_MAX + 1];
+  snprintf(server, sizeof server, "%s:%d", g_gnss_default_config.agps_host,
+           VANT_GNSS_DEFAULT_SUPL_PORT);
+  const int32_t nmea_type = 14;
+  std::vector<vant_dm_write_item> items;
+  if (type == 1)
+    items.push_back({GNSS_DATA_NMEA_OUTPUT_TYPE_ID, &nmea_type, sizeof nmea_type});
+  items.push_back({GNSS_DATA_AGPS_ADDR_AND_PORT_ID, server, int32_t(strlen(server))});
+  const bool was_on = gnss_onoff_status.load() == 1;
+  bool stopped = false;
+  int rc = vant_gnss_store_setting(items.data(), int32_t(items.size()), [&] {
+    vant_app_gnss_stop_gnss();
+    stopped = true;
+    return reset_engine_and_record(type);
+  });
+  if (rc != 0 && stopped && was_on && vant_app_gnss_start_gnss() != 0)
+    VANT_LOG(VANT_LOG_ERR, "gnss not running again after a failed reset.\n");
+  return rc;
 }
 
 }  // namespace
+
+int vant_gnss_store_setting(const vant_dm_write_item *items, int32_t count,
+                            const std::function<int()> &apply)
+{
+  return vant_dm_write_setting(&g_gnss_dm, items, count, apply) == 0 ? 0 : -1;
+}
 
 void vant_gnss_SetGnssStatus(uint8_t enable)
 {
@@ -105,15 +163,6 @@ int vant_gnss_get_nmea_output_type(int32_t *out)
 {
   if (vant_dm_read(&g_gnss_dm, GNSS_DATA_NMEA_OUTPUT_TYPE_ID, out, sizeof *out) <= 0) {
     VANT_LOG(VANT_LOG_ERR, "GNSS get NMEA ouput type from database failed.\n");
-    return -1;
-  }
-  return 0;
-}
-
-int vant_gnss_save_nmea_output_type(int32_t type)
-{
-  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_NMEA_OUTPUT_TYPE_ID, &type, sizeof type) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "GNSS save NMEA output type failed.\n");
     return -1;
   }
   return 0;
@@ -225,28 +274,31 @@ int vant_gnss_act_config_gnss(vant_act_ctx *ctx)
       vant_gnss_req_int(ctx, E_GNSS_CFG_VALUE, &value) != 0)
     return -1;
   switch (type) {
-    case CFG_SUPL_VERSION:
+    case CFG_SUPL_VERSION: {
       if (uint32_t(value) > 3)
         return 3;
-      // Stored only once the engine has taken it.
-      if (vant_gnss_pal_SetSuplVersion(uint32_t(value)) != 0)
-        return -1;
-      if (vant_dm_write(&g_gnss_dm, GNSS_DATA_SUPL_VER_ID, &value, sizeof value) != 0)
-        VANT_LOG(VANT_LOG_ERR, "GNSS save supl version failed.\n");
-      vant_gnss_cfg_val[0] = value;
-      return 0;
+      const vant_dm_write_item item = {GNSS_DATA_SUPL_VER_ID, &value, sizeof value};
+      return vant_gnss_store_setting(&item, 1, [&] {
+        if (vant_gnss_pal_SetSuplVersion(uint32_t(value)) != 0)
+          return -1;
+        vant_gnss_cfg_val[0] = value;
+        return 0;
+      });
+    }
     case CFG_XTRA:
       VANT_LOG(VANT_LOG_ERR, "CONFIG XTRA not support now\n");
       return -1;
-    case CFG_SATELLITE_SWITCH:
+    case CFG_SATELLITE_SWITCH: {
       if (uint32_t(value) > 15)
         return 3;
-      if (vant_gnss_ProcessSetNmeaDataOutputType(value) != 0)
-        return -1;
-      if (vant_gnss_save_nmea_output_type(value) != 0)
-        return -1;
-      vant_gnss_cfg_val[2] = value;
-      return 0;
+      const vant_dm_write_item item = {GNSS_DATA_NMEA_OUTPUT_TYPE_ID, &value, sizeof value};
+      return vant_gnss_store_setting(&item, 1, [&] {
+        if (vant_gnss_ProcessSetNmeaDataOutputType(value) != 0)
+          return -1;
+        vant_gnss_cfg_val[2] = value;
+        return 0;
+      });
+    }
     case CFG_SUPL_CERT_CONTROL:
       if (uint32_t(value) > 1)
         return 3;
@@ -324,8 +376,13 @@ int vant_gnss_act_cln(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "clean error.\n");
     return -1;
   }
-  vant_app_gnss_stop_gnss();
-  int rc = type == 1 ? clean_all() : type == 2 ? clean_agps() : delete_all_aiding_data();
+  int rc = 0;
+  if (type == 3) {
+    vant_app_gnss_stop_gnss();
+    rc = delete_all_aiding_data();
+  } else {
+    rc = reset_to_defaults(type);
+  }
   if (rc != 0) {
     VANT_LOG(VANT_LOG_ERR, "clean error.\n");
     return -1;

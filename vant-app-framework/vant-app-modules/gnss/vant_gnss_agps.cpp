@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "vant_act.h"
@@ -40,60 +41,88 @@ bool server_text(const char *host, int port, char (&text)[VANT_GNSS_SERVER_TEXT_
   return true;
 }
 
+// The engine's server text kept as the stored one; one too long to store, or one the store
+// refuses, is not kept (the next query tries again).
 void store_server_text(const char *host, int port)
 {
   char text[VANT_GNSS_SERVER_TEXT_MAX + 1];
   if (!server_text(host, port, text))
     return;
-  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_AGPS_ADDR_AND_PORT_ID, text, int32_t(strlen(text))) != 0)
+  const vant_dm_write_item item = {GNSS_DATA_AGPS_ADDR_AND_PORT_ID, text, int32_t(strlen(text))};
+  if (vant_gnss_store_setting(&item, 1, nullptr) != 0)
     VANT_LOG(VANT_LOG_ERR, "GNSS save agps addr failed.\n");
 }
 
+// A mask the store has no value for is the empty one in effect; it is stored as such before a
+// change, so that a change the engine refuses can be put back.
+int store_mask_in_effect()
+{
+  uint32_t stored = 0;
+  if (vant_dm_read(&g_gnss_dm, GNSS_DATA_CERT_MASK_ID, &stored, sizeof stored) > 0)
+    return 0;
+  const vant_dm_write_item item = {GNSS_DATA_CERT_MASK_ID, &g_cert_mask, sizeof g_cert_mask};
+  return vant_gnss_store_setting(&item, 1, nullptr);
+}
+
 }  // namespace
+
+int vant_gnss_write_agps_server_nv(const char *text)
+{
+  if (vant_m2m_pal_write_nv_by_nvid(1, VANT_GNSS_NV_AGPS_SERVER, text, uint32_t(strlen(text))) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "Init GNSS agps server failed.\n");
+    return -1;
+  }
+  return 0;
+}
 
 int vant_gnss_set_agps_serv_by_nvid(const char *host, int port)
 {
   char text[VANT_GNSS_SERVER_TEXT_MAX + 1];
   if (!server_text(host, port, text))
     return -1;
-  if (vant_m2m_pal_write_nv_by_nvid(1, VANT_GNSS_NV_AGPS_SERVER, text, uint32_t(strlen(text))) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Init GNSS agps server failed.\n");
+  const vant_dm_write_item item = {GNSS_DATA_AGPS_ADDR_AND_PORT_ID, text, int32_t(strlen(text))};
+  return vant_gnss_store_setting(&item, 1, [&] { return vant_gnss_write_agps_server_nv(text); });
+}
+
+int vant_gnss_write_supl_cert_ctrl(uint8_t ctrl)
+{
+  if (vant_m2m_pal_write_nv_by_nvid(1, VANT_GNSS_NV_SUPL_CERT_CTRL, &ctrl, 1) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "Init GNSS supl cert control failed.\n");
     return -1;
   }
-  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_AGPS_ADDR_AND_PORT_ID, text, int32_t(strlen(text))) != 0)
-    VANT_LOG(VANT_LOG_ERR, "GNSS save agps addr failed.\n");
   return 0;
 }
 
-void vant_gnss_write_supl_cert_ctrl(uint8_t ctrl)
-{
-  if (vant_m2m_pal_write_nv_by_nvid(1, VANT_GNSS_NV_SUPL_CERT_CTRL, &ctrl, 1) != 0)
-    VANT_LOG(VANT_LOG_ERR, "Init GNSS supl cert control failed.\n");
-}
-
-void vant_gnss_set_supl_version_by_nvid(int32_t version_id)
+int vant_gnss_write_supl_version_nv(int32_t version_id)
 {
   const uint8_t v1[4] = {0x00, 0x00, 0x02, 0x00};
   const uint8_t other[4] = {0x00, 0x00, 0x01, 0x00};
   if (vant_m2m_pal_write_nv_by_nvid(1, VANT_GNSS_NV_SUPL_VERSION, version_id == 1 ? v1 : other, 4) != 0) {
     VANT_LOG(VANT_LOG_ERR, "Init GNSS supl version failed.\n");
-    return;
+    return -1;
   }
-  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_SUPL_VER_ID, &version_id, sizeof version_id) != 0)
-    VANT_LOG(VANT_LOG_ERR, "GNSS save supl version failed.\n");
+  return 0;
 }
 
-int vant_update_suplcert_info(int32_t ctrl, int32_t id)
+int vant_update_suplcert_info(int32_t ctrl, int32_t id, const std::function<int()> &engine)
 {
+  vant_load_suplcert_info();
+  uint32_t mask = g_cert_mask;
   if (id >= 0 && id < 32) {
     if (ctrl)
-      g_cert_mask |= 1u << id;
+      mask |= 1u << id;
     else
-      g_cert_mask &= ~(1u << id);
+      mask &= ~(1u << id);
   }
-  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_CERT_MASK_ID, &g_cert_mask, sizeof g_cert_mask) != 0)
-    VANT_LOG(VANT_LOG_ERR, "GNSS save cert mask failed.\n");
-  return 0;
+  if (store_mask_in_effect() != 0)
+    return -1;
+  const vant_dm_write_item item = {GNSS_DATA_CERT_MASK_ID, &mask, sizeof mask};
+  return vant_gnss_store_setting(&item, 1, [&] {
+    if (engine() != 0)
+      return -1;
+    g_cert_mask = mask;
+    return 0;
+  });
 }
 
 void vant_load_suplcert_info(void)
@@ -147,10 +176,9 @@ int vant_gnss_act_set_agps_serv(vant_act_ctx *ctx)
   char text[VANT_GNSS_SERVER_TEXT_MAX + 1];
   if (!server_text(addr, port, text))
     return -1;
-  if (vant_gnss_pal_SetAgpsServerAndPort(addr, port) != 0)
-    return -1;
-  store_server_text(addr, port);
-  return 0;
+  const vant_dm_write_item item = {GNSS_DATA_AGPS_ADDR_AND_PORT_ID, text, int32_t(strlen(text))};
+  return vant_gnss_store_setting(&item, 1,
+                                 [&] { return vant_gnss_pal_SetAgpsServerAndPort(addr, port); });
 }
 
 int vant_gnss_app_GetAgpsServerAndPort(vant_act_ctx *ctx)
@@ -175,9 +203,9 @@ int vant_gnss_app_GetAgpsServerAndPort(vant_act_ctx *ctx)
     n = strcspn(stored, " ") < n ? strcspn(stored, " ") : n;
     memcpy(host, stored, n);
     host[n] = '\0';
+    // What is stored is answered also when the modem's item or the store does not take it.
     vant_gnss_set_agps_serv_by_nvid(host, port);
   } else {
-    // An engine text too long to store is answered but not kept (logged).
     store_server_text(host, port);
   }
   if (int add = vant_add_act_data_ele_str(rsp, 0, E_GNSS_AGPS_ADDR, host))
@@ -203,11 +231,10 @@ int32_t vant_supl_cert_process(void *user, int32_t status, uint8_t *data, int32_
     return -1;
   }
   VANT_LOG(VANT_LOG_INFO, "inject certificate %d, %d bytes\n", upload->id, len);
-  if (vant_gnss_pal_InjectSuplCertificate(uint8_t(upload->id), uint32_t(len), data) != 0)
-    return -1;
-  vant_update_suplcert_info(upload->ctrl, upload->id);
   // The framework leaves the data mode with this result.
-  return 0;
+  return vant_update_suplcert_info(upload->ctrl, upload->id, [&] {
+    return vant_gnss_pal_InjectSuplCertificate(uint8_t(upload->id), uint32_t(len), data);
+  });
 }
 
 int vant_gnss_act_set_suplcert(vant_act_ctx *ctx)
@@ -230,10 +257,8 @@ int vant_gnss_act_set_suplcert(vant_act_ctx *ctx)
       return 3;
   }
   if (ctrl == 0) {
-    if (vant_gnss_pal_DeleteSuplCertificate(uint8_t(id)) != 0)
-      return -1;
-    vant_load_suplcert_info();
-    return vant_update_suplcert_info(0, id);
+    return vant_update_suplcert_info(0, id,
+                                     [&] { return vant_gnss_pal_DeleteSuplCertificate(uint8_t(id)); });
   }
   vant_load_suplcert_info();
   // One upload at a time: while one waits for its bytes, the session refuses another (700).

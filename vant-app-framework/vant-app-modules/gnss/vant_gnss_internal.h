@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "vant_app_dm.h"
+#include "vant_dm_setting.h"
 
 struct vant_act_ctx;
 struct ind_data;
@@ -87,6 +89,11 @@ extern int32_t vant_gnss_cfg_val[4];
 extern int32_t gnss_last_delete_type;
 
 // Module operations (vant_gnss_acts.cpp).
+// Every setting of the module is changed here: its items stored first, then apply puts it in
+// effect (undoing its own steps when a later one fails), or the items are put back. 0, or -1 with
+// nothing changed.
+int vant_gnss_store_setting(const vant_dm_write_item *items, int32_t count,
+                            const std::function<int()> &apply);
 int vant_app_gnss_start_gnss(void);
 void vant_app_gnss_stop_gnss(void);
 void vant_gnss_SetGnssStatus(uint8_t enable);
@@ -95,16 +102,20 @@ int vant_gnss_get_operation_mode(void);
 uint32_t vant_gnss_switch_to_mask(int32_t type);
 int vant_gnss_ProcessSetNmeaDataOutputType(int32_t type);
 int vant_gnss_get_nmea_output_type(int32_t *out);
-int vant_gnss_save_nmea_output_type(int32_t type);
 // The self-initialisation of indication (24, 0).
 void vant_gnss_self_init(void);
 int vant_gnss_msg_handle(ind_data *ind);
 
 // AGPS, SUPL and certificates (vant_gnss_agps.cpp).
+// The modem's items of the first run: 0, or -1 when the modem did not take it (logged).
+int vant_gnss_write_agps_server_nv(const char *text);
+int vant_gnss_write_supl_cert_ctrl(uint8_t ctrl);
+int vant_gnss_write_supl_version_nv(int32_t version_id);
+// The server stored, then written to the modem's item; 0, or -1 with neither changed.
 int vant_gnss_set_agps_serv_by_nvid(const char *host, int port);
-void vant_gnss_set_supl_version_by_nvid(int32_t version_id);
-void vant_gnss_write_supl_cert_ctrl(uint8_t ctrl);
-int vant_update_suplcert_info(int32_t ctrl, int32_t id);
+// Sets (ctrl 1) or clears bit id of the certificate mask: stored first, then engine runs, then
+// the mask in memory. 0, or -1 with the store, the engine and the mask as they were.
+int vant_update_suplcert_info(int32_t ctrl, int32_t id, const std::function<int()> &engine);
 void vant_load_suplcert_info(void);
 int vant_gnss_check_addr_type(const char *text, int len);
 int vant_gnss_is_ipv4_addr(const char *text);

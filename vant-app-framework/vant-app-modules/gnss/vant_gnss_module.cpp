@@ -1,6 +1,7 @@
 // The positioning module's frame: its tables, state, start-up and indications.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "vant_act.h"
@@ -123,6 +124,30 @@ void load_settings()
     vant_gnss_pal_set_master_client_key(key);
 }
 
+// The first run's items are stored together with the flag that says it is done, then its modem
+// items are written, each whatever became of the others. Until all of them are taken the flag
+// stays clear, and the next start runs it again.
+void first_run()
+{
+  char server[VANT_GNSS_SERVER_TEXT_MAX + 1];
+  snprintf(server, sizeof server, "%s:%d", g_gnss_config.agps_host, int(g_gnss_config.agps_port));
+  const int32_t version = g_gnss_config.supl_ver_id;
+  const int32_t done = 1;
+  const vant_dm_write_item items[] = {
+      {GNSS_DATA_AGPS_ADDR_AND_PORT_ID, server, int32_t(strlen(server))},
+      {GNSS_DATA_SUPL_VER_ID, &version, sizeof version},
+      {GNSS_DATA_INIT_FLAG_ID, &done, sizeof done},
+  };
+  int rc = vant_gnss_store_setting(items, 3, [&] {
+    bool failed = vant_gnss_write_agps_server_nv(server) != 0;
+    failed = vant_gnss_write_supl_cert_ctrl(g_gnss_config.supl_cert_ctrl) != 0 || failed;
+    failed = vant_gnss_write_supl_version_nv(version) != 0 || failed;
+    return failed ? -1 : 0;
+  });
+  if (rc != 0)
+    VANT_LOG(VANT_LOG_ERR, "GNSS first run not done: again at the next start\n");
+}
+
 }  // namespace
 
 void vant_gnss_self_init(void)
@@ -150,12 +175,7 @@ void vant_gnss_self_init(void)
   if (flag != 0)
     return;
   g_gnss_config.min_interval_ms = 1000;
-  vant_gnss_set_agps_serv_by_nvid(g_gnss_config.agps_host, g_gnss_config.agps_port);
-  vant_gnss_write_supl_cert_ctrl(g_gnss_config.supl_cert_ctrl);
-  vant_gnss_set_supl_version_by_nvid(g_gnss_config.supl_ver_id);
-  flag = 1;
-  if (vant_dm_write(&g_gnss_dm, GNSS_DATA_INIT_FLAG_ID, &flag, sizeof flag) != 0)
-    VANT_LOG(VANT_LOG_ERR, "GNSS save init flag to database failed\n");
+  first_run();
 }
 
 int vant_gnss_msg_handle(ind_data *ind)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vant_act.h"
+#include "vant_dm_setting.h"
 #include "vant_ioconfig_internal.h"
 #include "vant_log.h"
 
@@ -21,12 +22,20 @@ int read_pin(vant_act_ctx *ctx, int32_t *pin)
   return ctx->req && vant_get_act_data_ele_int32(ctx->req, E_IOCONFIG_PARAM_PIN, pin) == 0 ? 0 : 3;
 }
 
-vant_ioconfig_pin_cfg *find_pin(int32_t pin)
+using pin_table = vant_ioconfig_pin_cfg[IOCONFIG_PIN_COUNT];
+
+// The pin record of pin in table, or none.
+vant_ioconfig_pin_cfg *find_pin_in(pin_table &table, int32_t pin)
 {
-  for (auto &rec : g_ioconfig_pin_cfg)
+  for (auto &rec : table)
     if (rec.pin == pin)
       return &rec;
   return nullptr;
+}
+
+vant_ioconfig_pin_cfg *find_pin(int32_t pin)
+{
+  return find_pin_in(g_ioconfig_pin_cfg, pin);
 }
 
 const vant_ioconfig_group *find_group(int32_t func, int32_t pin)
@@ -46,25 +55,27 @@ int group_index(const vant_ioconfig_group *g)
   return static_cast<int>(g - vant_ioconfig_groups);
 }
 
-using pin_table = vant_ioconfig_pin_cfg[IOCONFIG_PIN_COUNT];
-
-// Stores the changed pin table. When the store refuses it the table goes back to before, so that
-// a refused change is not shown as taken. 0, or -1.
-int store_pin_cfg(const pin_table &before)
-{
-  if (vant_dm_write(&g_ioconfig_dm, IOCONFIG_DATA_PIN_CFG_ID, g_ioconfig_pin_cfg,
-                    sizeof g_ioconfig_pin_cfg) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "Write ioconfig data to database failed.\n");
-    memcpy(g_ioconfig_pin_cfg, before, sizeof before);
-    return -1;
-  }
-  return 0;
-}
-
 void set_mask(uint32_t mask)
 {
   g_ioconfig_group_mask = mask;
   VANT_LOG(VANT_LOG_INFO, "ioconfig data %d .\n", static_cast<int>(mask));
+}
+
+// Stores the changed pin table, then puts it and the group mask in effect. 0, or -1 when the
+// store refuses it (nothing changed).
+int store_pin_cfg(const pin_table &table, uint32_t mask)
+{
+  const vant_dm_write_item items[] = {{IOCONFIG_DATA_PIN_CFG_ID, table, sizeof(pin_table)}};
+  int rc = vant_dm_write_setting(&g_ioconfig_dm, items, 1, [&] {
+    memcpy(g_ioconfig_pin_cfg, table, sizeof g_ioconfig_pin_cfg);
+    set_mask(mask);
+    return 0;
+  });
+  if (rc != 0) {
+    VANT_LOG(VANT_LOG_ERR, "Write ioconfig data to database failed.\n");
+    return -1;
+  }
+  return 0;
 }
 
 int answer_str(vant_act_ctx *ctx, uint32_t id, const std::string &text)
@@ -90,18 +101,15 @@ int vant_ioconfig_act_set_ioconfig(vant_act_ctx *ctx)
     if (!rec || rec->state == 1)
       return 3;
   }
-  pin_table before;
-  memcpy(before, g_ioconfig_pin_cfg, sizeof before);
+  pin_table table;
+  memcpy(table, g_ioconfig_pin_cfg, sizeof table);
   for (int32_t i = 0; i < g->pin_count; i++) {
-    vant_ioconfig_pin_cfg *rec = find_pin(g->pins[i]);
+    vant_ioconfig_pin_cfg *rec = find_pin_in(table, g->pins[i]);
     rec->func = g->func;
     rec->channel = static_cast<uint8_t>(g->instance);
     rec->state = 1;
   }
-  if (store_pin_cfg(before) != 0)
-    return -1;
-  set_mask(g_ioconfig_group_mask | (1u << group_index(g)));
-  return 0;
+  return store_pin_cfg(table, g_ioconfig_group_mask | (1u << group_index(g)));
 }
 
 int vant_ioconfig_act_clear_ioconfig(vant_act_ctx *ctx)
@@ -118,18 +126,15 @@ int vant_ioconfig_act_clear_ioconfig(vant_act_ctx *ctx)
   for (int32_t i = 0; i < g->pin_count; i++)
     if (!find_pin(g->pins[i]))
       return 3;
-  pin_table before;
-  memcpy(before, g_ioconfig_pin_cfg, sizeof before);
+  pin_table table;
+  memcpy(table, g_ioconfig_pin_cfg, sizeof table);
   for (int32_t i = 0; i < g->pin_count; i++) {
-    vant_ioconfig_pin_cfg *rec = find_pin(g->pins[i]);
+    vant_ioconfig_pin_cfg *rec = find_pin_in(table, g->pins[i]);
     rec->func = 1;
     rec->channel = 0;
     rec->state = 0;
   }
-  if (store_pin_cfg(before) != 0)
-    return -1;
-  set_mask(g_ioconfig_group_mask & ~(1u << group_index(g)));
-  return 0;
+  return store_pin_cfg(table, g_ioconfig_group_mask & ~(1u << group_index(g)));
 }
 
 int vant_ioconfig_act_get_ioconfig(vant_act_ctx *ctx)

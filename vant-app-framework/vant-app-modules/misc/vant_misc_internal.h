@@ -1,6 +1,7 @@
 // Shared inside the misc module: its state and its act handlers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vant_app_dm.h"
@@ -32,6 +33,8 @@ int vant_misc_answer_str(vant_act_ctx *ctx, uint32_t id, const char *text);
 
 // Puts the stored NV change report back into the modem's NV.
 void vant_app_misc_restore_customer_nv(void);
+// Stores a whole NV change report as SIMLOCK_INFO, now or, when the store refuses it, later.
+void vant_misc_nv_backup_store(const void *report, size_t size);
 // Loads REVOERY_INFO, leaving the record zero when nothing is stored.
 void vant_misc_recovery_load(void);
 // Stops the temperature report thread, if one runs, and waits for it.

@@ -89,11 +89,7 @@ int vant_app_misc_msg_handle(ind_data *ind)
     VANT_LOG(VANT_LOG_ERR, "UNKHOW nv change type is %d.\n", rep->change_type);
     return 0;
   }
-  int rc = vant_dm_write(&g_misc_dm, MISC_DATA_SIMLOCK_INFO_ID, ind->data, ind->size);
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "write simlock info faild:%d\n", rc);
-  else
-    VANT_LOG(VANT_LOG_DEBUG, "nv change report stored\n");
+  vant_misc_nv_backup_store(ind->data, kReportSize);
   return 0;
 }
 

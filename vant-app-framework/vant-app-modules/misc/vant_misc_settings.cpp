@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "vant_act.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_misc_internal.h"
 #include "vant_pal_tmp_file.h"
@@ -181,13 +182,14 @@ int vant_app_misc_set_recovery_info(vant_act_ctx *ctx)
     copy_ip(info.sec_ip, sec);
   else
     default_ip(info.sec_ip, MISC_DATA_RECOVERY_SEC_IP_ID);
-  int rc = vant_dm_write(&g_misc_dm, MISC_DATA_RECOVERY_INFO_ID, &info, sizeof info);
-  if (rc != 0) {
+  const vant_dm_write_item items[] = {{MISC_DATA_RECOVERY_INFO_ID, &info, sizeof info}};
+  int rc = vant_dm_write_setting(&g_misc_dm, items, 1, [&info] {
+    g_recovery_info = info;
+    return 0;
+  });
+  if (rc != 0)
     VANT_LOG(VANT_LOG_ERR, "write recovery faild\n");
-    return rc;
-  }
-  g_recovery_info = info;
-  return 0;
+  return rc;
 }
 
 int vant_app_misc_get_recovery_info(vant_act_ctx *ctx)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vant_act.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_network_internal.h"
 
@@ -181,21 +182,18 @@ int vant_network_set_network_settings(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "lock config param invalid  faild!");
     return 3;
   }
-  int rc = vant_network_pal_set_network_setting(vant_network_pal_get_active_sub(), &s);
-  if (rc != 0 && rc != VANT_NETWORK_PAL_LOCKS_FAILED) {
-    VANT_LOG(VANT_LOG_ERR, "set nw setting faild!");
-    return 3;
-  }
-  // The modem took the preference even when a lock item then failed: what it took is stored.
-  if (s.rat_valid && vant_dm_write(&g_network.dm, NETWORK_DATA_RAT_PREF_ID, &rat, sizeof rat) != 0) {
+  // Only a request with a RAT value stores one; the rest lives in the modem.
+  const vant_dm_write_item items[] = {{NETWORK_DATA_RAT_PREF_ID, &rat, sizeof rat}};
+  int rc = vant_dm_write_setting(&g_network.dm, items, s.rat_valid ? 1 : 0, [&s] {
+    if (vant_network_pal_set_network_setting(vant_network_pal_get_active_sub(), &s) != 0) {
+      VANT_LOG(VANT_LOG_ERR, "set nw setting faild!");
+      return 3;
+    }
+    return 0;
+  });
+  if (rc < 0)
     VANT_LOG(VANT_LOG_ERR, "dm write faild!");
-    return 3;
-  }
-  if (rc != 0) {
-    VANT_LOG(VANT_LOG_ERR, "set nw setting faild!");
-    return 3;
-  }
-  return 0;
+  return rc == 0 ? 0 : 3;
 }
 
 int vant_network_get_network_settings(vant_act_ctx *ctx)

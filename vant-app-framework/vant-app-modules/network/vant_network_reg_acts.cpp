@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "vant_act.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_network_internal.h"
 
@@ -174,7 +175,9 @@ int vant_network_set_format_mode(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "parma error !!!\n");
     return 3;
   }
-  if (vant_dm_write(&g_network.dm, NETWORK_DATA_MODE_PREF_ID, &format, sizeof format) != 0) {
+  // Stored alone: the operator answers read it from the store.
+  const vant_dm_write_item items[] = {{NETWORK_DATA_MODE_PREF_ID, &format, sizeof format}};
+  if (vant_dm_write_setting(&g_network.dm, items, 1, nullptr) != 0) {
     VANT_LOG(VANT_LOG_ERR, "save error!!!\n");
     return 3;
   }

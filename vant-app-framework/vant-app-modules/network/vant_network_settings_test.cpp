@@ -1,5 +1,5 @@
-// The set-settings act against the simulated modem when a lock item cannot be written: what the
-// modem took before stays taken and stored, and the other groups of the request still go out.
+// The set-settings act against the simulated modem when a lock item cannot be written: the act
+// fails whole, with the modem's preference, its lock items and the store as they were.
 // Runs in the sandbox only (the data manager keeps its items under /data).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -63,28 +63,32 @@ class NetworkSettingsAct : public ::testing::Test {
   }
 };
 
-// An NR frequency lock with a RAT preference (six elements, as the lock's count wants).
-TEST_F(NetworkSettingsAct, RatTheModemTookIsStoredWhenTheLockFails)
+// An NR frequency lock with a RAT preference (six elements, as the lock's count wants): when the
+// lock fails, the preference the modem took goes back and nothing is stored.
+TEST_F(NetworkSettingsAct, ALockThatFailsLeavesThePreferenceAndTheStore)
 {
+  act_call first(vant_network_set_network_settings, {num(E_NW_RAT_PREF, 1)});
+  ASSERT_EQ(first.result, 0);
+  const std::string before = sim_get("sys_sel_pref");
   fail_next_nv_write();
   act_call set(vant_network_set_network_settings,
                {num(E_NW_RAT_PREF, 2), num(E_NW_CELL_LOCK_ENABLE, 1), num(E_NW_LOCK_RAT, 1),
                 num(E_NW_LOCK_TYPE, 1), num(E_NW_FREQ, 627264), num(E_NW_LOCK_SCS, 0)});
   EXPECT_EQ(set.result, 3);
-  EXPECT_NE(sim_get("sys_sel_pref").find("\"mode_pref\": 16"), std::string::npos) << sim_get("sys_sel_pref");
-  EXPECT_EQ(stored_rat(), 2);
+  EXPECT_EQ(sim_get("sys_sel_pref"), before);
+  EXPECT_EQ(stored_rat(), 1);
   EXPECT_EQ(nv_hex(std::string(kOdm) + "5g_celllock_string"), "");
 
   // A preference the modem refuses is not stored.
   sim_ctl(R"({"cmd":"fail","service":"nas","msg_id":"0x33","result":1,"error":3})");
-  act_call refused(vant_network_set_network_settings, {num(E_NW_RAT_PREF, 1)});
+  act_call refused(vant_network_set_network_settings, {num(E_NW_RAT_PREF, 2)});
   EXPECT_EQ(refused.result, 3);
-  EXPECT_EQ(stored_rat(), 2);
+  EXPECT_EQ(stored_rat(), 1);
 }
 
-// A cell lock that fails does not keep the PLMN lock of the same request (here its clearing)
-// from the modem.
-TEST_F(NetworkSettingsAct, PlmnLockGoesOutWhenTheCellLockFails)
+// A cell lock that fails keeps the PLMN lock of the same request (here its clearing) from the
+// modem too.
+TEST_F(NetworkSettingsAct, PlmnLockStaysWhenTheCellLockFails)
 {
   const std::string plmn = std::string(kOdm) + "plmnlock_string";
   nv_set(plmn, "01000000216354");
@@ -94,7 +98,7 @@ TEST_F(NetworkSettingsAct, PlmnLockGoesOutWhenTheCellLockFails)
                 num(E_NW_FREQ, 627264), num(E_NW_LOCK_SCS, 0), num(E_NW_PLMN_LOCK_ENABLE, 0)});
   EXPECT_EQ(set.result, 3);
   EXPECT_EQ(nv_hex(std::string(kOdm) + "5g_celllock_string"), "");
-  EXPECT_EQ(nv_hex(plmn), kPlmnZero);
+  EXPECT_EQ(nv_hex(plmn), "01000000216354");
 }
 
 // Clearing counts the LTE and NR records only: a WCDMA record the modem cannot write is ignored.
@@ -112,14 +116,15 @@ TEST_F(NetworkSettingsAct, ClearIgnoresTheWcdmaRecord)
   EXPECT_EQ(nv_hex(lte), "000000");
   EXPECT_EQ(nv_hex(nr), "000000");
 
-  // Either of the other two failing still fails the clear, after all three were tried.
+  // Either of the other two failing fails the clear, and what was cleared is put back.
   nv_set(lte, "010000");
   nv_set(nr, "010101");
   sim_ctl(R"({"cmd":"fail","service":"m2m","msg_id":"0x14","transport":-3,"count":2})");
   act_call failed(vant_network_set_network_settings, {num(E_NW_CELL_LOCK_ENABLE, 0)});
   EXPECT_EQ(failed.result, 3);
+  EXPECT_EQ(nv_hex(umts), "010102");
   EXPECT_EQ(nv_hex(lte), "010000");
-  EXPECT_EQ(nv_hex(nr), "000000");
+  EXPECT_EQ(nv_hex(nr), "010101");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The pm acts behind +GTLPMMODE, +GTWAKE, +GTPMTIME, +WRIM, ATS24, +GTUSBSLEEPEN and the commands
 // this platform answers without effect. The module frame runs each under g_pm_lock.
 #include <cstdio>
+#include <functional>
 
 #include "vant_act.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_pm_internal.h"
 #include "vant_pm_pal.h"
@@ -46,11 +48,11 @@ int answer_ints(vant_act_ctx *ctx, const uint32_t *ids, const int32_t *values, i
   return 0;
 }
 
-// The items of one setting in one write, so that a crash keeps them all old or all new. 0, or the
-// store's refusal (the data manager names the items).
-int store(const vant_dm_write_item *items, int32_t count)
+// The items of one setting in one write, so that a crash keeps them all old or all new, and then
+// apply. 0, the store's refusal (the data manager names the items) or apply's result.
+int store(const vant_dm_write_item *items, int32_t count, const std::function<int()> &apply)
 {
-  return vant_dm_write_items(&g_pm_dm, items, count);
+  return vant_dm_write_setting(&g_pm_dm, items, count, apply);
 }
 
 int not_supported()
@@ -105,24 +107,24 @@ int vant_app_pm_set_sleep_config(vant_act_ctx *ctx)
   if (held_rc != 0)
     VANT_LOG(VANT_LOG_ERR, "wake lock list not read (%d): an ATS24 hold is not given back on a refusal\n",
              held_rc);
-  int rc = vant_app_pm_exec_sleep_config(mode, level);
-  if (rc == 0) {
-    const char *old_lock = vant_pm_sleep_lock_name(old_mode);
-    if (old_mode != mode && old_lock)
-      vant_app_pm_wake_unlock(old_lock);
-    const vant_dm_write_item items[] = {{PM_DATA_SLEEP_LEVEL_ID, &level, sizeof level},
-                                        {PM_DATA_SLEEP_MODE_ID, &mode, sizeof mode}};
-    rc = store(items, 2);
-    if (rc == 0)
+  const vant_dm_write_item items[] = {{PM_DATA_SLEEP_LEVEL_ID, &level, sizeof level},
+                                      {PM_DATA_SLEEP_MODE_ID, &mode, sizeof mode}};
+  return store(items, 2, [&] {
+    int rc = vant_app_pm_exec_sleep_config(mode, level);
+    if (rc == 0) {
+      const char *old_lock = vant_pm_sleep_lock_name(old_mode);
+      if (old_mode != mode && old_lock)
+        vant_app_pm_wake_unlock(old_lock);
       return 0;
-  }
-  // Refused part-way or not saved: the device and the locks go back to the stored mode, which
-  // +GTLPMMODE? answers and the next start applies.
-  if (vant_app_pm_exec_sleep_config(old_mode, old_level) != 0)
-    VANT_LOG(VANT_LOG_ERR, "stored sleep mode not applied again\n");
-  if (s24_held && vant_app_pm_wake_lock("ATS24") != 0)
-    VANT_LOG(VANT_LOG_ERR, "ATS24 hold not taken again\n");
-  return rc;
+    }
+    // Refused part-way: the device and the locks go back to the stored mode, which +GTLPMMODE?
+    // answers and the next start applies.
+    if (vant_app_pm_exec_sleep_config(old_mode, old_level) != 0)
+      VANT_LOG(VANT_LOG_ERR, "stored sleep mode not applied again\n");
+    if (s24_held && vant_app_pm_wake_lock("ATS24") != 0)
+      VANT_LOG(VANT_LOG_ERR, "ATS24 hold not taken again\n");
+    return rc;
+  });
 }
 
 int vant_app_pm_get_sleep_config(vant_act_ctx *ctx)
@@ -145,10 +147,13 @@ int vant_app_pm_set_wake_host_config(vant_act_ctx *ctx)
     return invalid();
   if (g_pm_wake_host_mode == mode && g_pm_wake_host_level == level)
     return already();
+  // Off rests the output high. Kept once the output took it: a refused drive changes nothing.
+  int rc = vant_app_pm_drive_wake_host(mode, off ? 1 : level);
+  if (rc != 0)
+    return rc;
   g_pm_wake_host_mode = mode;
   g_pm_wake_host_level = level;
-  // Off rests the output high.
-  return vant_app_pm_drive_wake_host(mode, off ? 1 : level);
+  return 0;
 }
 
 int vant_app_pm_get_wake_host_config(vant_act_ctx *ctx)
@@ -174,11 +179,10 @@ int vant_app_pm_set_gtpmtime_config(vant_act_ctx *ctx)
   const vant_dm_write_item items[] = {{PM_DATA_DELAY_OUT_TIME_ID, &out, sizeof out},
                                       {PM_DATA_DELAY_IN_TIME_ID, &in, sizeof in},
                                       {PM_DATA_SLEEP_TIME_ID, &sleep, sizeof sleep}};
-  int rc = store(items, 3);
-  if (rc != 0)
-    return rc;  // the times in force stay the stored ones
-  g_pm_time_cfg = {out, in, sleep};
-  return 0;
+  return store(items, 3, [&] {
+    g_pm_time_cfg = {out, in, sleep};
+    return 0;
+  });
 }
 
 int vant_app_pm_get_gtpmtime_config(vant_act_ctx *ctx)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vant_dm_setting.h"
 #include "vant_ind.h"
 #include "vant_log.h"
 #include "vant_pm_internal.h"
@@ -28,19 +29,20 @@ int vant_app_pm_set_ap_ready_config(int32_t enable, int32_t level, int32_t inter
 {
   if (level < 0 || level > 1 || interval < 10 || interval > 2000)
     return 3;
-  vant_pm_ap_ready_arg arg = {enable, level, interval};
-  int rc = vant_pm_pal_set_ap_ready_config(VANT_PM_IOC_SET_AP_READY, &arg);
-  if (rc != 0)
-    return rc;
   // One setting, one write: a crash keeps all three old or all three new.
   const vant_dm_write_item items[] = {{PM_DATA_APREADY_EN_ID, &enable, sizeof enable},
                                       {PM_DATA_APREADY_LEVEL_ID, &level, sizeof level},
                                       {PM_DATA_APREADY_INTERVAL_ID, &interval, sizeof interval}};
-  vant_dm_write_items(&g_pm_dm, items, 3);
-  g_pm_ap_ready_cfg.enable = enable;
-  g_pm_ap_ready_cfg.level = level;
-  g_pm_ap_ready_cfg.interval = interval;
-  return 0;
+  return vant_dm_write_setting(&g_pm_dm, items, 3, [&] {
+    vant_pm_ap_ready_arg arg = {enable, level, interval};
+    int rc = vant_pm_pal_set_ap_ready_config(VANT_PM_IOC_SET_AP_READY, &arg);
+    if (rc != 0)
+      return rc;
+    g_pm_ap_ready_cfg.enable = enable;
+    g_pm_ap_ready_cfg.level = level;
+    g_pm_ap_ready_cfg.interval = interval;
+    return 0;
+  });
 }
 
 int vant_app_pm_ap_ready_name_match(const char *name)

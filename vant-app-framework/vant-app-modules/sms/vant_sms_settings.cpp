@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 #include "vant_sms_codec.h"
 #include "vant_sms_internal.h"
@@ -49,11 +51,13 @@ int set_switch(vant_act_ctx *ctx, uint32_t id, int32_t &target, bool gated)
   return 0;
 }
 
-int write_dm(int32_t id, int32_t value)
+// Stores value as item id and runs apply once the store took it (see vant_dm_write_setting).
+int write_setting(vant_dm_item_id id, int32_t value, const std::function<int()> &apply)
 {
-  int rc = vant_dm_write(&g_sms_dm_ops, id, &value, sizeof value);
+  const vant_dm_write_item items[] = {{id, &value, sizeof value}};
+  int rc = vant_dm_write_setting(&g_sms_dm_ops, items, 1, apply);
   if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "write dm item 0x%x failed: %d\n", id, rc);
+    VANT_LOG(VANT_LOG_ERR, "setting 0x%x not taken: %d\n", id, rc);
   return rc;
 }
 
@@ -353,14 +357,18 @@ int vant_sms_act_set_domain_pref(vant_act_ctx *ctx)
   get_int(ctx, E_SMS_PARAM_DOMAIN_PREF, v);
   if (uint32_t(v) > 3)
     return 3;
-  if (v != g_sms_domain_pref) {
+  auto apply = [v] {
+    int32_t modem = -1;
+    if (vant_sms_pal_get_domain_pref(&modem) != 0 || modem != v) {
+      int rc = vant_sms_pal_set_domain_pref(v);
+      if (rc != 0)
+        return rc;
+    }
     g_sms_domain_pref = v;
-    write_dm(SMS_DATA_DOMAIN_PREF_ID, v);
-  }
-  int32_t modem = -1;
-  if (vant_sms_pal_get_domain_pref(&modem) != 0 || modem != g_sms_domain_pref)
-    return vant_sms_pal_set_domain_pref(g_sms_domain_pref);
-  return 0;
+    return 0;
+  };
+  // The kept value only brings the modem in line with it.
+  return v == g_sms_domain_pref ? apply() : write_setting(SMS_DATA_DOMAIN_PREF_ID, v, apply);
 }
 
 int vant_sms_act_get_domain_pref(vant_act_ctx *ctx)
@@ -386,9 +394,10 @@ int vant_sms_act_set_report_flag(vant_act_ctx *ctx)
     return 3;
   if (v == g_sms_report_flag)
     return 0;
-  g_sms_report_flag = v;
-  write_dm(SMS_DATA_REPORT_FLAG_ID, v);
-  return 0;
+  return write_setting(SMS_DATA_REPORT_FLAG_ID, v, [v] {
+    g_sms_report_flag = v;
+    return 0;
+  });
 }
 
 int vant_sms_act_get_report_flag(vant_act_ctx *ctx)

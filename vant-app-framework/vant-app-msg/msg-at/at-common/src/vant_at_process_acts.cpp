@@ -5,6 +5,7 @@
 
 #include "vant_act.h"
 #include "vant_at_process_internal.h"
+#include "vant_dm_setting.h"
 #include "vant_log.h"
 
 namespace {
@@ -148,14 +149,16 @@ int vant_at_set_urc_mode(vant_act_ctx *ctx)
   } else {
     urc = {static_cast<uint32_t>(mode), 0, {}, 0};
   }
-  st.urc = urc;  // in effect even when it cannot be stored
-  if (st.dm_ready) {
-    int rc = vant_dm_write(&st.dm, VANT_AT_DM_ITEM_URC, &st.urc, sizeof st.urc);
-    if (rc != 0)
-      VANT_LOG(VANT_LOG_ERR, "dm write param err:%d,%d \r\n", rc, static_cast<int>(sizeof st.urc));
-  }
-  vant_at_resend_open_ack();
-  return 0;
+  // Without a store the list could not be kept: refused like a store that refuses it.
+  const vant_dm_write_item items[] = {{VANT_AT_DM_ITEM_URC, &urc, sizeof urc}};
+  int rc = vant_dm_write_setting(st.dm_ready ? &st.dm : nullptr, items, 1, [&] {
+    st.urc = urc;
+    vant_at_resend_open_ack();
+    return 0;
+  });
+  if (rc != 0)
+    VANT_LOG(VANT_LOG_ERR, "dm write param err:%d,%d \r\n", rc, static_cast<int>(sizeof urc));
+  return rc;
 }
 
 int vant_at_act_get_urc_mode(vant_act_ctx *ctx)

@@ -106,7 +106,8 @@ int vant_device_pal_set_dumpen(int value);
 // Never waits for the reader: 0; 4 when there is no reader or the path is not a FIFO owned by
 // root; 7 when the write fails; -1 when the FIFO cannot be made.
 int vant_device_pal_set_diagen(int value);
-// adb switch: creates (flag not 0) or removes the marker "/data/adbdlock". 0.
+// adb switch: creates (flag not 0) or removes the marker "/data/adbdlock". 0; -1 when that
+// failed.
 int vant_device_set_adben(int flag);
 // Reboots into "edl", "recovery" or "fastboot" (first row whose name starts with mode). 0 after
 // starting it; 3 when no row matches.

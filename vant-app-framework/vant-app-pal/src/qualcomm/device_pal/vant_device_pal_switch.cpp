@@ -100,7 +100,13 @@ int vant_device_pal_set_diagen(int value)
 
 int vant_device_set_adben(int flag)
 {
-  run(flag ? "touch /data/adbdlock" : "rm -rf /data/adbdlock");
+  const char *cmd = flag ? "touch /data/adbdlock" : "rm -rf /data/adbdlock";
+  int rc = vant_shell_run(cmd);
+  if (rc != 0) {
+    // The switch then stands as it was: a caller must not record a lock that is not there.
+    VANT_LOG(VANT_LOG_ERR, "\"%s\" ended with %d\n", cmd, rc);
+    return -1;
+  }
   return 0;
 }
 

@@ -72,6 +72,10 @@ TEST_F(SwitchTest, DumpAndAdbSwitches)
   EXPECT_TRUE(exists("/data/adbdlock"));
   EXPECT_EQ(vant_device_set_adben(0), 0);
   EXPECT_FALSE(exists("/data/adbdlock"));
+  // A lock that cannot be made (its path leads into a missing folder) is reported.
+  ASSERT_EQ(symlink("/no-such-folder/adbdlock", "/data/adbdlock"), 0);
+  EXPECT_EQ(vant_device_set_adben(1), -1);
+  unlink("/data/adbdlock");
 }
 
 volatile sig_atomic_t g_sigints = 0;

@@ -231,8 +231,9 @@ struct vant_network_settings {
 // -1 for a band the table lacks. And back: the table's code, or the index itself when unknown.
 int vant_nr_band_index(int32_t code, uint32_t *index);
 int32_t vant_nr_band_code(uint32_t index);
-// The lock groups of a record to and from modem NV. Set: each group is applied whatever the
-// other gave; 0, or -1 when an item of either could not be written (items written stay).
+// The lock groups of a record to and from modem NV. Set: all groups or none; 0, or -1 when an
+// item could not be written (the items written before it are put back as they were, an item that
+// could not be read then goes back empty).
 int vant_network_pal_set_locks(const vant_network_settings *s);
 void vant_network_pal_get_locks(vant_network_settings *s);
 // The LTE cell-restriction item alone, in its PCI or frequency form (the lock record is not
@@ -304,10 +305,9 @@ int32_t vant_network_pal_last_rat(void);
 
 // ---- Settings and attach ----------------------------------------------------------------------
 
-// The RAT, registration and band groups as one system-selection request, then the lock groups.
-// 0; -1 when the request failed (no lock group applied then); VANT_NETWORK_PAL_LOCKS_FAILED when
-// the modem took the request but a lock item could not be written.
-enum { VANT_NETWORK_PAL_LOCKS_FAILED = 1 };
+// The RAT, registration and band groups as one system-selection request, then the lock groups;
+// all of it or nothing. 0; -1 when the request failed, or when a lock item could not be written
+// (the modem's earlier preference and lock items are then put back).
 int vant_network_pal_set_network_setting(int32_t sub, const vant_network_settings *s);
 int vant_network_pal_get_network_setting(int32_t sub, vant_network_settings *s);
 void vant_network_pal_band_mask_build(uint64_t *dest, uint32_t left, uint32_t right);

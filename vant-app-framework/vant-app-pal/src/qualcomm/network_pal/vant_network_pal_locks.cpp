@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "vant_log.h"
 #include "vant_m2m_pal.h"
@@ -25,6 +26,7 @@ constexpr char kModePref[] = "/nv/item_files/modem/mmode/mode_pref";
 
 constexpr uint32_t kPlmnEntries = 128;
 constexpr uint32_t kPlmnItemSize = 4 + 3 * kPlmnEntries;
+constexpr uint32_t kNvItemMax = 500;  // the most a write by path carries
 
 const struct {
   int32_t code;
@@ -52,12 +54,40 @@ uint32_t get32(const uint8_t *p)
   return get16(p) | get16(p + 2) << 16;
 }
 
+// An item as it was before a lock request wrote it; an item that could not be read goes back
+// empty.
+struct earlier_item {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+// The items the current request wrote, on the thread that runs it.
+thread_local std::vector<earlier_item> *t_written = nullptr;
+
 bool nv_write(const char *path, const void *data, uint32_t len)
 {
-  if (vant_m2m_pal_write_nv_by_path(path, data, len) == 0)
+  earlier_item earlier{path, {}};
+  if (t_written) {
+    std::vector<uint8_t> buf(kNvItemMax);
+    uint32_t got = kNvItemMax;
+    if (vant_m2m_pal_read_nv_by_path(path, buf.data(), &got, 0) == 0)
+      earlier.bytes.assign(buf.begin(), buf.begin() + got);
+  }
+  if (vant_m2m_pal_write_nv_by_path(path, data, len) == 0) {
+    if (t_written)
+      t_written->push_back(std::move(earlier));
     return true;
+  }
   VANT_LOG(VANT_LOG_ERR, "Writing EFS failed");
   return false;
+}
+
+// Writes the items back as they were, the last written first.
+void put_back(const std::vector<earlier_item> &written)
+{
+  for (auto it = written.rbegin(); it != written.rend(); ++it)
+    if (vant_m2m_pal_write_nv_by_path(it->path.c_str(), it->bytes.data(),
+                                      static_cast<uint32_t>(it->bytes.size())) != 0)
+      VANT_LOG(VANT_LOG_CRIT, "lock item %s not put back\n", it->path.c_str());
 }
 
 // Reads up to cap bytes; the item must fit.
@@ -355,11 +385,15 @@ int32_t vant_nr_band_code(uint32_t index)
 
 int vant_network_pal_set_locks(const vant_network_settings *s)
 {
-  // Each group on its own: a failed cell lock does not keep the PLMN lock of the same request
-  // from the modem.
-  bool cell = !s->cell_lock_valid || set_celllock(s);
-  bool plmn = !s->plmn_lock_valid || set_plmnlock(s);
-  return cell && plmn ? 0 : -1;
+  // All groups or none: a failed item puts back every item the request had written.
+  std::vector<earlier_item> written;
+  t_written = &written;
+  bool ok = (!s->cell_lock_valid || set_celllock(s)) && (!s->plmn_lock_valid || set_plmnlock(s));
+  t_written = nullptr;
+  if (ok)
+    return 0;
+  put_back(written);
+  return -1;
 }
 
 int vant_ltelock_pci_exec(uint32_t earfcn, uint32_t pci)

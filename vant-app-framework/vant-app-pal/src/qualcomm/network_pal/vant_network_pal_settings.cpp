@@ -1,5 +1,7 @@
 // Network settings to and from the modem's system-selection preference (the lock groups through
 // the lock items), and the packet-domain attach and detach.
+#include <cstring>
+
 #include "vant_device_pal.h"
 #include "vant_log.h"
 #include "vant_network_pal.h"
@@ -60,6 +62,48 @@ int attach_action(uint32_t action)
   }
   g_nas_state.ps_attach_cache = action == 1 ? 1 : 0;
   g_nas_state.attach_requested = 1;
+  return 0;
+}
+
+int send_preference(const nas_set_system_selection_preference_req_msg_v01 &req)
+{
+  nas_basic_resp_msg_v01 resp{};
+  int rc = vant_nas_send(QMI_NAS_SET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01, &req, sizeof req,
+                         &resp, sizeof resp, VANT_NAS_TIMEOUT_MS);
+  return vantQmi_CheckResponse("QMI_NAS_SET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01", rc, resp.resp);
+}
+
+// Into *out: the modem's present values of the groups that sent carries. 0; -1 when unread.
+int earlier_preference(const nas_system_selection_body_v01 &sent, nas_system_selection_body_v01 *out)
+{
+  nas_get_system_selection_preference_resp_msg_v01 resp{};
+  int rc = vant_nas_send(QMI_NAS_GET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01, nullptr, 0, &resp,
+                         sizeof resp, VANT_NAS_TIMEOUT_MS);
+  if (vantQmi_CheckResponse("QMI_NAS_GET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01", rc, resp.resp) != 0)
+    return -1;
+  const nas_system_selection_body_v01 &now = resp.pref;
+  *out = {};
+  if (sent.mode_pref_valid && now.mode_pref_valid) {
+    out->mode_pref_valid = 1;
+    out->mode_pref = now.mode_pref;
+  }
+  if (sent.acq_order_valid && now.acq_order_valid) {
+    out->acq_order_valid = 1;
+    out->acq_order_len = now.acq_order_len;
+    memcpy(out->acq_order, now.acq_order, sizeof out->acq_order);
+  }
+  if (sent.net_sel_pref_valid && now.net_sel_pref_valid) {
+    out->net_sel_pref_valid = 1;
+    out->net_sel_pref = now.net_sel_pref;
+  }
+  if (sent.band_pref_valid && now.band_pref_valid) {
+    out->band_pref_valid = 1;
+    out->band_pref = now.band_pref;
+  }
+  if (sent.lte_band_pref_ext_valid && now.lte_band_pref_ext_valid) {
+    out->lte_band_pref_ext_valid = 1;
+    memcpy(out->lte_band_pref_ext, now.lte_band_pref_ext, sizeof out->lte_band_pref_ext);
+  }
   return 0;
 }
 
@@ -125,19 +169,30 @@ int vant_network_pal_set_network_setting(int32_t, const vant_network_settings *s
         p.lte_band_pref_ext[w] = words[w + 1];
     }
   }
-  if (s->rat_valid || s->reg_valid || s->band_valid) {
-    nas_basic_resp_msg_v01 resp{};
-    int rc = vant_nas_send(QMI_NAS_SET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01, &req, sizeof req,
-                           &resp, sizeof resp, VANT_NAS_TIMEOUT_MS);
-    if (vantQmi_CheckResponse("QMI_NAS_SET_SYSTEM_SELECTION_PREFERENCE_REQ_MSG_V01", rc, resp.resp) != 0)
-      return -1;
-    // Remembered only once the modem took them.
-    if (s->reg_valid)
-      g_nas_state.selection_mode = s->selection_mode;
-    if (s->band_valid)
-      g_nas_state.band_pref = s->band_pref;
-  }
-  return vant_network_pal_set_locks(s) == 0 ? 0 : VANT_NETWORK_PAL_LOCKS_FAILED;
+  bool select = s->rat_valid || s->reg_valid || s->band_valid;
+  if (!select)
+    return vant_network_pal_set_locks(s) == 0 ? 0 : -1;
+  // A lock item can still fail after the modem took the preference: keep what to put back.
+  nas_set_system_selection_preference_req_msg_v01 earlier{};
+  bool locks = s->cell_lock_valid || s->plmn_lock_valid;
+  if (locks && earlier_preference(req.pref, &earlier.pref) != 0)
+    return -1;
+  if (send_preference(req) != 0)
+    return -1;
+  uint32_t earlier_selection = g_nas_state.selection_mode;
+  int32_t earlier_band = g_nas_state.band_pref;
+  // Remembered only once the modem took them.
+  if (s->reg_valid)
+    g_nas_state.selection_mode = s->selection_mode;
+  if (s->band_valid)
+    g_nas_state.band_pref = s->band_pref;
+  if (vant_network_pal_set_locks(s) == 0)
+    return 0;
+  if (send_preference(earlier) != 0)
+    VANT_LOG(VANT_LOG_CRIT, "earlier system selection not put back\n");
+  g_nas_state.selection_mode = earlier_selection;
+  g_nas_state.band_pref = earlier_band;
+  return -1;
 }
 
 int vant_network_pal_get_network_setting(int32_t, vant_network_settings *s)
