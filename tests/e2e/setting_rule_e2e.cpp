@@ -129,25 +129,27 @@ class SettingRuleTest : public StoreTest, public ::testing::WithParamInterface<c
   }
   std::string observe(const setting_row &row) { return row.effect ? (this->*row.effect)() : ""; }
 
-  // Every row of every item table in a copy, as "table key=hex" lines.
+  // Every row of every item table in a copy, as "table key=hex" lines: one read of the whole copy.
   static std::string all_rows(const char *path)
   {
-    std::string tables;
+    const auto lines = [](void *out, int, char **v, char **) {
+      *static_cast<std::string *>(out) += std::string(v[0] ? v[0] : "NULL") + "\n";
+      return 0;
+    };
+    std::string tables, out;
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-      sqlite3_exec(
-          db, "select name from sqlite_master where type='table' order by name",
-          [](void *out, int, char **v, char **) {
-            *static_cast<std::string *>(out) += std::string(v[0]) + "\n";
-            return 0;
-          },
-          &tables, nullptr);
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 30000);
+      sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "select name from sqlite_master where type='table' and name<>'SQL_VER_TAB' order by name",
+                   lines, &tables, nullptr);
+      for (const std::string &t : lines_of(tables)) {
+        const std::string sql = "select '" + t + " '||key||'='||hex(value) from " + t + " order by key";
+        sqlite3_exec(db, sql.c_str(), lines, &out, nullptr);
+      }
+      sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    }
     sqlite3_close(db);
-    std::string out;
-    for (const std::string &t : lines_of(tables))
-      if (t != "SQL_VER_TAB")
-        for (const std::string &r : lines_of(store_rows(path, t)))
-          out += t + " " + r + "\n";
     return out;
   }
 
@@ -270,7 +272,9 @@ const setting_row kRows[] = {
     {"recovery +GTNAROPEN", "MISC", "REVOERY_INFO", "AT+GTNAROPEN=1,\"127.0.0.1\",\"127.0.0.2\",3,5",
      "AT+GTNAROPEN=1,\"127.0.0.3\",\"127.0.0.4\",7,9", "AT+GTNAROPEN?",
      "+GTNAROPEN: 1,127.0.0.3,127.0.0.4,7,9", nullptr, nullptr, 0},
-    {"log capture (front end)", "DIAG", "LOGPATH", "AT+TDIAGLOG=\"/data/logs/\",\"old\",0,3,0,0,0,0,0",
+    // Only the folder of a capture is stored; its keyword, level and switches live in memory and
+    // start empty: the old value keeps them so, for a restart to bring back all of it.
+    {"log capture (front end)", "DIAG", "LOGPATH", "AT+TDIAGLOG=\"/data/logs/\",\"\",0,0,0,0,0,0,0",
      "AT+TDIAGLOG=\"/data/logx/\",\"new\",0,2,0,0,0,0,0", "AT+TDIAGLOG?",
      "+TDIAGLOG: \"/data/logx/\",\"new\",0,2,0,0,0,0,0", nullptr, nullptr, 0},
     {"pin function +GTPINCFG", "IOCONFIG", "PIN_CFG", "AT+GTPINCFG=8,uart", "AT+GTPINCFG=20,spi",
