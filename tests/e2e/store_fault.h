@@ -73,6 +73,11 @@ struct store_refusal_way {
   void (*apply)(const std::string &table, const std::string &key);
   void (*remove)();
 };
+inline void primary_refuses(const std::string &table, const std::string &key)
+{
+  refuse_item(table, key, kStorePrimary);
+}
+inline void primary_takes() { accept_all_items(kStorePrimary); }
 inline void backup_refuses(const std::string &table, const std::string &key)
 {
   refuse_item(table, key, kStoreBackup);
@@ -91,11 +96,24 @@ inline void no_room(const std::string &, const std::string &)
 }
 inline void room_again() { store_refusal::take_room_back("/data"); }
 inline const store_refusal_way kStoreRefusals[] = {
+    {"primary refuses the item", primary_refuses, primary_takes},
     {"backup refuses the item", backup_refuses, backup_takes},
     {"backup read-only", backup_read_only, backup_writable},
     {"journal refuses the record", journal_refuses, journal_takes},
     {"no room on /data", no_room, room_again},
 };
+
+// The first write of an item on a fresh store (its old value the default), with /data so nearly
+// full that part of the write fits but not all of it. Meant for items never written: one written
+// before may have the room it needs.
+constexpr long long kFirstWriteRoom = 16 * 1024;
+inline void little_room(const std::string &, const std::string &)
+{
+  ASSERT_EQ(store_refusal::leave_room("/data", kFirstWriteRoom), kFirstWriteRoom)
+      << "run with the sandbox's --data-size";
+}
+inline const store_refusal_way kFirstWriteRefusal = {"first write on a nearly full /data",
+                                                     little_room, room_again};
 
 // The daemon on a store that tests may make refuse.
 class StoreTest : public DaemonTest {

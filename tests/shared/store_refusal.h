@@ -35,13 +35,22 @@ inline std::string refuse_when_sql(const std::string &table, const std::string &
 }
 
 // In a copy: refuses the row of key in the item table (both plain names), which is made as the
-// store makes it when the copy has no such table yet.
+// store makes it when the copy has no such table yet. Several keys, separated by commas, refuse
+// the rows of all of them.
 inline std::string refuse_item_sql(const std::string &table, const std::string &key)
 {
+  std::string keys;
+  for (size_t from = 0; from <= key.size();) {
+    size_t comma = key.find(',', from);
+    if (comma == std::string::npos)
+      comma = key.size();
+    keys += (keys.empty() ? "'" : ",'") + key.substr(from, comma - from) + "'";
+    from = comma + 1;
+  }
   return "create table if not exists " + table +
          " (id integer not null,key text not null,type integer not null,len integer not null,"
          "crc integer not null,value blob);" +
-         refuse_when_sql(table, "new.key='" + key + "'");
+         refuse_when_sql(table, "new.key in (" + keys + ")");
 }
 
 // In the journal: refuses to record state (100, 101 or 102) for any write.
