@@ -2,9 +2,14 @@
 # The suite scripts' counting, run on a copy of the scripts with stand-ins for the builds and for
 # ctest: a failed build or a run cut short is never read as a clean one.
 #
-#   scripts_test.sh SOURCE_DIR
+#   scripts_test.sh SOURCE_DIR SECTION
+#
+# SECTION: counts (whole runs and stress rounds), cut-tests (runs cut short while tests go on) or
+# cut-builds (runs cut short in a build). Each is a test of its own: the scripts start many short
+# processes, slow on a busy machine.
 set -euo pipefail
-src=${1:?usage: scripts_test.sh SOURCE_DIR}
+src=${1:?usage: scripts_test.sh SOURCE_DIR SECTION}
+section=${2:?usage: scripts_test.sh SOURCE_DIR SECTION}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fails=0
@@ -80,49 +85,6 @@ passing() {  # passing NAME COUNT: a ctest run of COUNT passed tests
 printf '      Start  1: slow\n      Start  2: slower\n' > "$work/runs/stopped.out"
 echo 8 > "$work/runs/stopped.rc"
 
-# The reader of the runs' output.
-check "run stopped before its first result" "$("$tree/scripts/ctest-counts" "$work/runs/stopped.out")" "0 2 0"
-passing build 3
-check "clean run and stopped run" \
-  "$("$tree/scripts/ctest-counts" "$work/runs/build.out" "$work/runs/stopped.out")" "3 2 0"
-
-# A failed build: the tests already running are shown and counted, the failed build counts, the
-# later steps still run.
-passing build 3
-passing build-win32 1
-passing build-win64 1
-rc=0
-out=$(FAKE_FAILED_BUILDS=build-asan "$tree/scripts/test" 2>&1) || rc=$?
-check "failed build: status" "$rc" 1
-check "failed build: last line" "$(tail -n1 <<<"$out")" \
-  "tests: 5 passed, 1 failed, 0 skipped (1 of them a build that failed)"
-contains "failed build: the running tests' output" "$out" "3/3 Test  #3: t3"
-
-# Windows builds that fail, and a run stopped before its first result.
-cp "$work/runs/stopped.out" "$work/runs/build-asan.out"
-cp "$work/runs/stopped.rc" "$work/runs/build-asan.rc"
-rc=0
-out=$(FAKE_FAILED_BUILDS=build FAKE_WINDOWS_STATUS=1 "$tree/scripts/test" 2>&1) || rc=$?
-check "stopped run: status" "$rc" 1
-check "stopped run: last line" "$(tail -n1 <<<"$out")" \
-  "tests: 0 passed, 4 failed, 0 skipped (2 of them builds that failed)"
-contains "stopped run: its output" "$out" "Start  2: slower"
-
-# ctest that fails with no failed test of its own still fails the run.
-passing build-asan 2
-echo 1 > "$work/runs/build-asan.rc"
-rc=0
-out=$("$tree/scripts/test" 2>&1) || rc=$?
-check "failing ctest: status" "$rc" 1
-check "failing ctest: last line" "$(tail -n1 <<<"$out")" "tests: 7 passed, 1 failed, 0 skipped"
-
-# All clean.
-echo 0 > "$work/runs/build-asan.rc"
-rc=0
-out=$("$tree/scripts/test" 2>&1) || rc=$?
-check "clean: status" "$rc" 0
-check "clean: last line" "$(tail -n1 <<<"$out")" "tests: 7 passed, 0 failed, 0 skipped"
-
 # Cut short by a signal while a run is going, in the background (the normal build's tests, waited
 # for after the sanitizer build) or in the last steps: the run is stopped, shown and counted with
 # its started tests failed, and the count is still the last line. Cut short in a build, with or
@@ -170,29 +132,83 @@ cut_short() {  # cut_short SIGNAL HANG WANT-LAST-LINE WANT-PART: HANG is DIR.han
   check "$what: last line" "$(tail -n1 "$work/cut.out")" "$3"
   contains "$what: its output" "$(cat "$work/cut.out")" "$4"
 }
-cut_short TERM build.hang "tests: 0 passed, 2 failed, 0 skipped" "Start  2: slower"
-cut_short INT build-win32.hang "tests: 5 passed, 2 failed, 0 skipped" "Start  2: slower"
-cut_short TERM build-win64.hang "tests: 6 passed, 2 failed, 0 skipped" "Start  2: slower"
-cut_short INT build.build "tests: 0 passed, 0 failed, 0 skipped" "== normal build stopped =="
-cut_short TERM build-asan.build "tests: 3 passed, 0 failed, 0 skipped" "== sanitizer build stopped =="
+case $section in
+counts)
+  # The reader of the runs' output.
+  check "run stopped before its first result" "$("$tree/scripts/ctest-counts" "$work/runs/stopped.out")" "0 2 0"
+  passing build 3
+  check "clean run and stopped run" \
+    "$("$tree/scripts/ctest-counts" "$work/runs/build.out" "$work/runs/stopped.out")" "3 2 0"
 
-# A stress round whose ctest failed with no failed test of its own is a failed round.
-mkdir -p "$tree/failing"
-touch "$tree/failing/CTestTestfile.cmake"
-passing failing 2
-echo 1 > "$work/runs/failing.rc"
-rc=0
-out=$(cd "$tree" && scripts/stress failing 1 2>&1) || rc=$?
-check "stress, failing ctest: status" "$rc" 1
-contains "stress, failing ctest: summary" "$out" ": 2 passed, 1 failed, 0 skipped"
+  # A failed build: the tests already running are shown and counted, the failed build counts, the
+  # later steps still run.
+  passing build 3
+  passing build-win32 1
+  passing build-win64 1
+  rc=0
+  out=$(FAKE_FAILED_BUILDS=build-asan "$tree/scripts/test" 2>&1) || rc=$?
+  check "failed build: status" "$rc" 1
+  check "failed build: last line" "$(tail -n1 <<<"$out")" \
+    "tests: 5 passed, 1 failed, 0 skipped (1 of them a build that failed)"
+  contains "failed build: the running tests' output" "$out" "3/3 Test  #3: t3"
 
-# A stress round stopped before its first result is a failed round.
-mkdir -p "$tree/stopped"
-touch "$tree/stopped/CTestTestfile.cmake"
-rc=0
-out=$(cd "$tree" && scripts/stress stopped 1 2>&1) || rc=$?
-check "stress, stopped round: status" "$rc" 1
-contains "stress, stopped round: summary" "$out" ": 0 passed, 2 failed, 0 skipped"
+  # Windows builds that fail, and a run stopped before its first result.
+  cp "$work/runs/stopped.out" "$work/runs/build-asan.out"
+  cp "$work/runs/stopped.rc" "$work/runs/build-asan.rc"
+  rc=0
+  out=$(FAKE_FAILED_BUILDS=build FAKE_WINDOWS_STATUS=1 "$tree/scripts/test" 2>&1) || rc=$?
+  check "stopped run: status" "$rc" 1
+  check "stopped run: last line" "$(tail -n1 <<<"$out")" \
+    "tests: 0 passed, 4 failed, 0 skipped (2 of them builds that failed)"
+  contains "stopped run: its output" "$out" "Start  2: slower"
+
+  # ctest that fails with no failed test of its own still fails the run.
+  passing build-asan 2
+  echo 1 > "$work/runs/build-asan.rc"
+  rc=0
+  out=$("$tree/scripts/test" 2>&1) || rc=$?
+  check "failing ctest: status" "$rc" 1
+  check "failing ctest: last line" "$(tail -n1 <<<"$out")" "tests: 7 passed, 1 failed, 0 skipped"
+
+  # All clean.
+  echo 0 > "$work/runs/build-asan.rc"
+  rc=0
+  out=$("$tree/scripts/test" 2>&1) || rc=$?
+  check "clean: status" "$rc" 0
+  check "clean: last line" "$(tail -n1 <<<"$out")" "tests: 7 passed, 0 failed, 0 skipped"
+
+  # A stress round whose ctest failed with no failed test of its own is a failed round.
+  mkdir -p "$tree/failing"
+  touch "$tree/failing/CTestTestfile.cmake"
+  passing failing 2
+  echo 1 > "$work/runs/failing.rc"
+  rc=0
+  out=$(cd "$tree" && scripts/stress failing 1 2>&1) || rc=$?
+  check "stress, failing ctest: status" "$rc" 1
+  contains "stress, failing ctest: summary" "$out" ": 2 passed, 1 failed, 0 skipped"
+
+  # A stress round stopped before its first result is a failed round.
+  mkdir -p "$tree/stopped"
+  touch "$tree/stopped/CTestTestfile.cmake"
+  rc=0
+  out=$(cd "$tree" && scripts/stress stopped 1 2>&1) || rc=$?
+  check "stress, stopped round: status" "$rc" 1
+  contains "stress, stopped round: summary" "$out" ": 0 passed, 2 failed, 0 skipped"
+  ;;
+cut-tests)
+  cut_short TERM build.hang "tests: 0 passed, 2 failed, 0 skipped" "Start  2: slower"
+  cut_short INT build-win32.hang "tests: 5 passed, 2 failed, 0 skipped" "Start  2: slower"
+  cut_short TERM build-win64.hang "tests: 6 passed, 2 failed, 0 skipped" "Start  2: slower"
+  ;;
+cut-builds)
+  cut_short INT build.build "tests: 0 passed, 0 failed, 0 skipped" "== normal build stopped =="
+  cut_short TERM build-asan.build "tests: 3 passed, 0 failed, 0 skipped" "== sanitizer build stopped =="
+  ;;
+*)
+  echo "scripts_test.sh: unknown section $section" >&2
+  exit 2
+  ;;
+esac
 
 [ "$fails" -eq 0 ] && echo "all checks passed"
 exit "$fails"
