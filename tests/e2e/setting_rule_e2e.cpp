@@ -372,6 +372,9 @@ TEST_P(SettingRuleTest, ARefusedSettingChangesNothingATakenOneIsStoredAndInEffec
   EXPECT_EQ(all_rows(kStoreBackup), backup) << "the backup copy after a restart: " << r.name;
   r.remove();
   unlink(kOverride);
+  // The start's first items the store refused are stored once it takes them again: not amid the
+  // checks below, which compare the copies.
+  ASSERT_TRUE(wait_until(first_items_stored, kFirstItemsLimitMs)) << "the first items were not stored";
 
   for (const setting_row &row : kRows) {
     if (fresh && (row.flags & kNeedsOld))
