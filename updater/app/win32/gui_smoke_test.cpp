@@ -407,6 +407,17 @@ TEST(WindowModeTest, DialogCarriesMainWindowTakesPortsIgnoresEscapeAndShowsTheRe
   EXPECT_TRUE(seen.dialogBackAfterResult);
 }
 
+// Ends a program a test started, whatever fails before the test does.
+struct Reaper {
+  HANDLE process;
+  ~Reaper()
+  {
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+      TerminateProcess(process, 1);
+    CloseHandle(process);
+  }
+};
+
 std::pair<std::string, int> RunProgram(const std::filesystem::path &exe, const std::vector<std::wstring> &args)
 {
   std::vector<std::wstring> argv = {ToolPath(exe)};
@@ -429,15 +440,7 @@ TEST(WindowModeTest, ProgramWithoutArgumentsStaysUpAloneAndTheConsoleAnswersAfte
   ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi));
   CloseHandle(pi.hThread);
   // Whatever fails below, the window does not outlive the test.
-  struct Reaper {
-    HANDLE process;
-    ~Reaper()
-    {
-      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
-        TerminateProcess(process, 1);
-      CloseHandle(process);
-    }
-  } reaper{pi.hProcess};
+  const Reaper reaper{pi.hProcess};
 
   HWND dialog = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialogOf(pi.dwProcessId)) != nullptr; }, kAppear));
@@ -515,15 +518,7 @@ TEST(WindowModeTest, ClosedDuringARunStopsIt)
   UnsetEnv("MODFLASH_CLOSED_DURING_RUN");
   ASSERT_TRUE(started);
   CloseHandle(pi.hThread);
-  struct Reaper {
-    HANDLE process;
-    ~Reaper()
-    {
-      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
-        TerminateProcess(process, 1);
-      CloseHandle(process);
-    }
-  } reaper{pi.hProcess};
+  const Reaper reaper{pi.hProcess};
 
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kAppear + kGone)));
   DWORD code = 0;
