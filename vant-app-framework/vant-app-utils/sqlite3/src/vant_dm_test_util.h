@@ -21,12 +21,14 @@ namespace dm_test {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Runs sql on the file and gives every row as text ("NULL" for SQL NULL).
+// Runs sql on the file and gives every row as text ("NULL" for SQL NULL). It waits for a write
+// going on beside it, such as a kept write tried again on the store's timer.
 inline Rows query(const std::string &path, const std::string &sql)
 {
   Rows rows;
   sqlite3 *db = nullptr;
   EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK) << path;
+  sqlite3_busy_timeout(db, 30000);
   char *err = nullptr;
   int rc = sqlite3_exec(
       db, sql.c_str(),
