@@ -19,6 +19,7 @@
 #include "vant_act_registry.h"
 #include "vant_app_dm.h"
 #include "api_daemon_ready.h"
+#include "api_daemon_tables.h"
 #include "vant_app_startup.h"
 #include "vant_at_info.h"
 #include "vant_module.h"
@@ -26,59 +27,22 @@
 
 namespace {
 
-constexpr uint32_t kTestModule = 27;
-
-int set_sim_state(vant_act_ctx *ctx)
-{
-  int32_t state = 0;
-  if (vant_get_act_data_ele_int32(ctx->req, kTestModule << 16, &state) != 0)
-    return 3;
-  return vant_dm_cache_write(VANT_SIM_CARD_STATE_ITEM_ID, &state, sizeof state) == sizeof state ? 0 : 3;
-}
-
-// Records only: the network module's rows give them their parameters, acts and answers.
-void network_command_records()
-{
-  constexpr uint32_t kSetRead = VANT_AT_FLAG_SET | VANT_AT_FLAG_READ;
-  static const vant_at_cmd_row cmds[] = {
-      {"+COPS", VANT_AT_FLAG_TEST | kSetRead, nullptr},
-      {"+GTRAT", kSetRead, nullptr},
-      {"+GTACT", kSetRead, nullptr},
-      {"+CEMODE", kSetRead, nullptr},
-      {"+CGATT", kSetRead, nullptr},
-      {"+GTPLMNLOCK", kSetRead, nullptr},
-      {"+GTCELLLOCK", kSetRead, nullptr},
-      {"+GTCCINFO", VANT_AT_FLAG_READ, nullptr},
-      {"+GTCAINFO", VANT_AT_FLAG_READ, nullptr},
-  };
-  if (vant_at_cmd_reg_cmd(cmds, sizeof cmds / sizeof cmds[0]) != 0) {
-    fprintf(stderr, "vant-network-api-daemon: command records refused\n");
-    exit(1);
-  }
-}
-
 void test_tables_init()
 {
-  static const vant_act_handler acts[] = {set_sim_state};
-  static vant_data_ele_info elements[] = {{kTestModule << 16, VANT_DATA_INT32, 0}};
-  if (vant_module_data_ele_info_register(kTestModule, elements, 1) != 0 ||
-      vant_module_create(kTestModule, "testnw", 0x10000, acts, 1, nullptr, 0) != 0) {
-    fprintf(stderr, "vant-network-api-daemon: no test module\n");
+  if (!e2e::register_sim_state_module()) {
+    fprintf(stderr, "vant-network-api-daemon: no SIM state module\n");
     exit(1);
   }
   constexpr uint32_t M = VANT_NETWORK_MODULE_ID;
   constexpr uint32_t P0 = 0x1, P1 = 0x2, P2 = 0x4, P3 = 0x8, P4 = 0x10, P5 = 0x20;
-  static const vant_at_cmd_row cmds[] = {{"+TSIMSTATE", VANT_AT_FLAG_SET, nullptr},
-                                         {"+TNWSCANRES", VANT_AT_FLAG_PLAIN, nullptr},
+  static const vant_at_cmd_row cmds[] = {{"+TNWSCANRES", VANT_AT_FLAG_PLAIN, nullptr},
                                          {"+TNWLIST", VANT_AT_FLAG_PLAIN, nullptr},
                                          {"+TNRCFG", VANT_AT_FLAG_SET | VANT_AT_FLAG_READ, nullptr},
                                          {"+TNWBASIC", VANT_AT_FLAG_PLAIN, nullptr},
                                          {"+TNWSEL", VANT_AT_FLAG_SET, nullptr}};
-  static const vant_at_param_spec one[] = {{VANT_DATA_INT32, 0}};
   static const vant_at_param_spec two[] = {{VANT_DATA_INT32, 0}, {VANT_DATA_INT32, 0}};
   static const vant_at_input_param_row inputs[] = {
-      {"+TSIMSTATE=", one, 1}, {"+TNRCFG=", two, 2}, {"+TNWSEL=", two, 2}};
-  static const vant_at_act_item sim[] = {{kTestModule << 16, kTestModule << 16, P0, 0}};
+      {"+TNRCFG=", two, 2}, {"+TNWSEL=", two, 2}};
   static const vant_at_act_item scan[] = {
       {NETWORK_ACT_GET_SCAN_RESULT, E_NW_SCAN_INDEX, 0, P0},
       {NETWORK_ACT_GET_SCAN_RESULT, E_NW_SCAN_STATE_OF, 0, P1},
@@ -106,15 +70,14 @@ void test_tables_init()
   static const vant_at_act_group nr_get_g[] = {{M, nr_get, 2}};
   static const vant_at_act_group basic_g[] = {{M, basic, 3}};
   static const vant_at_act_group sel_g[] = {{M, sel, 2}};
-  static const vant_at_act_group sim_g[] = {{kTestModule, sim, 1}};
   static const vant_at_act_group scan_g[] = {{M, scan, 6}};
   static const vant_at_act_group list_g[] = {{M, list, 6}};
   static const vant_at_act_info_row rows[] = {
-      {"+TSIMSTATE=", sim_g, 1}, {"+TNWSCANRES", scan_g, 1}, {"+TNWLIST", list_g, 1},
+      {"+TNWSCANRES", scan_g, 1}, {"+TNWLIST", list_g, 1},
       {"+TNRCFG=", nr_set_g, 1}, {"+TNRCFG?", nr_get_g, 1},  {"+TNWBASIC", basic_g, 1},
       {"+TNWSEL=", sel_g, 1}};
-  if (vant_at_cmd_reg_cmd(cmds, 6) != 0 || vant_at_cmd_reg_input_param(inputs, 3) != 0 ||
-      vant_at_cmd_reg_act_info(rows, 7) != 0) {
+  if (vant_at_cmd_reg_cmd(cmds, 5) != 0 || vant_at_cmd_reg_input_param(inputs, 2) != 0 ||
+      vant_at_cmd_reg_act_info(rows, 6) != 0) {
     fprintf(stderr, "vant-network-api-daemon: test tables refused\n");
     exit(1);
   }
@@ -124,7 +87,10 @@ void test_tables_init()
 
 int main()
 {
-  network_command_records();
+  if (!e2e::register_network_command_records()) {
+    fprintf(stderr, "vant-network-api-daemon: command records refused\n");
+    exit(1);
+  }
   vant_app_startup();
   test_tables_init();
   e2e::api_daemon_mark_ready();

@@ -9,15 +9,16 @@
 //   AT+TDIAGLOG?                                           log-capture settings
 //   AT+TSMSREPORT=<0|1> / AT+TSMSREPORT?                   the SMS report flag
 //   AT+TSIMSTATE=<n>                                       the SIM card-state cache item
-// and the network module's own rows for +GTRAT, +GTACT and +COPS, whose command records the daemon
-// leaves to the modem, put in place before the network tables register. "/tmp/vant_api_daemon_ready"
-// appears once these are registered. Like the daemon it only ever runs inside tests/sandbox.
+// and the network module's own rows for +GTRAT, +GTACT, +COPS and the other network commands whose
+// command records the daemon leaves to the modem, put in place before the network tables register.
+// "/tmp/vant_api_daemon_ready" appears once these are registered. Like the daemon it only ever runs inside tests/sandbox.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "api_daemon_ready.h"
+#include "api_daemon_tables.h"
 #include "vant_act.h"
 #include "vant_act_registry.h"
 #include "vant_app_dm.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kTestModule = 27;
 constexpr uint32_t P0 = 0x1, P1 = 0x2, P2 = 0x4, P3 = 0x8, P4 = 0x10, P5 = 0x20, P6 = 0x40, P7 = 0x80,
                    P8 = 0x100;
 constexpr uint32_t kSetRead = VANT_AT_FLAG_SET | VANT_AT_FLAG_READ;
@@ -42,44 +42,6 @@ constexpr vant_at_param_spec S = {VANT_DATA_STRING, VANT_AT_PARAM_QUOTED_STRIP};
 {
   fprintf(stderr, "vant-setting-api-daemon: %s refused\n", what);
   exit(1);
-}
-
-int set_sim_state(vant_act_ctx *ctx)
-{
-  int32_t state = 0;
-  if (vant_get_act_data_ele_int32(ctx->req, kTestModule << 16, &state) != 0)
-    return 3;
-  return vant_dm_cache_write(VANT_SIM_CARD_STATE_ITEM_ID, &state, sizeof state) == sizeof state ? 0 : 3;
-}
-
-// Records only: the network module's rows give them their parameters, acts and answers.
-void network_command_records()
-{
-  static const vant_at_cmd_row cmds[] = {
-      {"+COPS", VANT_AT_FLAG_TEST | kSetRead, nullptr},
-      {"+GTRAT", kSetRead, nullptr},
-      {"+GTACT", kSetRead, nullptr},
-  };
-  if (vant_at_cmd_reg_cmd(cmds, sizeof cmds / sizeof cmds[0]) != 0)
-    refused("network command records");
-}
-
-void sim_state_init()
-{
-  static const vant_act_handler acts[] = {set_sim_state};
-  static vant_data_ele_info elements[] = {{kTestModule << 16, VANT_DATA_INT32, 0}};
-  if (vant_module_data_ele_info_register(kTestModule, elements, 1) != 0 ||
-      vant_module_create(kTestModule, "testsim", 0x10000, acts, 1, nullptr, 0) != 0)
-    refused("SIM state module");
-  static const vant_at_cmd_row cmds[] = {{"+TSIMSTATE", VANT_AT_FLAG_SET, nullptr}};
-  static const vant_at_param_spec one[] = {I};
-  static const vant_at_input_param_row inputs[] = {{"+TSIMSTATE=", one, 1}};
-  static const vant_at_act_item sim[] = {{kTestModule << 16, kTestModule << 16, P0, 0}};
-  static const vant_at_act_group sim_g[] = {{kTestModule, sim, 1}};
-  static const vant_at_act_info_row rows[] = {{"+TSIMSTATE=", sim_g, 1}};
-  if (vant_at_cmd_reg_cmd(cmds, 1) != 0 || vant_at_cmd_reg_input_param(inputs, 1) != 0 ||
-      vant_at_cmd_reg_act_info(rows, 1) != 0)
-    refused("SIM state tables");
 }
 
 #define GROUP(module, items) {{module, items, sizeof items / sizeof items[0]}}
@@ -184,9 +146,11 @@ void sms_tables_init()
 
 int main()
 {
-  network_command_records();
+  if (!e2e::register_network_command_records())
+    refused("network command records");
   vant_app_startup();
-  sim_state_init();
+  if (!e2e::register_sim_state_module())
+    refused("SIM state module");
   device_tables_init();
   diag_tables_init();
   sms_tables_init();
