@@ -2,6 +2,7 @@
 // the boot count in the "oeminfo" partition without touching the rest of that flash block.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,11 +84,17 @@ TEST_F(FirstStartTest, CreatesDatabasesAndClearsTheBootCount)
         << path;
     EXPECT_EQ(query(path, "pragma integrity_check"), (Rows{{"ok"}})) << path;
   }
-  // One journal row; the services' own first writes may still be under way, so wait for the
-  // journal to say the last write finished.
-  EXPECT_TRUE(e2e::wait_until(
-      [] { return query("/data/state.db", "select key,state from state") == Rows{{"write_state", "102"}}; }))
-      << query("/data/state.db", "select key,state from state").size();
+  // The journal holds the last write only: its "write_state" row and, for a setting of several
+  // items, one "write_group" row for each further item. The services' own first writes may still
+  // be under way, so wait for every row to say the write finished.
+  auto journal = [] { return query("/data/state.db", "select key,state from state order by rowid"); };
+  EXPECT_TRUE(e2e::wait_until([&] {
+    Rows rows = journal();
+    return !rows.empty() && rows[0][0] == "write_state" &&
+           std::all_of(rows.begin(), rows.end(), [&](const auto &row) {
+             return row[1] == "102" && (row[0] == "write_group" || &row == &rows[0]);
+           });
+  })) << journal().size() << " rows";
 
   std::vector<std::string> marks = e2e::lines_of(kmsg());
   // Each mark is found after the one before it.
