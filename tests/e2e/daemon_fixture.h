@@ -34,6 +34,8 @@ constexpr int kLimitMs = 60000;  // only keeps a broken test from hanging
 // A start forks some twenty shell commands: on a loaded machine under the sanitizers it may take
 // far longer than an answer does.
 constexpr int kStartLimitMs = 120000;
+// A write the store refused and the daemon keeps is tried again after pauses that grow to 64 s.
+constexpr int kKeptWriteLimitMs = 64000 + kLimitMs;
 
 // The same pseudo-random bytes for the same seed, so a failing package can be made again.
 inline std::string random_bytes(size_t n, unsigned seed)

@@ -34,7 +34,7 @@ TEST_F(FirstItemsTest, FirstItemsRefusedAtStartAreStoredOnceTheStoreTakesThem)
   ASSERT_TRUE(log_shows("GNSS first run's flag not stored yet"));
   accept_all_items(kStoreBackup);
 
-  EXPECT_TRUE(wait_until(first_items_stored)) << "the first items were not stored";
+  EXPECT_TRUE(wait_until(first_items_stored, kKeptWriteLimitMs)) << "the first items were not stored";
   EXPECT_EQ(store_rows(kStorePrimary, "DEVICE"), store_rows(kStoreBackup, "DEVICE"));
   EXPECT_EQ(store_rows(kStorePrimary, "GNSS"), store_rows(kStoreBackup, "GNSS"));
 }

@@ -590,9 +590,9 @@ TEST_F(GnssE2eTest, AFirstRunTheStoreRefusesIsStoredOnceTheStoreTakesIt)
   EXPECT_EQ(store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'"), "");
 
   accept_all_items(kStoreBackup);
-  EXPECT_TRUE(wait_until([] {
-    return store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'") == "DATA_INIT_FLAG=01000000\n";
-  }));
+  EXPECT_TRUE(wait_until(
+      [] { return store_rows(kStoreBackup, "GNSS", "key='DATA_INIT_FLAG'") == "DATA_INIT_FLAG=01000000\n"; },
+      kKeptWriteLimitMs));
   EXPECT_EQ(store_rows(kStorePrimary, "GNSS"), store_rows(kStoreBackup, "GNSS"));
 }
 

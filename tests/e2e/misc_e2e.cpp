@@ -341,7 +341,7 @@ TEST_F(MiscTest, NvChangeReportTheStoreRefusesIsStoredLater)
             std::string::npos);
   ASSERT_TRUE(log_shows("write simlock info faild"));
   accept_all_items();
-  ASSERT_TRUE(log_shows("kept write of MISC SIMLOCK_INFO stored"));
+  ASSERT_TRUE(log_shows("kept write of MISC SIMLOCK_INFO stored", kKeptWriteLimitMs));
   stop(SIGTERM);
 
   write_file(kRestoreFlag, "");

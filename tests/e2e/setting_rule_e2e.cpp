@@ -86,13 +86,7 @@ class SettingRuleTest : public StoreTest, public ::testing::WithParamInterface<c
     ASSERT_EQ(system("rm -f /data/*.db*"), 0);
     store_refusal::take_room_back("/data");
     start_api();
-    auto rows = [](const char *table, const char *keys) {
-      const std::string text = store_rows(kStoreBackup, table, std::string("key in (") + keys + ")");
-      return std::count(text.begin(), text.end(), '\n');
-    };
-    ASSERT_TRUE(wait_until([&] {
-      return rows("DEVICE", kStartKeys) == 3 && rows("GNSS", "'DATA_SUPL_VER_ID','DATA_INIT_FLAG'") == 2;
-    })) << "the services' first items were not stored";
+    ASSERT_TRUE(wait_until(first_items_stored)) << "the services' first items were not stored";
   }
   void start_api()
   {
@@ -374,7 +368,7 @@ TEST_P(SettingRuleTest, ARefusedSettingChangesNothingATakenOneIsStoredAndInEffec
   unlink(kOverride);
   // The start's first items the store refused are stored once it takes them again: not amid the
   // checks below, which compare the copies.
-  ASSERT_TRUE(wait_until(first_items_stored, kFirstItemsLimitMs)) << "the first items were not stored";
+  ASSERT_TRUE(wait_until(first_items_stored, kKeptWriteLimitMs)) << "the first items were not stored";
 
   for (const setting_row &row : kRows) {
     if (fresh && (row.flags & kNeedsOld))

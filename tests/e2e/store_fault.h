@@ -138,9 +138,6 @@ class StoreTest : public DaemonTest {
     connect();
     ASSERT_TRUE(wait_until(first_items_stored)) << "the services' first items were not stored";
   }
-  // A wait for first items the store refused: the daemon tries them again after growing pauses of
-  // up to 64 s.
-  static constexpr int kFirstItemsLimitMs = 64000 + kLimitMs;
   // True once the backup copy holds every first item of the services.
   static bool first_items_stored()
   {

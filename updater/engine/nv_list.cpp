@@ -18,9 +18,8 @@ NvListLine ParseNvListLine(const std::string &line)
   // back up an item nobody listed and leave the meant one to the erase.
   const size_t digit = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
   const bool digits = digit < word.size() && word.find_first_not_of("0123456789", digit) == std::string::npos;
-  const size_t significant = word.find_first_not_of('0', digit);  // leading zeros say nothing
-  const size_t length = significant == std::string::npos ? 0 : word.size() - significant;
-  const long id = digits && length <= 5 ? std::strtol(word.c_str(), nullptr, 10) : -1;
+  // Beyond the range of long, strtol gives LONG_MAX or LONG_MIN: refused below as well.
+  const long id = digits ? std::strtol(word.c_str(), nullptr, 10) : -1;
   if (id < 0 || id > 65535) {
     out.kind = NvListLine::kNoNumber;
     return out;

@@ -390,13 +390,8 @@ int vant_device_init_timezone(const char *zone)
 int vant_device_set_dst(int32_t dst)
 {
   int32_t was = 0;
-  if (vant_dm_read(&g_device_dm, DEVICE_DATA_DST_ID, &was, sizeof was) <= 0) {
-    VANT_LOG(VANT_LOG_ERR, "Get dst from database failed.\n");
-    return -1;
-  }
   const std::string zone = stored_zone();
-  int32_t unused = 0;
-  if (check_zone(zone.c_str(), &unused) != 0)
+  if (check_zone(zone.c_str(), &was) != 0)
     return -1;
   const vant_dm_write_item items[] = {{DEVICE_DATA_DST_ID, &dst, sizeof dst}};
   return store_and_apply(items, {zone, dst}, {zone, was}, "Save DST setting failed.");

@@ -260,7 +260,6 @@ int vant_gnss_act_set_suplcert(vant_act_ctx *ctx)
     return vant_update_suplcert_info(0, id,
                                      [&] { return vant_gnss_pal_DeleteSuplCertificate(uint8_t(id)); });
   }
-  vant_load_suplcert_info();
   // One upload at a time: while one waits for its bytes, the session refuses another (700).
   auto *upload = new supl_cert_upload{ctrl, id, len};
   int rc = vant_module_enter_at_data_mode(ctx, len, kCertTimeoutSeconds, vant_supl_cert_process, upload);

@@ -1,7 +1,6 @@
 // Shared inside the misc module: its state and its act handlers.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "vant_app_dm.h"

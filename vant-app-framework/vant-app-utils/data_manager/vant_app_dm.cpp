@@ -118,14 +118,7 @@ void log_refused(const vant_dm_item_value *items, size_t count, int rc)
 int store(const vant_dm_handle *handle, const vant_dm_item_value *items, size_t count)
 {
   if (!g_factory_clean.load()) {
-    int rc;
-    if (count == 1) {
-      VANT_CHECK_ALLOC(handle->ops.write);
-      rc = handle->ops.write(items[0].id, items[0].loc, items[0].data, items[0].length);
-    } else {
-      VANT_CHECK_ALLOC(handle->ops.write_items);
-      rc = handle->ops.write_items(items, static_cast<int32_t>(count));
-    }
+    int rc = vant_dm_backend_write(handle, items, count);
     if (rc != 0) {
       log_refused(items, count, rc);
       vant_dm_keep_refused(handle, items, count);
@@ -133,10 +126,7 @@ int store(const vant_dm_handle *handle, const vant_dm_item_value *items, size_t 
     }
   }
   vant_dm_forget_kept(items, count);
-  for (size_t i = 0; i < count; i++) {
-    int32_t length = items[i].length;
-    vant_dm_add_item_to_mem(static_cast<int32_t>(items[i].id), items[i].data, &length);
-  }
+  vant_dm_cache_items(items, count);
   return 0;
 }
 
@@ -153,6 +143,25 @@ int write_locked(const vant_dm_handle *handle, const vant_dm_item_value &item)
 }
 
 }  // namespace
+
+int vant_dm_backend_write(const vant_dm_handle *handle, const vant_dm_item_value *items,
+                          size_t count)
+{
+  if (count == 1) {
+    VANT_CHECK_ALLOC(handle->ops.write);
+    return handle->ops.write(items[0].id, items[0].loc, items[0].data, items[0].length);
+  }
+  VANT_CHECK_ALLOC(handle->ops.write_items);
+  return handle->ops.write_items(items, static_cast<int32_t>(count));
+}
+
+void vant_dm_cache_items(const vant_dm_item_value *items, size_t count)
+{
+  for (size_t i = 0; i < count; i++) {
+    int32_t length = items[i].length;
+    vant_dm_add_item_to_mem(static_cast<int32_t>(items[i].id), items[i].data, &length);
+  }
+}
 
 std::mutex &vant_dm_write_lock(void)
 {
@@ -333,8 +342,6 @@ int vant_dm_write_items(const vant_dm_handle *handle, const vant_dm_write_item *
     VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
     return 0;
   }
-  if (changed.size() == 1)
-    return write_locked(handle, changed[0]);
   for (const vant_dm_item_value &item : changed)
     VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", item.loc->item_table, item.loc->item_key);
   return store(handle, changed.data(), changed.size());

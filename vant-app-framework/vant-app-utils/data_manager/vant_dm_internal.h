@@ -32,6 +32,13 @@ int vant_dm_deliver(const std::vector<unsigned char> &value, void *buffer, int32
 int vant_dm_read_whole(const std::function<int(void *, int32_t)> &read,
                        std::vector<unsigned char> *value);
 
+// Hands items of registered rows to the store: one through write, several in one write_items.
+// The store's result.
+int vant_dm_backend_write(const vant_dm_handle *handle, const vant_dm_item_value *items,
+                          size_t count);
+// Puts items the store took into the cache.
+void vant_dm_cache_items(const vant_dm_item_value *items, size_t count);
+
 // Held by every store write of the front end and by the writes of kept items, so that a kept value
 // written again cannot land over a newer one.
 std::mutex &vant_dm_write_lock(void);

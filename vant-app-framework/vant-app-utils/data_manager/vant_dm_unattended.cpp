@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "vant_dm_internal.h"
-#include "vant_dm_sync_mem.h"
 #include "vant_log.h"
 #include "vant_timer.h"
 
@@ -52,15 +51,6 @@ void arm(void)
     VANT_LOG(VANT_LOG_ERR, "kept writes: timer not started\n");
 }
 
-int write_again(const kept_write &w, std::vector<vant_dm_item_value> *items)
-{
-  for (const kept_item &k : w.items)
-    items->push_back({k.id, k.loc, k.bytes.data(), static_cast<int32_t>(k.bytes.size())});
-  const vant_dm_item_value &first = items->front();
-  if (items->size() == 1)
-    return w.handle.ops.write(first.id, first.loc, first.data, first.length);
-  return w.handle.ops.write_items(items->data(), static_cast<int32_t>(items->size()));
-}
 
 // On the timer thread.
 void retry(void *)
@@ -70,16 +60,16 @@ void retry(void *)
     g_kept.clear();  // the store is gone; writes reach the cache only
   for (auto w = g_kept.begin(); w != g_kept.end();) {
     std::vector<vant_dm_item_value> items;
-    if (write_again(*w, &items) != 0) {
+    for (const kept_item &k : w->items)
+      items.push_back({k.id, k.loc, k.bytes.data(), static_cast<int32_t>(k.bytes.size())});
+    if (vant_dm_backend_write(&w->handle, items.data(), items.size()) != 0) {
       ++w;
       continue;
     }
-    for (const vant_dm_item_value &item : items) {
+    for (const vant_dm_item_value &item : items)
       VANT_LOG(VANT_LOG_INFO, "kept write of %s %s stored\n", item.loc->item_table,
                item.loc->item_key);
-      int32_t length = item.length;
-      vant_dm_add_item_to_mem(static_cast<int32_t>(item.id), item.data, &length);
-    }
+    vant_dm_cache_items(items.data(), items.size());
     w = g_kept.erase(w);
   }
   if (g_kept.empty()) {
