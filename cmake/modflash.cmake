@@ -88,6 +88,11 @@ if(MODFLASH_WINE32)
   list(APPEND MODFLASH_WINE_ENV WINEARCH=win32)
   set(MODFLASH_WINE_SKIP /bin/sh ${PROJECT_SOURCE_DIR}/updater/kit/wine_or_skip.sh ${MODFLASH_WINE32})
 endif()
+# A fixed address layout, which every process wine starts inherits. Wine's loader sits at a fixed
+# low address, and a randomised heap after it now and then covers the page wine maps into every
+# process: that start fails ("failed to map the shared user data"), about once in a thousand
+# starts, and with it a tool run a test expects to succeed.
+list(APPEND MODFLASH_WINE_ENV /usr/bin/setarch -R)
 set(MODFLASH_WINE_RUN ${MODFLASH_WINE_SKIP} /usr/bin/python3 ${PROJECT_SOURCE_DIR}/updater/kit/wine_run.py)
 
 # Properties of every test under wine: the prefix first, one wineserver per prefix at a time (the
