@@ -51,7 +51,6 @@ void arm(void)
     VANT_LOG(VANT_LOG_ERR, "kept writes: timer not started\n");
 }
 
-
 // On the timer thread.
 void retry(void *)
 {
