@@ -97,6 +97,34 @@ TEST_F(PmTest, ASettingTheStoreRefusesStaysOld)
   }
 }
 
+// The device refuses a sleep mode and the store refuses to put the earlier one back (a trigger
+// on the backup copy refusing only the earlier bytes): the command fails, and the query and what
+// the next start applies stay on the earlier mode, which both copies hold again once the store
+// takes it.
+TEST_F(PmTest, ARefusedModeStaysOldWhenItsPutBackIsRefused)
+{
+  modem_set("pm_gpio_levels", R"({"1":1})");
+  ASSERT_EQ(at("AT+GTLPMMODE=1,1"), kOk);
+  ASSERT_EQ(at("AT+GTLPMMODE=0,0"), kOk);
+  ASSERT_EQ(store_sql("create trigger pb before update on PM when new.key='SLEEP_MODE' and "
+                      "hex(new.value)='00000000' begin select raise(abort,'refused'); end;",
+                      kStoreBackup),
+            SQLITE_OK);
+  modem_ctl(R"({"cmd":"fail","service":"pm","msg_id":"0x4C00","result":1,"error":5,"count":1})");
+  EXPECT_EQ(at("AT+GTLPMMODE=1,1"), kError);
+  EXPECT_EQ(at("AT+GTLPMMODE?"), "\r\n+GTLPMMODE: 0,0\r\n\r\nOK\r\n");
+  ASSERT_EQ(store_sql("drop trigger pb", kStoreBackup), SQLITE_OK);
+  const std::string earlier = "SLEEP_LEVEL=00000000\nSLEEP_MODE=00000000\n";
+  const std::string where = "key in ('SLEEP_LEVEL','SLEEP_MODE')";
+  EXPECT_TRUE(wait_until([&] {
+    return store_rows(kStorePrimary, "PM", where) == earlier &&
+           store_rows(kStoreBackup, "PM", where) == earlier;
+  })) << store_rows(kStoreBackup, "PM", where);
+  restart();
+  EXPECT_EQ(at("AT+GTLPMMODE?"), "\r\n+GTLPMMODE: 0,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(last_request("0x4C00"), "0000000000000000");
+}
+
 }  // namespace
 }  // namespace pm
 }  // namespace e2e

@@ -112,16 +112,28 @@ void log_refused(const vant_dm_item_value *items, size_t count, int rc)
   VANT_LOG(VANT_LOG_ERR, "store refused %d: %s\n", rc, names.c_str());
 }
 
+// What becomes of items the store refused.
+enum class refusal {
+  as_scope,  // kept when the write is unattended; the cache is left as it was
+  put_back,  // values in effect: cached at once and kept whatever the scope
+};
+
 // Stores items none of which holds its bytes yet (one through write, several through
 // write_items), then caches them; after a factory clean only caches them. With the write lock
 // held. 0, or the store's result.
-int store(const vant_dm_handle *handle, const vant_dm_item_value *items, size_t count)
+int store(const vant_dm_handle *handle, const vant_dm_item_value *items, size_t count,
+          refusal refused)
 {
   if (!g_factory_clean.load()) {
     int rc = vant_dm_backend_write(handle, items, count);
     if (rc != 0) {
       log_refused(items, count, rc);
-      vant_dm_keep_refused(handle, items, count);
+      if (refused == refusal::put_back) {
+        vant_dm_keep(handle, items, count);
+        vant_dm_cache_items(items, count);
+      } else {
+        vant_dm_keep_refused(handle, items, count);
+      }
       return rc;
     }
   }
@@ -135,11 +147,49 @@ int write_locked(const vant_dm_handle *handle, const vant_dm_item_value &item)
 {
   if (holds(handle, item.id, item.data, item.length)) {
     VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
-    vant_dm_forget_kept(&item, 1);
+    vant_dm_forget_kept_unlike(&item, 1);
     return 0;
   }
   VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", item.loc->item_table, item.loc->item_key);
-  return store(handle, &item, 1);
+  return store(handle, &item, 1, refusal::as_scope);
+}
+
+// vant_dm_write_items, and the put-back of a setting not applied.
+int write_items(const vant_dm_handle *handle, const vant_dm_write_item *items, int32_t count,
+                refusal refused)
+{
+  if (!handle || !items || count <= 0) {
+    VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", "vant_dm_write_items");
+    return -3;
+  }
+  // Every item is checked before any is written.
+  std::vector<vant_dm_item_value> all;
+  for (int32_t i = 0; i < count; i++) {
+    const vant_dm_write_item &item = items[i];
+    if (!item.data || item.length <= 0) {
+      VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", "vant_dm_write_items");
+      return -3;
+    }
+    vant_dm_def_item *row = looked_up(item.id);
+    if (!row)
+      return -3;
+    all.push_back({item.id, &row->loc, item.data, item.length});
+  }
+  std::lock_guard<std::mutex> lock(vant_dm_write_lock());
+  std::vector<vant_dm_item_value> changed;
+  for (const vant_dm_item_value &item : all) {
+    if (holds(handle, item.id, item.data, item.length))
+      vant_dm_forget_kept_unlike(&item, 1);
+    else
+      changed.push_back(item);
+  }
+  if (changed.empty()) {
+    VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
+    return 0;
+  }
+  for (const vant_dm_item_value &item : changed)
+    VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", item.loc->item_table, item.loc->item_key);
+  return store(handle, changed.data(), changed.size(), refused);
 }
 
 }  // namespace
@@ -313,38 +363,13 @@ int vant_dm_write(const vant_dm_handle *handle, vant_dm_item_id id, const void *
 int vant_dm_write_items(const vant_dm_handle *handle, const vant_dm_write_item *items,
                         int32_t count)
 {
-  if (!handle || !items || count <= 0) {
-    VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
-    return -3;
-  }
-  // Every item is checked before any is written.
-  std::vector<vant_dm_item_value> all;
-  for (int32_t i = 0; i < count; i++) {
-    const vant_dm_write_item &item = items[i];
-    if (!item.data || item.length <= 0) {
-      VANT_LOG(VANT_LOG_ERR, "%s param NULL\n", __func__);
-      return -3;
-    }
-    vant_dm_def_item *row = looked_up(item.id);
-    if (!row)
-      return -3;
-    all.push_back({item.id, &row->loc, item.data, item.length});
-  }
-  std::lock_guard<std::mutex> lock(vant_dm_write_lock());
-  std::vector<vant_dm_item_value> changed;
-  for (const vant_dm_item_value &item : all) {
-    if (holds(handle, item.id, item.data, item.length))
-      vant_dm_forget_kept(&item, 1);
-    else
-      changed.push_back(item);
-  }
-  if (changed.empty()) {
-    VANT_LOG(VANT_LOG_INFO, "Try to write the same data\n");
-    return 0;
-  }
-  for (const vant_dm_item_value &item : changed)
-    VANT_LOG(VANT_LOG_ERR, "hash:%s %s\n", item.loc->item_table, item.loc->item_key);
-  return store(handle, changed.data(), changed.size());
+  return write_items(handle, items, count, refusal::as_scope);
+}
+
+int vant_dm_put_back_items(const vant_dm_handle *handle, const vant_dm_write_item *items,
+                           int32_t count)
+{
+  return write_items(handle, items, count, refusal::put_back);
 }
 
 int vant_dm_clean_database(const vant_dm_handle *handle, int backup)

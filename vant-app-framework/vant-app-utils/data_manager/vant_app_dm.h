@@ -12,7 +12,9 @@
 //
 // A read answers from the process-wide cache first, then from the store, then with the item's
 // default: the default-item database's when its version matches the store's, else the row's
-// compiled-in one. Defaults are never cached. Values are the raw bytes of the caller's buffer.
+// compiled-in one. Defaults are never cached, except as the earlier value of a setting whose
+// put-back the store refused: the cache holds what is in effect while that put-back waits to be
+// stored (vant_dm_setting.h). Values are the raw bytes of the caller's buffer.
 // Every call runs on the calling thread; the backend serialises the store accesses.
 #pragma once
 

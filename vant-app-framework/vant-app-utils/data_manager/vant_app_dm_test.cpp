@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "vant_dm_setting.h"
 #include "vant_dm_test_util.h"
 #include "vant_dm_unattended.h"
+#include "vant_log.h"
 #include "vant_test_log.h"
 #include "vant_timer.h"
 
@@ -87,31 +90,46 @@ int wr32(const vant_dm_handle *h, vant_dm_item_id id, int32_t value)
   return vant_dm_write(h, id, &value, sizeof value);
 }
 
-// A backend kept in memory, counting what reaches it.
+// A backend kept in memory, counting what reaches it. The timer thread writes kept items beside
+// the test: the rows and the refusal are under the lock.
 struct Fake {
+  std::mutex lock;
   std::map<std::string, std::string> rows;
-  int reads = 0, writes = 0, cleans = 0, group_writes = 0;
-  int read_result = 0, write_result = 0;  // given instead when not 0
+  // Refuses a write (all of its items) when it holds for one of them.
+  std::function<bool(const std::string &key, const std::string &value)> refuses;
+  std::atomic<int> reads{0}, writes{0}, cleans{0}, group_writes{0};
+  std::atomic<int> read_result{0}, write_result{0};  // given instead when not 0
 } g_fake;
 
-int fake_write(vant_dm_item_id, vant_dm_item_locator *loc, const void *data, int32_t length)
+int fake_store(const vant_dm_item_value *items, int32_t count)
 {
-  g_fake.writes++;
   if (g_fake.write_result)
     return g_fake.write_result;
-  g_fake.rows[loc->item_key].assign(static_cast<const char *>(data), static_cast<size_t>(length));
+  std::lock_guard<std::mutex> lock(g_fake.lock);
+  for (int32_t i = 0; i < count; i++)
+    if (g_fake.refuses && g_fake.refuses(items[i].loc->item_key,
+                                         std::string(static_cast<const char *>(items[i].data),
+                                                     static_cast<size_t>(items[i].length)))) {
+      VANT_LOG(VANT_LOG_INFO, "fake store refused\n");
+      return -5;
+    }
+  for (int32_t i = 0; i < count; i++)
+    g_fake.rows[items[i].loc->item_key].assign(static_cast<const char *>(items[i].data),
+                                               static_cast<size_t>(items[i].length));
   return 0;
+}
+
+int fake_write(vant_dm_item_id id, vant_dm_item_locator *loc, const void *data, int32_t length)
+{
+  g_fake.writes++;
+  const vant_dm_item_value item{id, loc, data, length};
+  return fake_store(&item, 1);
 }
 
 int fake_write_items(const vant_dm_item_value *items, int32_t count)
 {
   g_fake.group_writes++;
-  if (g_fake.write_result)
-    return g_fake.write_result;
-  for (int32_t i = 0; i < count; i++)
-    g_fake.rows[items[i].loc->item_key].assign(static_cast<const char *>(items[i].data),
-                                               static_cast<size_t>(items[i].length));
-  return 0;
+  return fake_store(items, count);
 }
 
 int fake_read(vant_dm_item_id, vant_dm_item_locator *loc, void *buffer, int32_t size)
@@ -119,6 +137,7 @@ int fake_read(vant_dm_item_id, vant_dm_item_locator *loc, void *buffer, int32_t 
   g_fake.reads++;
   if (g_fake.read_result)
     return g_fake.read_result;
+  std::lock_guard<std::mutex> lock(g_fake.lock);
   auto it = g_fake.rows.find(loc->item_key);
   if (it == g_fake.rows.end())
     return -1;
@@ -521,6 +540,240 @@ TEST_F(DmFrontTest, AnUnattendedWriteTheStoreRefusedIsWrittenLater)
     EXPECT_EQ(query(path, "select key,hex(value) from DEVICE order by key"),
               (Rows{{"DST", "05000000"}, {"FLAG", "02"}, {"TIMEZONE", "5554432B33"}}))
         << path;
+}
+
+// The rules of the kept writes, over the backend in memory. DST and LOG_LVL are the items under
+// test; TIMEZONE, kept last, makes a round happen where nothing else would be kept.
+namespace kept {
+
+const vant_dm_item_id kDst = 0x20005, kLevel = 0x20007, kZone = 0x20004;
+
+void refuse(const std::function<bool(const std::string &, const std::string &)> &when)
+{
+  std::lock_guard<std::mutex> lock(g_fake.lock);
+  g_fake.refuses = when;
+}
+
+// Refuses every write of these keys.
+void refuse_keys(std::vector<std::string> keys)
+{
+  refuse([keys](const std::string &key, const std::string &) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  });
+}
+
+void accept_all(void)
+{
+  refuse(nullptr);
+}
+
+// The stored value of key as text, or "none".
+std::string stored(const std::string &key)
+{
+  std::lock_guard<std::mutex> lock(g_fake.lock);
+  auto it = g_fake.rows.find(key);
+  return it == g_fake.rows.end() ? "none"
+                                 : show(static_cast<int>(it->second.size()), it->second.data());
+}
+
+// Waits (with a generous ceiling) until done holds; done's last answer.
+bool wait_for(const std::function<bool()> &done)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+bool logged(const vant_test_log &log, const std::string &text)
+{
+  return wait_for([&] { return log.count(text) > 0; });
+}
+
+const char kAllStored[] = "kept writes all stored\n";
+
+int unattended(const vant_dm_handle *h, std::vector<std::pair<vant_dm_item_id, int32_t>> values)
+{
+  vant_dm_unattended_scope scope;
+  std::vector<vant_dm_write_item> items;
+  for (const auto &v : values)
+    items.push_back({v.first, &v.second, 4});
+  return vant_dm_write_items(h, items.data(), static_cast<int32_t>(items.size()));
+}
+
+// TIMEZONE refused and kept after the rest, then every write taken: once the kept writes are all
+// stored, whatever was still kept before it landed.
+void keep_zone_then_accept_all(const vant_dm_handle *h, const vant_test_log &log)
+{
+  refuse_keys({"TIMEZONE"});
+  {
+    vant_dm_unattended_scope scope;
+    wr(h, kZone, "UTC+9");
+  }
+  accept_all();
+  logged(log, kAllStored);
+}
+
+// The setting DST = 2 whose apply fails, while the store refuses DST 1, its earlier value, and
+// nothing else. Its result, DST as read and as stored.
+std::string put_back_refused(const vant_dm_handle *h)
+{
+  wr32(h, kDst, 1);
+  refuse([](const std::string &key, const std::string &value) {
+    return key == "DST" && value == std::string("\x01\0\0\0", 4);
+  });
+  const int32_t two = 2;
+  const vant_dm_write_item items[] = {{kDst, &two, 4}};
+  int rc = vant_dm_write_setting(h, items, 1, [] { return 502; });
+  return std::to_string(rc) + " " + rd(h, kDst) + " " + stored("DST");
+}
+
+// A write of DST 1, its stored value, while DST 2 is kept: what is kept of it is forgotten.
+std::string held_forgets(const vant_dm_handle *h, const vant_test_log &log,
+                         const std::function<int(int32_t)> &write_one)
+{
+  wr32(h, kDst, 1);
+  refuse_keys({"DST"});
+  unattended(h, {{kDst, 2}});
+  std::string rc = std::to_string(write_one(1));
+  keep_zone_then_accept_all(h, log);
+  return rc + " " + rd(h, kDst) + " " + stored("DST");
+}
+
+struct Rule {
+  const char *name;
+  std::function<std::string(const vant_dm_handle *, const vant_test_log &)> run;
+  const char *expected;
+};
+
+const Rule kRules[] = {
+    {"vant_dm_write of the stored value forgets the kept one",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       return held_forgets(h, log, [h](int32_t v) { return wr32(h, kDst, v); });
+     },
+     "0 01000000 01000000"},
+    {"vant_dm_write_items of the stored value forgets the kept one",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       return held_forgets(h, log, [h](int32_t v) {
+         const vant_dm_write_item items[] = {{kDst, &v, 4}};
+         return vant_dm_write_items(h, items, 1);
+       });
+     },
+     "0 01000000 01000000"},
+    // The first kept value, DST 1, cannot land while LOG_LVL is refused; the second lands first.
+    {"two kept values of one item land in the order they were written",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       refuse_keys({"DST", "LOG_LVL"});
+       unattended(h, {{kDst, 1}, {kLevel, 3}});
+       unattended(h, {{kDst, 2}});
+       refuse_keys({"LOG_LVL"});
+       logged(log, "kept write of DEVICE DST stored\n");
+       accept_all();
+       logged(log, kAllStored);
+       return stored("DST") + " " + stored("LOG_LVL");
+     },
+     "02000000 03000000"},
+    {"a round the store still refuses is followed by another",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       refuse_keys({"DST"});
+       unattended(h, {{kDst, 2}});
+       logged(log, "kept writes still refused, tried again in 2 s\n");
+       accept_all();
+       logged(log, kAllStored);
+       return stored("DST");
+     },
+     "02000000"},
+    {"a kept value that lands is what a read gives",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       wr32(h, kDst, 1);
+       refuse_keys({"DST"});
+       unattended(h, {{kDst, 2}});
+       std::string before = rd(h, kDst);
+       accept_all();
+       logged(log, kAllStored);
+       return before + " " + rd(h, kDst);
+     },
+     "01000000 02000000"},
+    {"a factory clean drops what is kept",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       wr32(h, kDst, 1);
+       refuse_keys({"DST"});
+       unattended(h, {{kDst, 2}});
+       vant_dm_clean_database(h, 0);
+       accept_all();
+       const char dropped[] = "kept writes dropped: the store was cleaned\n";
+       wait_for([&] { return log.count(dropped) + log.count(kAllStored) > 0; });
+       return std::string(log.count(dropped) ? "dropped " : "stored ") + stored("DST");
+     },
+     "dropped 01000000"},
+    {"a put-back the store refuses is read at once and stored later",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       std::string at_once = put_back_refused(h);
+       accept_all();
+       logged(log, kAllStored);
+       return at_once + " | " + stored("DST");
+     },
+     "502 01000000 02000000 | 01000000"},
+    // The cache holds the value put back, the store not yet: a write of it is no newer value.
+    {"a write of the value put back leaves the put-back kept",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       std::string at_once = put_back_refused(h);
+       std::string rc = std::to_string(wr32(h, kDst, 1));
+       accept_all();
+       logged(log, kAllStored);
+       return at_once + " | " + rc + " " + stored("DST");
+     },
+     "502 01000000 02000000 | 0 01000000"},
+    // Each refusal may be the store's whole busy wait, which a client's write waits out too.
+    {"a round ends at the first refusal",
+     [](const vant_dm_handle *h, const vant_test_log &log) {
+       refuse([](const std::string &, const std::string &) { return true; });
+       unattended(h, {{kDst, 2}});
+       unattended(h, {{kLevel, 2}});
+       {
+         vant_dm_unattended_scope scope;
+         wr(h, kZone, "UTC+9");
+       }
+       logged(log, "kept writes still refused, tried again in 2 s\n");
+       // The store's refusals from the last write kept to the end of the first round.
+       int tries = -1;
+       for (const std::string &text : log.texts()) {
+         if (text == "refused write kept, tried again within 1 s\n")
+           tries = 0;
+         else if (text == "fake store refused\n" && tries >= 0)
+           tries++;
+         else if (text == "kept writes still refused, tried again in 2 s\n")
+           break;
+       }
+       return std::to_string(tries);
+     },
+     "1"},
+    {"a write refused for good does not hold back the others",
+     [](const vant_dm_handle *h, const vant_test_log &) {
+       refuse_keys({"DST", "LOG_LVL"});
+       unattended(h, {{kLevel, 2}});
+       unattended(h, {{kDst, 2}});
+       refuse_keys({"LOG_LVL"});
+       wait_for([&] { return stored("DST") == "02000000"; });
+       return stored("DST") + " " + stored("LOG_LVL");
+     },
+     "02000000 none"},
+};
+
+}  // namespace kept
+
+// Each rule of the kept writes alone, each in a process of its own.
+TEST_F(DmFrontTest, TheRulesOfTheKeptWrites)
+{
+  for (const kept::Rule &rule : kept::kRules) {
+    std::string out = in_child([&] {
+      vant_timer_init();
+      vant_test_log log;
+      vant_dm_handle h = fake_handle();
+      return rule.run(&h, log);
+    });
+    EXPECT_EQ(out, rule.expected) << rule.name;
+  }
 }
 
 TEST_F(DmFrontTest, DefaultsComeFromAMatchingDefaultItemDatabase)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "vant_app_dm.h"
 #include "vant_dm_types.h"
 
 // True once a factory clean ran in this process.
@@ -42,13 +43,24 @@ void vant_dm_cache_items(const vant_dm_item_value *items, size_t count);
 // Held by every store write of the front end and by the writes of kept items, so that a kept value
 // written again cannot land over a newer one.
 std::mutex &vant_dm_write_lock(void);
+// vant_dm_write_items for the earlier values of a setting not applied, which are what is in
+// effect: when the store refuses them they are cached at once and kept to be written again,
+// whatever the scope, in one step under the write lock.
+int vant_dm_put_back_items(const vant_dm_handle *handle, const vant_dm_write_item *items,
+                           int32_t count);
 // With the write lock held. Inside a vant_dm_unattended_scope: the items of a write the store
 // refused are kept to be written again (in place of what was kept of them). Elsewhere nothing.
 void vant_dm_keep_refused(const vant_dm_handle *handle, const vant_dm_item_value *items,
                           size_t count);
-// With the write lock held: the items have a newer value, stored or already held; what was kept of
-// them is dropped.
+// With the write lock held: the items are kept to be written again, in place of what was kept of
+// them, so that two kept writes never share an item.
+void vant_dm_keep(const vant_dm_handle *handle, const vant_dm_item_value *items, size_t count);
+// With the write lock held: the items have a newer value, stored; what was kept of them is
+// dropped.
 void vant_dm_forget_kept(const vant_dm_item_value *items, size_t count);
+// With the write lock held: the items already hold these bytes; what was kept of them with other
+// bytes is dropped. A kept put-back of the same bytes stays: the cache holds it, the store not yet.
+void vant_dm_forget_kept_unlike(const vant_dm_item_value *items, size_t count);
 // While one lives, the writes of its thread are not kept, inside a vant_dm_unattended_scope too: a
 // setting's items go with the act that puts them in effect, and stored alone later they would
 // not be in effect.

@@ -31,7 +31,7 @@ std::vector<earlier_value> values_now(const vant_dm_handle *handle,
 }
 
 // Writes the earlier values back after apply failed, so that the next start does not apply a
-// value that was never in effect.
+// value that was never in effect. Refused, they are read at once and stored later.
 void put_back(const vant_dm_handle *handle, const std::vector<earlier_value> &values)
 {
   std::vector<vant_dm_write_item> items;
@@ -43,9 +43,9 @@ void put_back(const vant_dm_handle *handle, const std::vector<earlier_value> &va
   }
   if (items.empty())
     return;
-  int rc = vant_dm_write_items(handle, items.data(), static_cast<int32_t>(items.size()));
+  int rc = vant_dm_put_back_items(handle, items.data(), static_cast<int32_t>(items.size()));
   if (rc != 0)
-    VANT_LOG(VANT_LOG_CRIT, "setting not applied, and its earlier value not stored again: %d\n",
+    VANT_LOG(VANT_LOG_CRIT, "setting not applied, and its earlier value not stored again yet: %d\n",
              rc);
 }
 

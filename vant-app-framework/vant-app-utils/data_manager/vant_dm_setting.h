@@ -14,7 +14,10 @@
 // The items are stored first (all of them or none, as vant_dm_write_items), and apply runs only
 // once the store took them. When apply fails it must leave what it touched as it found it; the
 // items' earlier values are then written back, so that the next start applies what is in effect.
-// A refused setting is not kept to be written later, inside a vant_dm_unattended_scope too.
+// When the store refuses that too, reads give the earlier values at once, and the put-back is kept
+// and written again (vant_dm_unattended.h) until it lands or the items get a newer value; only a
+// restart before it lands leaves the refused value stored. A refused setting is not kept to be
+// written later, inside a vant_dm_unattended_scope too.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include "vant_app_dm.h"
 
 // 0 stored and applied; the store's negative result (apply not run, nothing changed); or apply's
-// non-zero result (the items put back). With no items it is apply alone.
+// non-zero result (the items put back, in the store now or later). With no items it is apply
+// alone.
 int vant_dm_write_setting(const vant_dm_handle *handle, const vant_dm_write_item *items,
                           int32_t count, const std::function<int()> &apply);

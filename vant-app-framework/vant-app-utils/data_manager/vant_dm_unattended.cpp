@@ -51,27 +51,36 @@ void arm(void)
     VANT_LOG(VANT_LOG_ERR, "kept writes: timer not started\n");
 }
 
-// On the timer thread.
+// On the timer thread. The writes are tried in order until the store refuses one: that one goes
+// behind the others, so that a write refused for good does not hold back the rest, and the round
+// ends, so that a client's write waits at most one refusal (the store's busy wait) for it. Two
+// kept writes never share an item, so the order of the values of one item does not change.
 void retry(void *)
 {
   std::lock_guard<std::mutex> lock(vant_dm_write_lock());
-  if (vant_dm_factory_cleaned())
+  if (vant_dm_factory_cleaned() && !g_kept.empty()) {
     g_kept.clear();  // the store is gone; writes reach the cache only
-  for (auto w = g_kept.begin(); w != g_kept.end();) {
+    VANT_LOG(VANT_LOG_INFO, "kept writes dropped: the store was cleaned\n");
+  }
+  const bool had_writes = !g_kept.empty();
+  while (!g_kept.empty()) {
+    kept_write &w = g_kept.front();
     std::vector<vant_dm_item_value> items;
-    for (const kept_item &k : w->items)
+    for (const kept_item &k : w.items)
       items.push_back({k.id, k.loc, k.bytes.data(), static_cast<int32_t>(k.bytes.size())});
-    if (vant_dm_backend_write(&w->handle, items.data(), items.size()) != 0) {
-      ++w;
-      continue;
+    if (vant_dm_backend_write(&w.handle, items.data(), items.size()) != 0) {
+      std::rotate(g_kept.begin(), g_kept.begin() + 1, g_kept.end());
+      break;
     }
     for (const vant_dm_item_value &item : items)
       VANT_LOG(VANT_LOG_INFO, "kept write of %s %s stored\n", item.loc->item_table,
                item.loc->item_key);
     vant_dm_cache_items(items.data(), items.size());
-    w = g_kept.erase(w);
+    g_kept.erase(g_kept.begin());
   }
   if (g_kept.empty()) {
+    if (had_writes)
+      VANT_LOG(VANT_LOG_INFO, "kept writes all stored\n");
     g_pause = kFirstPauseSec;
     return;
   }
@@ -105,8 +114,12 @@ vant_dm_attended_scope::~vant_dm_attended_scope()
 void vant_dm_keep_refused(const vant_dm_handle *handle, const vant_dm_item_value *items,
                           size_t count)
 {
-  if (g_depth == 0)
-    return;
+  if (g_depth > 0)
+    vant_dm_keep(handle, items, count);
+}
+
+void vant_dm_keep(const vant_dm_handle *handle, const vant_dm_item_value *items, size_t count)
+{
   vant_dm_forget_kept(items, count);
   const bool idle = g_kept.empty();
   kept_write w{*handle, {}};
@@ -122,13 +135,35 @@ void vant_dm_keep_refused(const vant_dm_handle *handle, const vant_dm_item_value
   VANT_LOG(VANT_LOG_ERR, "refused write kept, tried again within %d s\n", g_pause);
 }
 
-void vant_dm_forget_kept(const vant_dm_item_value *items, size_t count)
+namespace {
+
+// Drops what is kept of the items, or only the kept values that differ from the items' bytes.
+void forget(const vant_dm_item_value *items, size_t count, bool unlike_only)
 {
+  auto same = [](const kept_item &k, const vant_dm_item_value &i) {
+    const auto *data = static_cast<const unsigned char *>(i.data);
+    return k.bytes.size() == static_cast<size_t>(i.length) &&
+           std::equal(k.bytes.begin(), k.bytes.end(), data);
+  };
   auto newer = [&](const kept_item &k) {
-    return std::any_of(items, items + count, [&](const vant_dm_item_value &i) { return i.id == k.id; });
+    return std::any_of(items, items + count, [&](const vant_dm_item_value &i) {
+      return i.id == k.id && !(unlike_only && same(k, i));
+    });
   };
   for (auto w = g_kept.begin(); w != g_kept.end();) {
     w->items.erase(std::remove_if(w->items.begin(), w->items.end(), newer), w->items.end());
     w = w->items.empty() ? g_kept.erase(w) : w + 1;
   }
+}
+
+}  // namespace
+
+void vant_dm_forget_kept(const vant_dm_item_value *items, size_t count)
+{
+  forget(items, count, false);
+}
+
+void vant_dm_forget_kept_unlike(const vant_dm_item_value *items, size_t count)
+{
+  forget(items, count, true);
 }

@@ -10,7 +10,12 @@
 //     ...
 //   }
 //
-// Setting acts stay outside such a scope: a refused setting must stay refused.
+// Setting acts stay outside such a scope: a refused setting must stay refused. Only the put-back of
+// a setting not applied (vant_dm_setting.h) is kept whatever the scope: it restores what is in
+// effect, so storing it later is always right.
+//
+// A round of the timer stops at the first write the store refuses, which then goes behind the
+// others: a client's write waits at most one refusal for a round.
 #pragma once
 
 // While one lives, the data-manager writes of its thread are unattended. Scopes nest.
