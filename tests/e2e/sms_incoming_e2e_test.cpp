@@ -27,6 +27,48 @@ TEST_F(SmsIncomingTest, CnmiFormsRangesAndCombinations)
   EXPECT_EQ(cmd("AT+CNMI?"), ok("+CNMI: 1,3,0,1,0"));
 }
 
+// A routing the modem refuses is answered ERROR and taken nowhere: the query, the modem's routes
+// and the routes a later storage change writes stay as they were. Each row starts where the one
+// before ended; the modem takes the command the second time.
+TEST_F(SmsIncomingTest, ARoutingTheModemRefusesIsNotTaken)
+{
+  start_ready();
+  const std::string refuse_routes = R"({"cmd":"fail","service":"wms","msg_id":"0x32","result":1,"error":3,"count":1})";
+  struct {
+    const char *line;
+    const char *query;
+    std::string taken;   // its answer when the modem takes it
+    const char *routes;  // the route values then
+  } cases[] = {
+      {"AT+CNMI=2,2,0,0,0", "AT+CNMI?", kOk, "33133"},         // delivered directly
+      {"AT+CSMS=1", "AT+CSMS?", ok("+CSMS: 1,1,1"), "32122"},  // and acknowledged by the client
+      {"AT+CNMI=1,1,0,1", "AT+CNMI?", kOk, "31111"},           // stored again
+  };
+  const char *mem3[] = {"\"ME\"", "\"SM\""};
+  size_t flip = 0;
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.line);
+    std::string shown = cmd(k.query), routes = modem_get("sms_routes"), values = route_values();
+    modem(refuse_routes);
+    EXPECT_EQ(cmd(k.line), kError);
+    EXPECT_EQ(cmd(k.query), shown);
+    EXPECT_EQ(modem_get("sms_routes"), routes);
+    EXPECT_NE(cmd(std::string("AT+CPMS=\"SM\",\"SM\",") + mem3[flip++ % 2]).find(kOk), std::string::npos);
+    EXPECT_EQ(route_values(), values);
+    EXPECT_EQ(cmd(k.line), k.taken);
+    EXPECT_EQ(route_values(), k.routes);
+  }
+
+  // What was kept for the client stays kept (bfr 1 would clear it).
+  EXPECT_EQ(cmd("AT+CNMI=0,0,0,0"), kOk);
+  int kept = deliver("sim", kDeliver);
+  ASSERT_TRUE(wait_until([&] { return json_urcs_tried() == 1; }));
+  modem(refuse_routes);
+  EXPECT_EQ(cmd("AT+CNMI=2,1,0,0,1"), kError);
+  EXPECT_EQ(cmd("AT+CNMI=2,1"), kOk);
+  EXPECT_EQ(next_urc(), "+CMTI: \"SM\"," + std::to_string(kept + 1));
+}
+
 TEST_F(SmsIncomingTest, StoredMessagesAreQueuedUntilAModeIsSetThenIndicated)
 {
   start_ready();

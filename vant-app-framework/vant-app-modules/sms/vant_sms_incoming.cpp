@@ -573,17 +573,14 @@ int vant_sms_act_set_cnmi_param(vant_act_ctx *ctx)
     VANT_LOG(VANT_LOG_ERR, "invalid param:ret=%d,%d \r\n", ERR_CNMI, v.mode);
     return ERR_CNMI;
   }
+  // Routes the modem refused would deliver otherwise than the client asked: nothing is taken.
+  if (vant_sms_apply_routes(v.mt, v.ds, g_sms_csms_val) != 0)
+    return ERR_PARAM;
   g_sms_cnmi = v;
   // bfr 1 clears what was kept for the TE once, as the mode is entered; later messages are
   // delivered as usual.
   if (v.bfr == 1 && v.mode != 0)
     g_sms_mt_queue.clear();
-  if (vant_sms_storage_to_pal(g_sms_pref_storage[2]) >= 0) {
-    int rc = vant_sms_pal_set_route_param(v.mt, v.ds, g_sms_csms_val);
-    if (rc != 0)
-      VANT_LOG(VANT_LOG_ERR, "set route param failed:%d\r\n", rc);
-  }
-  vant_sms_apply_receive_storage();
   flush_mt_msg();
   return 0;
 }

@@ -57,7 +57,13 @@ int32_t vant_sms_status_to_direction(int32_t status);
 void vant_sms_check_service_status(void);
 // 0 when the service is ready (asking the adapter again while it is not), else 1307.
 int32_t vant_sms_ready_gate(void);
-void vant_sms_apply_receive_storage(void);
+// Writes the modem's routes for the receive storage (mem3) and the route parameters; 0, or
+// non-zero (logged) when they were not written.
+int32_t vant_sms_apply_receive_storage(void);
+// The route parameters mt, ds and service, written with the receive storage. When the modem
+// refuses them, the parameters in effect (g_sms_cnmi, g_sms_csms_val) are kept and non-zero is
+// returned.
+int32_t vant_sms_apply_routes(int32_t mt, int32_t ds, int32_t service);
 int32_t vant_sms_get_sc_addr(struct vant_sms_address *addr);
 
 // Answer of one object with room for capacity elements; false when it cannot be built.

@@ -105,16 +105,28 @@ bool vant_sms_rsp(vant_act_ctx *ctx, int32_t capacity)
   return ctx->rsp != nullptr;
 }
 
-void vant_sms_apply_receive_storage(void)
+int32_t vant_sms_apply_receive_storage(void)
 {
   int32_t pal = vant_sms_storage_to_pal(g_sms_pref_storage[2]);
   if (pal == -1) {
     VANT_LOG(VANT_LOG_ERR, "invalid  sms_storage_type:%d\n", g_sms_pref_storage[2]);
-    return;
+    return 3;
   }
   int rc = vant_sms_pal_set_receive_msg_storage(pal);
   if (rc != 0)
     VANT_LOG(VANT_LOG_ERR, "pal_set_recv_msg_storage failed:%d\n", rc);
+  return rc;
+}
+
+int32_t vant_sms_apply_routes(int32_t mt, int32_t ds, int32_t service)
+{
+  vant_sms_pal_set_route_param(mt, ds, service);
+  int32_t rc = vant_sms_apply_receive_storage();
+  // The modem takes the whole route list or none of it: a refusal left it on the parameters in
+  // effect, which the next storage change must write again rather than the refused ones.
+  if (rc != 0)
+    vant_sms_pal_set_route_param(g_sms_cnmi.mt, g_sms_cnmi.ds, g_sms_csms_val);
+  return rc;
 }
 
 void vant_sms_check_service_status(void)
@@ -329,13 +341,14 @@ int vant_sms_act_get_smmfull_report(vant_act_ctx *ctx)
 
 int vant_sms_act_set_message_service(vant_act_ctx *ctx)
 {
-  int rc = set_switch(ctx, E_SMS_PARAM_MESSAGE_SERVICE, g_sms_csms_val, false);
+  int32_t v = g_sms_csms_val;
+  int rc = set_switch(ctx, E_SMS_PARAM_MESSAGE_SERVICE, v, false);
   if (rc)
     return rc;
-  rc = vant_sms_pal_set_route_param(g_sms_cnmi.mt, g_sms_cnmi.ds, g_sms_csms_val);
-  if (rc != 0)
-    VANT_LOG(VANT_LOG_ERR, "set route param failed: %d\n", rc);
-  vant_sms_apply_receive_storage();
+  // A service the modem's routes do not follow is not taken.
+  if (vant_sms_apply_routes(g_sms_cnmi.mt, g_sms_cnmi.ds, v) != 0)
+    return 3;
+  g_sms_csms_val = v;
   if (!vant_sms_rsp(ctx, 1))
     return 1;
   vant_add_act_data_ele_str(ctx->rsp, 0, E_SMS_PARAM_SMS_TEXT, "1,1,1");
