@@ -9,12 +9,14 @@
 
 #include "config_updater_ex.h"
 #include "module_sim.h"
+#include "platform_text.h"
 #include "run_stop.h"
 #include "serial_test_util.h"
 #include "tool_test_util.h"
 #include "update_flags.h"
 #include "update_procedure.h"
 #include "whole_update.h"
+#include "window_stop.h"
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
@@ -615,6 +617,74 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
   EXPECT_EQ(kSucceeded, Recorded());
   EXPECT_FALSE(WholeRunGoingOn());
   EXPECT_TRUE(NvBackupToRestore().IsEmpty());
+}
+
+// The session ending (log-off, shutdown) while the run waits to write the NV items back: the
+// window holds it with a reason while the run goes on, and the end that comes anyway stops the run
+// as the window's X does, made in a copy of the process: the process ends (code 2) only once the
+// record says FAIL and the log tells the stop and names the backup. Before and after the run the
+// session may end, and the stop does nothing.
+TEST_F(WholeUpdateTest, SessionEndDuringTheNvRestoreWaitStopsAsTheXDoes)
+{
+  Settings("NVMETHOD=3\n");
+  g_EraseAll = 1;
+  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
+  WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
+  PtyModule module(dir_.path(), 7);
+  DiagSim diag(dir_.path(), 3);
+  diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
+  clock_.settled = [&] { return module.Answered() && diag.Idle(); };
+  world_.before = kDiagDev + kAtDev;
+  world_.after = kDiagDev + kAtDev;
+  world_.switchText = "Prepare to switch to QDLoader port...";
+  world_.switched = [&] { return diag.Switched(); };
+  world_.onSwitch = [&] { diag.SetItems({}); };  // the download erases them
+  struct Then {
+    bool mayEnd = true;
+    std::string reason, stoppedRecord, stopLog;
+    int stopStatus = -1;
+  } then;
+  const auto track = sink_.onPost;
+  sink_.onPost = [&, track](const RecordingSink::Posted &p) {
+    track(p);
+    if (p.text != "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...")
+      return;
+    then.mayEnd = SessionMayEnd();
+    then.reason = mfplat::WideToAnsi(SessionHoldReason());
+    const std::string log0 = WholeLog();
+    const pid_t stopped = fork();
+    if (stopped == 0) {
+      StopWindowRunAndEnd();
+      _exit(0);  // it returned: the run was not stopped
+    }
+    waitpid(stopped, &then.stopStatus, 0);
+    then.stoppedRecord = Recorded();
+    then.stopLog = WholeLogSince(log0);
+  };
+  EXPECT_TRUE(SessionMayEnd());
+  EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kDiagPort));
+  clock_.settled = nullptr;
+
+  EXPECT_FALSE(then.mayEnd);
+  EXPECT_NE(std::string::npos, then.reason.find("update")) << then.reason;
+  ASSERT_TRUE(WIFEXITED(then.stopStatus)) << then.stopStatus;
+  EXPECT_EQ(2, WEXITSTATUS(then.stopStatus));
+  EXPECT_EQ(kRunFailed, then.stoppedRecord);
+  std::string backupName;
+  for (const auto &e : std::filesystem::directory_iterator(dir_.path() / "NVBAK"))
+    if (e.path().extension() == ".bin")
+      backupName = e.path().filename().string();
+  ASSERT_FALSE(backupName.empty());
+  EXPECT_NE(std::string::npos, then.stopLog.find("[ERROR] Stopped before the end: the update did not finish."))
+      << then.stopLog;
+  EXPECT_NE(std::string::npos, then.stopLog.find("NV items not restored! Their backup: ")) << then.stopLog;
+  EXPECT_NE(std::string::npos, then.stopLog.find(backupName)) << then.stopLog;
+
+  // The run itself went on to its end: nothing holds the session, nothing is stopped.
+  EXPECT_EQ(kSucceeded, Recorded());
+  EXPECT_TRUE(SessionMayEnd());
+  StopWindowRunAndEnd();
+  EXPECT_EQ(kSucceeded, Recorded());
 }
 
 // An erase-all run does not erase an item that is in no backup on disk: a read the module refused

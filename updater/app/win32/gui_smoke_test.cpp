@@ -1,7 +1,7 @@
 // The window mode on a virtual screen: the host dialog with the main window in it, the update
 // type switched with the mouse, COM port arrivals, the keys the dialog must not close on, the
 // result window that closes itself, the program's single instance around a running window, and
-// the window closed during a run.
+// the window closed or the session ended during a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +20,13 @@
 #include "platform_process.h"
 #include "platform_text.h"
 #include "kit_test_util.h"
+#include "modflash_dlg.h"
 #include "platform_test_util.h"
+#include "run_stop.h"
 #include "tool_test_util.h"
 #include "window_mode.h"
 #include "window_sink.h"
+#include "window_stop.h"
 #include "ui_gdi_paint.h"
 #include "ui_win32.h"
 #include "ui_window.h"
@@ -533,6 +536,99 @@ TEST(WindowModeTest, ClosedDuringARunStopsIt)
   EXPECT_EQ("Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n", record.substr(std::min(record.size(), record.find("Step="))));
   const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
   EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
+}
+
+// The child's part of SessionEndDuringARunStopsIt: the window mode with a MediaTek run whose tool
+// hangs, and the session's end asked and then made while the tool programs. What the window
+// answered goes to session.txt in dir, one "name=value" a line, before the end is sent; a handler
+// of the end that returns lets the process be ended as Windows ends it then (code 3).
+void EndSessionDuringARun(const std::filesystem::path &dir)
+{
+  mfplat::SetProgramDirectory((dir / "").wstring());
+  std::filesystem::current_path(dir);
+  const std::filesystem::path tool = dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  std::thread driver([&] {
+    HWND dialog = nullptr, main = nullptr;
+    if (!WaitFor([&] { return (dialog = FindDialogOf(GetCurrentProcessId())) && (main = MainWindowIn(dialog)); },
+                 kAppear))
+      return;
+    auto *window = static_cast<CModflashDlg *>(reinterpret_cast<CDialogEx *>(GetWindowLongPtrW(dialog, DWLP_USER)));
+    std::string seen;
+    seen += "idleQuery=" + std::to_string(SendMessageW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) + "\n";
+    seen += "idleReason=" + mfplat::WideToAnsi(window->SessionHold().Reason()) + "\n";
+    SendMessageW(dialog, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // the log-off called off
+    SendMessageW(dialog, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);   // and one made: nothing to stop
+    seen += "idleEndReturned=1\n";
+
+    ComThread_Process &worker = ComThread_Process::GetInstance();
+    worker.m_strFwFile = L"C:\\fw\\flash.xml";
+    worker.StartThread(main, 2, 1);
+    WaitFor([&] { return FakeToolPids(tool).size() == 2; }, kAppear);
+    // What a download that may erase the NV items notes before it starts.
+    NoteNvBackupToRestore(L"C:\\fw\\NVBAK\\NV_20261215_013000.bin");
+    seen += "runQuery=" + std::to_string(SendMessageW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) + "\n";
+    seen += "runReason=" + mfplat::WideToAnsi(window->SessionHold().Reason()) + "\n";
+    WriteBytes(dir / "session.txt", seen);
+    SendMessageW(dialog, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    TerminateProcess(GetCurrentProcess(), 3);
+  });
+  RunWindowMode();
+  driver.join();
+}
+
+// A log-off asked during a whole-package run is refused with a reason the person sees, and when
+// the session ends anyway the run is stopped as the window's X stops it before the process ends:
+// the process ends itself (code 2) while the end is handled, with the tool and its child, the
+// record holds the failure, the log tells the stop and names the NV backup still to be written
+// back. With no run the log-off may go on and its end stops nothing. The program is this test
+// program run again as a child (EndSessionDuringARun).
+TEST(WindowModeTest, SessionEndDuringARunStopsIt)
+{
+  if (const char *childDir = std::getenv("MODFLASH_SESSION_END_DURING_RUN")) {
+    EndSessionDuringARun(childDir);
+    return;
+  }
+  ScratchDir dir;
+  CopySkin(dir.path());
+  const std::filesystem::path tool = dir.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  InstallFakeTool(tool, "Progress 10%\n");
+  WriteBytes(tool.string() + ".hang", "");
+  WriteBytes(dir.path() / "UpgradeResult.ini",
+             "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n");
+
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowModeTest.SessionEndDuringARunStopsIt";
+  std::wstring cwd = ToolPath(dir.path());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  SetEnv("MODFLASH_SESSION_END_DURING_RUN", dir.path().string());
+  const BOOL started = CreateProcessW(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi);
+  UnsetEnv("MODFLASH_SESSION_END_DURING_RUN");
+  ASSERT_TRUE(started);
+  CloseHandle(pi.hThread);
+  const Reaper reaper{pi.hProcess};
+
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kAppear + kGone)));
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(2u, code) << "3: the end was handled and the run not stopped";
+  std::string seen = ReadText(dir.path() / "session.txt");
+  seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());
+  const std::string reason = mfplat::WideToAnsi(SessionHoldReason());
+  EXPECT_EQ("idleQuery=1\nidleReason=\nidleEndReturned=1\nrunQuery=0\nrunReason=" + reason + "\n", seen);
+  const std::vector<unsigned long> pids = FakeToolPids(tool);
+  EXPECT_EQ(2u, pids.size());
+  for (unsigned long pid : pids)
+    EXPECT_TRUE(WaitFor([&] { return ProcessEnded(pid); }, kGone)) << pid;
+  std::string record = ReadText(dir.path() / "UpgradeResult.ini");
+  record.erase(std::remove(record.begin(), record.end(), '\r'), record.end());
+  EXPECT_EQ("Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n", record.substr(std::min(record.size(), record.find("Step="))));
+  const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
+  EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
+  EXPECT_NE(std::string::npos, log.find("NV items not restored! Their backup: C:\\fw\\NVBAK\\NV_20261215_013000.bin"))
+      << log;
 }
 
 }  // namespace

@@ -2,8 +2,18 @@
 
 #include "com_thread.h"
 #include "modflash_dlg_res.h"
+#include "window_stop.h"
 
 #include <dbt.h>
+
+namespace {
+
+// How often the window looks whether a run has started or ended, to hold the session's end only
+// meanwhile (Windows shows a held reason whenever a log-off is asked).
+const UINT_PTR kRunTimer = 1;
+const UINT kRunTimerMs = 1000;
+
+}  // namespace
 
 CModflashDlg::CModflashDlg(HWND parent)
     : CDialogEx(IDD_MODFLASH_DIALOG, parent), m_hIcon(LoadIconW(m_hInstance, MAKEINTRESOURCEW(IDR_MAINFRAME)))
@@ -25,6 +35,7 @@ BOOL CModflashDlg::OnInitDialog()
   UIHWND child = m_wndMain.Create(m_hWnd, L"DUIWnd", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,
                                   0, 0, 200, 600, nullptr);
   m_wndMain.SetOwner(m_hWnd, child);
+  SetTimer(m_hWnd, kRunTimer, kRunTimerMs, nullptr);
   return TRUE;
 }
 
@@ -52,8 +63,43 @@ BOOL CModflashDlg::PreTranslateMessage(MSG *msg)
   return CDialogEx::PreTranslateMessage(msg);
 }
 
+void CModflashDlg::FollowRun(bool mayEnd)
+{
+  if (mayEnd)
+    m_sessionHold.Release();
+  else if (m_sessionHold.Reason().empty())
+    m_sessionHold.Hold(m_hWnd, SessionHoldReason());
+}
+
 LRESULT CModflashDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+  switch (msg) {
+    case WM_QUERYENDSESSION: {
+      const bool mayEnd = SessionMayEnd();
+      FollowRun(mayEnd);
+      if (!mayEnd)
+        return FALSE;
+      break;
+    }
+    case WM_ENDSESSION:
+      // Ending anyway (a forced log-off, or the person chose to end it): Windows may end the
+      // process once this returns.
+      if (wParam)
+        StopWindowRunAndEnd();
+      break;
+    case WM_TIMER:
+      if (wParam == kRunTimer) {
+        FollowRun(SessionMayEnd());
+        return 0;
+      }
+      break;
+    case WM_DESTROY:
+      KillTimer(m_hWnd, kRunTimer);
+      m_sessionHold.Release();
+      break;
+    default:
+      break;
+  }
   if (msg == WM_DEVICECHANGE && wParam == DBT_DEVICEARRIVAL && lParam) {
     auto *header = reinterpret_cast<const DEV_BROADCAST_HDR *>(lParam);
     if (header->dbch_devicetype == DBT_DEVTYP_PORT) {

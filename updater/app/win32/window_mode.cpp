@@ -1,16 +1,13 @@
 #include "window_mode.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "com_thread.h"
 #include "foat_update.h"
 #include "modflash_dlg.h"
 #include "platform_files.h"
-#include "run_stop.h"
 #include "window_services_win32.h"
 #include "window_sink_win32.h"
 #include "whole_update.h"
+#include "window_stop.h"
 
 #include <commctrl.h>  // after the Windows headers that modflash_dlg.h brings
 
@@ -36,12 +33,7 @@ void RunWindowMode()
   {
     CModflashDlg dialog;
     dialog.DoModal();
-    // Closed during a whole-package run, as the console is stopped: the worker is not waited for.
-    if (WholeRunGoingOn()) {
-      StopWholeRun();
-      fflush(stdout);
-      std::_Exit(2);
-    }
+    StopWindowRunAndEnd();  // closed during a whole-package run
   }
   SetWindowServices(nullptr);
   SetWindowSink(nullptr);
