@@ -57,35 +57,64 @@ CStringArray Quoted(const CStringA &answer)
 
 // The module answers the version query with one line that holds the version in double quotes,
 // with no command name in front, then OK. A notice it sends meanwhile ("+CMTI: ...", "SMS DONE"),
-// a value behind a command name and an error's text are no version, nor is a line that the
-// final OK does not follow. The line comes back with its quotes.
+// the text of a message that comes meanwhile (in double quotes too), a value behind a command
+// name and an error's text are no version, nor is a line that the final OK does not follow. The
+// line comes back with its quotes.
 bool IsVersionShape(const CStringA &line)
 {
   return line.GetLength() > 6 && line.front() == '"' && line.back() == '"' &&
          line.find('"', 1) == line.size() - 1;
 }
 
+bool Starts(const CStringA &line, const char *head) { return line.compare(0, strlen(head), head) == 0; }
+
+// A notice whose next line is its own: the text of a message or broadcast (+CMT, +CBM, in text and
+// in PDU mode) or the PDU of a status report (+CDS with only a length; in text mode the report is
+// one line). That line may be anything, a text in double quotes too.
+bool NoticeWithALineOfItsOwn(const CStringA &line)
+{
+  if (Starts(line, "+CMT:") || Starts(line, "+CBM:"))
+    return true;
+  if (!Starts(line, "+CDS:"))
+    return false;
+  const size_t digits = line.find_first_not_of(" ,", 5);
+  return digits != std::string::npos && line.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
 bool ReadVersionLine(const CStringA &answer, CStringA &version)
 {
   if (answer.Find("ERROR") >= 0)
     return false;
+  // Its lines, blank ones kept: a notice's own line follows its header's line end, empty or not.
+  // A line ends with CR LF, or a CR or an LF alone.
   std::vector<CStringA> lines;
   size_t start = 0;
-  while (start <= answer.size()) {
+  while (start < answer.size()) {
     size_t end = answer.find_first_of("\r\n", start);
     if (end == std::string::npos)
       end = answer.size();
     CStringA line = answer.substr(start, end - start);
     line.Trim();
-    if (!line.IsEmpty())
-      lines.push_back(line);
-    start = end + 1;
+    lines.push_back(line);
+    start = end + (answer.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
-  auto shaped = std::find_if(lines.begin(), lines.end(), IsVersionShape);
-  if (shaped == lines.end() || std::find(shaped + 1, lines.end(), CStringA("OK")) == lines.end())
+  // The version is the line of its shape nearest the final OK, a notice's own line excepted.
+  const auto ok = std::find(lines.rbegin(), lines.rend(), CStringA("OK"));
+  if (ok == lines.rend())
     return false;
-  version = *shaped;
-  return true;
+  const size_t okAt = static_cast<size_t>(lines.rend() - ok) - 1;
+  bool found = false;
+  for (size_t i = 0; i < okAt; ++i) {
+    if (NoticeWithALineOfItsOwn(lines[i])) {
+      ++i;  // its line is no version
+      continue;
+    }
+    if (IsVersionShape(lines[i])) {  // blank lines have no shape
+      version = lines[i];
+      found = true;
+    }
+  }
+  return found;
 }
 
 bool LooksReady(const CStringA &answer)

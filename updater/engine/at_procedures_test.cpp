@@ -57,10 +57,11 @@ TEST_F(ProcedureTest, SerialNumberAndImeiCommandsByFamily)
 TEST_F(ProcedureTest, VersionModelAndVersionChange)
 {
   ScriptPort port;
-  // The version is the one line in double quotes with no command name in front, and the final OK
-  // follows it. Notices the module sends meanwhile are passed over; an error's text, a value
-  // behind a command name or an answer cut short is no version.
+  // The version is the line in double quotes with no command name in front nearest the final OK.
+  // Notices the module sends meanwhile are passed over, a message's text too; an error's text, a
+  // value behind a command name or an answer cut short is no version.
   const char *const v = "\"ZR501GLV01A02T01B02\"";
+  const std::string cmt = "+CMT: \"+15551234567\",,\"26/12/14,23:00:00+00\"";
   const struct {
     std::string answer;
     int result;
@@ -73,7 +74,22 @@ TEST_F(ProcedureTest, VersionModelAndVersionChange)
       {"\r\nSMS DONE\r\n\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},
       {"\r\n" + std::string(v) + "\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n", 1, v},
       {"\r\n" + std::string(v) + "\r\n\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n", 1, v},
+      // A message's or broadcast's text is the line after its notice, in double quotes or not;
+      // a status report in text mode is one line, in PDU mode its PDU follows.
+      {"\r\n" + cmt + "\r\n\"Call me back\"\r\n" + std::string(v) + "\r\nOK\r\n", 1, v},
+      {"\r\n" + std::string(v) + "\r\n" + cmt + "\r\n\"Call me back\"\r\n\r\nOK\r\n", 1, v},
+      {"\r\n" + cmt + "\r\n\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},  // an empty text
+      {"\r\n+CMT: ,24\r\n0791448720003023240DD0E474D81C0EBB010000111011315214000BE474D81C0EBB5DE3771B\r\n" +
+           std::string(v) + "\r\n\r\nOK\r\n",
+       1, v},
+      {"\r\n+CBM: 12,4371,1,1,1\r\n\"Storm warning\"\r\n\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},
+      {"\r\n+CDS: 6,12,\"+15551234567\",145,\"26/12/14,23:00:00+00\",\"26/12/14,23:00:05+00\",0\r\n" +
+           std::string(v) + "\r\n\r\nOK\r\n",
+       1, v},
+      {"\r\n+CDS: 25\r\n07914477790706520006C8\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},
       {"\r\nOK\r\n", -1, ""},
+      {"\r\n" + cmt + "\r\n\"Call me back\"\r\nOK\r\n", -1, ""},
+      {"\r\n+CBM: 12,4371,1,1,1\r\n\"Storm warning\"\r\n\r\nOK\r\n", -1, ""},
       {"\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n", -1, ""},
       {"\r\n+CMTI: \"ME\",12\r\n\r\nOK\r\n", -1, ""},
       {"\r\nSMS DONE\r\n\r\nOK\r\n", -1, ""},

@@ -26,6 +26,7 @@ bool HasAny(const CStringW &module, const std::vector<std::wstring> &codes)
 
 std::string Ansi(const std::wstring &s) { return mfplat::WideToAnsi(s); }
 void Log(const std::wstring &text) { WriteWholePkLog(Ansi(text).c_str()); }
+void LogNamingFile(const std::wstring &text) { WriteWholePkLogNamingFile(Ansi(text).c_str()); }
 void Status(UpdWindow window, const std::wstring &text) { ComThread_Process::PostText(window, Ansi(text)); }
 void ToolText(UpdWindow window, const std::wstring &text)
 {
@@ -183,8 +184,8 @@ int CUpdateProcedure::CheckPackage(UpdWindow window, const CStringW &programmer,
   const CStringW layoutXml = PickPackageXml(programmer, true).step1;
   const std::wstring flashXml = PackageFolder(programmer) + L"\\" + std::wstring(layoutXml);
   if (MatchNvSlots(flashXml) == -1) {
-    Log(L"[info] GenerateReadWriteXML: bak_file_path=" + flashXml + L", m_csSN=" + mfplat::AnsiToWide(m_csSN) +
-        L" \n");
+    LogNamingFile(L"[info] GenerateReadWriteXML: bak_file_path=" + flashXml + L", m_csSN=" +
+                  mfplat::AnsiToWide(m_csSN) + L" \n");
     Log(L"[error] GenerateReadWriteXML Failed\n");
     return Record(*this, kBackupFileFail);
   }
@@ -247,7 +248,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     int found = 0;
     CStringW version = fwVersion;
     int code = GetModuleFwVersion(found, pool, version, oldXml);
-    Log(kit::Format(L"[INFO] Find old xml in PT_Pool Folder, return:%d, file:%s!\n", code, oldXml.c_str()));
+    LogNamingFile(kit::Format(L"[INFO] Find old xml in PT_Pool Folder, return:%d, file:%s!\n", code, oldXml.c_str()));
     if (oldXml.IsEmpty())
       Log(L"[INFO] The old xml file is empty!\n");
   }
@@ -281,8 +282,8 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     const CStringW layoutXml = PickPackageXml(programmer, true).step1;
     const std::wstring flashXml = packageFolder + L"\\" + std::wstring(layoutXml);
     if (GenerateReadWriteXML(flashXml, CStringW(mfplat::AnsiToWide(m_csSN)), haveOld ? 1 : 0) == -1) {
-      Log(L"[info] GenerateReadWriteXML: bak_file_path=" + flashXml + L", m_csSN=" +
-          mfplat::AnsiToWide(m_csSN) + L" \n");
+      LogNamingFile(L"[info] GenerateReadWriteXML: bak_file_path=" + flashXml + L", m_csSN=" +
+                    mfplat::AnsiToWide(m_csSN) + L" \n");
       Log(L"[error] GenerateReadWriteXML Failed\n");
       return fail(kBackupFileFail);
     }
@@ -290,8 +291,8 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     // erase that would take it).
     const CStringA unmatched = NvSlotsWithoutPartition();
     if (!unmatched.IsEmpty())
-      Log(mfplat::AnsiToWide("[info] NV section(s) " + unmatched + " match no partition of " + Ansi(layoutXml) +
-                             ", not backed up.\n"));
+      LogNamingFile(mfplat::AnsiToWide("[info] NV section(s) " + unmatched + " match no partition of " +
+                                       Ansi(layoutXml) + ", not backed up.\n"));
   }
 
   const std::wstring memory = HasAny(m_strModule, families.emmcFamilies) ? L"--memoryname=emmc" : L"--memoryname=nand";

@@ -19,6 +19,20 @@ void CopyCut(char *buffer, size_t max, const char *text)
   buffer[n] = '\0';
 }
 
+// One stamped line in "WholePKUpdate.log" and its echo; the file is opened per line, as the
+// worker and a stop of the program may log at once.
+void AppendWholePkLine(const std::string &message)
+{
+  FILE *f = mfplat::OpenFile(L"WholePKUpdate.log", mfplat::kAppendTextMode);
+  if (!f)
+    return;
+  mfplat::LocalTime t = mfplat::Now();
+  printf("%s\n", message.c_str());
+  fprintf(f, "[%02d/%02d/%02d/ %02d:%02d:%02d]: %s\n", t.year, t.month, t.day, t.hour, t.minute,
+          t.second, message.c_str());
+  fclose(f);
+}
+
 }  // namespace
 
 CFoatLog *CFoatLog::GetInstance()
@@ -104,16 +118,6 @@ void CFoatLog::WriteLine(int lvl, const char *text)
   lock.Unlock();
 }
 
-void WriteWholePkLog(const char *text)
-{
-  char buffer[256];  // the worker and a stop of the program may log at once
-  FILE *f = mfplat::OpenFile(L"WholePKUpdate.log", mfplat::kAppendTextMode);
-  if (!f)
-    return;
-  CopyCut(buffer, sizeof buffer - 1, text);
-  mfplat::LocalTime t = mfplat::Now();
-  printf("%s\n", buffer);
-  fprintf(f, "[%02d/%02d/%02d/ %02d:%02d:%02d]: %s\n", t.year, t.month, t.day, t.hour, t.minute,
-          t.second, buffer);
-  fclose(f);
-}
+void WriteWholePkLog(const char *text) { AppendWholePkLine(std::string(text, strnlen(text, 255))); }
+
+void WriteWholePkLogNamingFile(const char *text) { AppendWholePkLine(text); }

@@ -249,6 +249,9 @@ TEST_F(FoatTest, VersionMustChange)
       {"", "", 0, "+CMTI: \"SM\",3"},
       {"", "", 0, "SMS DONE"},
       {"ZR501GLV01A02T02", "", 1, "+CMTI: \"SM\",3", false},
+      // Nor is the text of a message that comes then.
+      {"", "", 0, "+CMT: \"+15551234567\",,\"26/12/14,23:00:00+00\"\r\n\"Call me back\""},
+      {"ZR501GLV01A02T02", "", 1, "+CMT: \"+15551234567\",,\"26/12/14,23:00:00+00\"\r\n\"Call me back\"", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.after + std::string(c.refusal) + c.notice);

@@ -94,7 +94,7 @@ int CUpdateProcedure::GetModuleFwVersion(int &found, const CStringW &folder, CSt
     fileName = entry.name;
     std::string name = mfplat::WideToAnsi(entry.name);
     std::string line = kit::Format("[INFO] Find Match xml file from PT_POOL Path. File is: %s !\n", name.c_str());
-    WriteWholePkLog(line.c_str());
+    WriteWholePkLogNamingFile(line.c_str());
     return 0;
   }
   return 4;

@@ -118,6 +118,16 @@ TEST_F(WholePkLogTest, StampedLinesInTheCurrentFolder)
             "[2026/01/05/ 09:03:10]: " + std::string(255, 'z') + "\n");
 }
 
+// A line that names a file keeps all of it, in the log and on standard output.
+TEST_F(WholePkLogTest, LineNamingAFileIsWrittenWhole)
+{
+  const std::string named = "Their backup: " + std::string(300, 'd') + "\\NVBAK\\Time_1000_nvbak.bin";
+  testing::internal::CaptureStdout();
+  WriteWholePkLogNamingFile(named.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), named + "\n");
+  EXPECT_EQ(mftest::ReadText(dir_.path() / "WholePKUpdate.log"), "[2026/01/05/ 09:03:07]: " + named + "\n");
+}
+
 TEST_F(WholePkLogTest, NoEchoWhenTheFileCannotBeOpened)
 {
   std::filesystem::create_directory(dir_.path() / "WholePKUpdate.log");  // a folder in the way

@@ -41,7 +41,7 @@ void StopWholeRun()
   WriteWholePkLog("[ERROR] Stopped before the end: the update did not finish.");
   const CStringW backup = NvBackupToRestore();
   if (!backup.IsEmpty())
-    WriteWholePkLog(
+    WriteWholePkLogNamingFile(
         kit::Format("[Restore NV] : NV items not restored! Their backup: %s", mfplat::WideToAnsi(backup).c_str())
             .c_str());
 }

@@ -71,7 +71,7 @@ void EndRun(mfplat::ToolProcess &tool, UpdWindow window, const char *consoleLine
 int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::wstring> &argv, int step)
 {
   std::string line = mfplat::WideToAnsi(mfplat::JoinCommandLine(argv));
-  Log(kit::Format("[info] command:%s\n", line.c_str()).c_str());
+  WriteWholePkLogNamingFile(kit::Format("[info] command:%s\n", line.c_str()).c_str());
   printf("[CALL]---->: Prepare execute command...\n");
   for (const std::wstring &arg : argv) {
     if (!mfplat::IsSafeArgument(arg)) {

@@ -63,10 +63,11 @@ class WholeRun {
   void Status(const CStringA &t) { ComThread_Process::PostText(window_, t); }
   void StatusLog(const CStringA &t) { Status(t); Log(t); }
   // What the user must not miss: shown, kept in the window's log view (or printed in the console)
-  // and logged.
+  // and logged, everywhere whole: it may name a file the user needs, a backup above all.
   void Warn(const CStringA &t)
   {
-    StatusLog(t);
+    Status(t);
+    WriteWholePkLogNamingFile(t.c_str());
     if (window_)
       PostWindowText(window_, WM_UPD_TOOL_TEXT, NewWindowText(t), 0);
     else

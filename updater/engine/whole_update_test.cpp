@@ -687,6 +687,69 @@ TEST_F(WholeUpdateTest, SessionEndDuringTheNvRestoreWaitStopsAsTheXDoes)
   EXPECT_EQ(kSucceeded, Recorded());
 }
 
+// A program folder some 190 characters deep makes the line naming the NV backup longer than a log
+// line is otherwise let be: stopped while it waits to write the items back, and failing there, the
+// run names the whole backup file in the log and on standard output.
+TEST_F(WholeUpdateTest, DeepProgramFolderNamesTheWholeBackup)
+{
+  std::string deepName;
+  while (deepName.size() < 190)
+    deepName += "Modflash_program_folder_";
+  const std::filesystem::path deep = dir_.path() / deepName;
+  InstallFakeTool(deep / "ProtocolServer.exe", "ok\n");
+  InstallFakeTool(deep / "BinLoader.exe", "100%\n");
+  mfplat::SetProgramDirectory((deep / "").wstring());
+  Settings("NVMETHOD=3\n");
+  g_EraseAll = 1;
+  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
+  PtyModule module(dir_.path(), 7);
+  DiagSim diag(dir_.path(), 3);
+  diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
+  clock_.settled = [&] { return module.Answered() && diag.Idle(); };
+  world_.before = kDiagDev + kAtDev;
+  world_.after = "USB\\VID_3C5A&PID_0100&MI_00\\7&1&0&0\tVantrel USB Diagnostics (COM4)\tCOM4\n";  // no answer
+  world_.backAfterMs = 0;
+  world_.switchText = "Prepare to switch to QDLoader port...";
+  world_.switched = [&] { return diag.Switched(); };
+  world_.onSwitch = [&] { diag.SetItems({}); };
+  int stopStatus = -1;
+  const auto track = sink_.onPost;
+  sink_.onPost = [&, track](const RecordingSink::Posted &p) {
+    track(p);
+    if (p.text != "Prepare to Restore NV, please wait...")
+      return;
+    const pid_t stopped = fork();
+    if (stopped == 0) {
+      StopWholeRun();
+      fflush(stdout);
+      _exit(0);
+    }
+    waitpid(stopped, &stopStatus, 0);
+  };
+  const std::string log0 = WholeLog();
+  testing::internal::CaptureStdout();
+  const std::string trace = Run(kDiagPort);
+  const std::string out = testing::internal::GetCapturedStdout();
+  clock_.settled = nullptr;
+  EXPECT_EQ(kDownloaded + " 8531(-1)", trace);
+  EXPECT_EQ(0, stopStatus);
+
+  std::filesystem::path backup;
+  for (const auto &e : std::filesystem::directory_iterator(deep / "NVBAK"))
+    if (e.path().extension() == ".bin")
+      backup = e.path();
+  ASSERT_FALSE(backup.empty());
+  const std::string named = "[Restore NV] : NV items not restored! Their backup: ";
+  const std::string whole = named + deep.string() + "\\NVBAK\\" + backup.filename().string();
+  ASSERT_GT(whole.size(), 255u);
+  // The stop's line and the failure's, each whole.
+  const std::string log = WholeLogSince(log0);
+  EXPECT_EQ(2u, Count(log, named)) << log;
+  EXPECT_EQ(2u, Count(log, "]: " + whole + "\n")) << log;
+  EXPECT_EQ(2u, Count(out, named)) << out;
+  EXPECT_EQ(2u, Count(out, whole + "\n")) << out;
+  EXPECT_EQ(1u, Count(log, "[ERROR] Stopped before the end: the update did not finish."));
+}
 // An erase-all run does not erase an item that is in no backup on disk: a read the module refused
 // or never answered, a list that is there and cannot be read (a folder of its name), or a backup
 // file that could not be made (a file where its folder should be) stops the run before the switch
