@@ -1,9 +1,16 @@
 // The services' first items at start (the device module's time settings and restart timer, the
 // positioning module's first-run flags) when the store refuses them: another process holds its
-// lock longer than the daemon waits for it, or a copy refuses the row.
+// lock longer than the daemon waits for it, or a copy refuses the row. And the start's own check
+// of the store while another process holds a file of it.
 #include <sqlite3.h>
 
 #include "store_fault.h"
+#include "vant_dm_busy.h"
+#include "vant_dm_db.h"
+#include "vant_dm_journal.h"
+#include "vant_dm_pal.h"
+#include "vant_dm_test_util.h"
+#include "vant_dm_types.h"
 
 namespace e2e {
 namespace {
@@ -37,6 +44,31 @@ TEST_F(FirstItemsTest, FirstItemsRefusedAtStartAreStoredOnceTheStoreTakesThem)
   EXPECT_TRUE(wait_until(first_items_stored, kKeptWriteLimitMs)) << "the first items were not stored";
   EXPECT_EQ(store_rows(kStorePrimary, "DEVICE"), store_rows(kStoreBackup, "DEVICE"));
   EXPECT_EQ(store_rows(kStorePrimary, "GNSS"), store_rows(kStoreBackup, "GNSS"));
+}
+
+// A write an earlier build cut short (the primary holds log level 4, the backup still 3) and
+// another process holding the journal locked across the start, longer than a statement waits: the
+// start waits for it, takes nothing for damaged, and finishes that write.
+TEST_F(FirstItemsTest, TheStartWaitsForAJournalAnotherProcessHolds)
+{
+  start_on_fresh_store();
+  stop(SIGTERM);
+  const int32_t three = 3, four = 4;
+  ASSERT_EQ(dm_pal_write("DEVICE", 0x20007, "LOG_LVL", VANT_DM_TYPE_INT32, &three, 4), 0);
+  ASSERT_EQ(dm_write_db(kStorePrimary, "DEVICE", 0x20007, "LOG_LVL", VANT_DM_TYPE_INT32, &four, 4),
+            0);
+  ASSERT_EQ(dm_write_state_db("DEVICE", 0x20007, "LOG_LVL", VANT_DM_TYPE_INT32, 4,
+                              DM_WRITE_BACKUP_BEGUN),
+            0);
+  dm_test::file_holder holder(kStoreJournal, 2 * kDmBusyWaitMs);
+  ASSERT_TRUE(holder.held());
+  start();
+  holder.release();
+  const std::string log = read_file(kDaemonLog);
+  EXPECT_NE(log.find("database /data/state.db busy, waiting"), std::string::npos);
+  EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+  for (const char *path : {kStorePrimary, kStoreBackup})
+    EXPECT_EQ(store_rows(path, "DEVICE", "key='LOG_LVL'"), "LOG_LVL=04000000\n") << path;
 }
 
 }  // namespace

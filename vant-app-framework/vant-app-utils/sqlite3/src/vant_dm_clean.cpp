@@ -102,8 +102,9 @@ bool keep_numbered_copy(void)
   return true;
 }
 
-// Removes a database file; a rollback journal left beside it would otherwise be played into the
-// next file of that name.
+// Removes a database file and a rollback journal left beside it. SQLite would not play such a
+// journal into the next file of that name (beside an empty database it deletes it at the first
+// open); it would only lie there until then.
 bool remove_db(const char *path, const char *error_format)
 {
   if (unlink(path) != 0) {

@@ -3,20 +3,20 @@
 
 #include <sqlite3.h>
 
-// How long a statement waits for a lock another process holds on the file (a tool reading
-// the settings) before it fails.
-constexpr int kDmBusyWaitMs = 2000;
+#include "vant_dm_busy.h"
 
-// An open database file; closed when it goes out of scope.
+// An open database file, waiting for locks other processes hold as vant_dm_busy.h says; closed
+// when it goes out of scope. A missing file is created unless flags leave SQLITE_OPEN_CREATE out.
 struct dm_db_conn {
   sqlite3 *db = nullptr;
   int rc = SQLITE_ERROR;
+  dm_busy_wait wait;
 
-  explicit dm_db_conn(const char *path)
+  explicit dm_db_conn(const char *path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
   {
-    rc = sqlite3_open(path, &db);
+    rc = sqlite3_open_v2(path, &db, flags, nullptr);
     if (rc == SQLITE_OK)
-      sqlite3_busy_timeout(db, kDmBusyWaitMs);
+      dm_busy_wait_on(db, &wait);
   }
   ~dm_db_conn() { sqlite3_close(db); }
   dm_db_conn(const dm_db_conn &) = delete;

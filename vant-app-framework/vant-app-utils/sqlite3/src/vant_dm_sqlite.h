@@ -18,7 +18,11 @@ enum {
 // Fills the operation table. The first call of the process also starts the backend: it restores a
 // copy that is no sound database from the other, replaces such a journal by a new one, reads the
 // version row, writes it on a first start (no version table in either copy) and, when it matches,
-// runs the journal repair.
+// runs the journal repair. A file another process holds locked is waited for, up to
+// kDmStartBusyWaitMs for the whole start (logged); one still busy then is neither replaced nor
+// removed. When it kept the version read or the journal repair from being done, both are done
+// before the next write (dm_sqlite_write, dm_sqlite_write_items), which is refused (-1) while a
+// file still keeps them from it.
 void sqlite_reg(vant_dm_ops *ops);
 
 // The operations, each under the backend mutex.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vant_dm_busy.h"
 #include "vant_dm_clean.h"
 #include "vant_dm_db.h"
 #include "vant_dm_journal.h"
@@ -268,6 +269,133 @@ TEST_F(DmSqliteTest, StartRecoversACopyFromItsHotJournal)
       EXPECT_EQ(query(path, "select value from DEVICE"), Rows{{"UTC-8"}}) << path;
     }
     EXPECT_EQ(query(cut, "select count(*) from PAD where v=zeroblob(900)"), Rows{{"200"}}) << cut;
+  }
+}
+
+// A store an earlier build left with a write cut short (cut_short_after_primary), each copy marked
+// with its own name, so that a copy put in the place of the other shows.
+void earlier_build_store(void)
+{
+  cut_short_after_primary(DM_SQLITE_VERSION);
+  for (const char *path : {kPrimary, kBackup})
+    query(path, std::string("create table MARK (v); insert into MARK values('") + path + "')");
+}
+
+// Both copies hold the primary's value of the cut write, each still itself; the journal stays.
+void expect_cut_write_finished(void)
+{
+  for (const char *path : {kPrimary, kBackup}) {
+    EXPECT_EQ(query(path, "select value from DEVICE where key='TIMEZONE'"), Rows{{"newer"}})
+        << path;
+    EXPECT_EQ(query(path, "select v from MARK"), Rows{{path}});
+  }
+  EXPECT_EQ(query(kState, "select state from state"), Rows{{"101"}});
+}
+
+// The log lines of the capture that tell of busy or damaged files and of the start check.
+std::string busy_or_damaged(const vant_test_log &log)
+{
+  std::string out;
+  for (const std::string &l : log.texts())
+    if (l.find("busy") != std::string::npos || l.find("damaged") != std::string::npos ||
+        l.find("start check") != std::string::npos)
+      out += l;
+  return out;
+}
+
+// A file another process holds locked across the start, for longer than a statement waits, is
+// busy, not damaged: the start waits for it, replaces or removes nothing, and finishes the write
+// an earlier build cut short.
+TEST_F(DmSqliteTest, StartWaitsForAFileAnotherProcessHolds)
+{
+  for (const char *held : {kPrimary, kBackup, kState}) {
+    SCOPED_TRACE(held);
+    SetUp();
+    earlier_build_store();
+    dm_test::file_holder holder(held, 2 * kDmBusyWaitMs);
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(dm_test::in_child([] {
+                vant_test_log log;
+                vant_dm_ops ops{};
+                sqlite_reg(&ops);
+                return busy_or_damaged(log);
+              }),
+              std::string("database ") + held + " busy, waiting\n");
+    holder.release();
+    expect_cut_write_finished();
+  }
+}
+
+// A damaged copy is still restored when the other one is only busy at first.
+TEST_F(DmSqliteTest, StartRestoresADamagedCopyFromOneThatWasBusy)
+{
+  const uint32_t version = DM_SQLITE_VERSION;
+  ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
+  ASSERT_EQ(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC-8", 5), 0);
+  std::ofstream(kPrimary, std::ios::trunc) << std::string(8192, 'g');
+  dm_test::file_holder holder(kBackup, 2 * kDmBusyWaitMs);
+  ASSERT_TRUE(holder.held());
+  EXPECT_EQ(dm_test::in_child([] {
+              vant_test_log log;
+              vant_dm_ops ops{};
+              sqlite_reg(&ops);
+              return busy_or_damaged(log);
+            }),
+            "database /data/configbak.db busy, waiting\n"
+            "database /data/config.db damaged, restored from /data/configbak.db\n");
+  holder.release();
+  for (const char *path : {kPrimary, kBackup}) {
+    EXPECT_EQ(query(path, "pragma integrity_check"), Rows{{"ok"}}) << path;
+    EXPECT_EQ(query(path, "select value from DEVICE"), Rows{{"UTC-8"}}) << path;
+  }
+}
+
+// A file still held when the start's wait is over is left as it is; the start's check of the store
+// is done before the next write, which is refused while the file stays held (it would find it busy
+// too) and leaves every file as it was. Once the file is free the write an earlier build cut short
+// is finished first, then the new one is written.
+TEST_F(DmSqliteTest, AStartCheckABusyFileHeldUpIsDoneBeforeTheNextWrite)
+{
+  for (const char *held : {kPrimary, kBackup, kState}) {
+    SCOPED_TRACE(held);
+    SetUp();
+    earlier_build_store();
+    dm_test::file_holder holder(held);
+    ASSERT_TRUE(holder.held());
+    std::string out = dm_test::in_child([&holder] {
+      vant_test_log log;
+      vant_dm_ops ops{};
+      sqlite_reg(&ops);
+      vant_dm_item_locator loc = {"DEVICE", "LOG_LVL", VANT_DM_TYPE_INT32};
+      const int32_t level = 4;
+      std::vector<std::string> before;
+      for (const char *path : {kPrimary, kBackup, kState})
+        before.push_back(dm_test::read_file(path));
+      std::string s = "refused " + std::to_string(ops.write(0x20007, &loc, &level, 4));
+      size_t i = 0;
+      for (const char *path : {kPrimary, kBackup, kState})
+        if (dm_test::read_file(path) != before[i++])
+          s += std::string(" ") + path + " changed";
+      holder.release();
+      s += ", written " + std::to_string(ops.write(0x20007, &loc, &level, 4)) + "\n";
+      return s + busy_or_damaged(log);
+    });
+    EXPECT_EQ(out, std::string("refused -1, written 0\n") + "database " + held +
+                       " busy, waiting\n"
+                       "database " + held + " busy, left as it is\n"
+                       "store busy, its start check is done before the next write\n"
+                       "write refused: the store is busy, its start check is not done\n"
+                       "start check of the store done\n");
+    holder.release();
+    for (const char *path : {kPrimary, kBackup}) {
+      EXPECT_EQ(query(path, "select value from DEVICE where key='TIMEZONE'"), Rows{{"newer"}})
+          << path;
+      EXPECT_EQ(query(path, "select hex(value) from DEVICE where key='LOG_LVL'"),
+                Rows{{"04000000"}})
+          << path;
+      EXPECT_EQ(query(path, "select v from MARK"), Rows{{path}});
+    }
+    EXPECT_EQ(query(kState, "select item_key,state from state"), (Rows{{"LOG_LVL", "102"}}));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sqlite3.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,5 +137,69 @@ inline std::string in_child(const std::function<std::string()> &fn)
     return "<child died " + std::to_string(status) + ">" + out;
   return out;
 }
+
+// Another process holding a database file locked ("begin exclusive"), as a tool reading the
+// settings may: the lock is held when the constructor returns, and kept until release() or, with
+// hold_ms > 0, until that long has passed. release() may be called from a child process of the
+// test too: it asks the holder to let go and comes back once the lock is gone.
+class file_holder {
+ public:
+  explicit file_holder(const std::string &path, int hold_ms = 0)
+  {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+      return;
+    fflush(stdout);
+    fflush(stderr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      hold(path, hold_ms, fds[1]);
+      _exit(0);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+    char c = 0;
+    held_ = pid_ > 0 && read(fd_, &c, 1) == 1 && c == 'h';
+  }
+  ~file_holder() { release(); }
+  file_holder(const file_holder &) = delete;
+  file_holder &operator=(const file_holder &) = delete;
+
+  bool held() const { return held_; }
+  void release()
+  {
+    if (fd_ < 0)
+      return;
+    send(fd_, "r", 1, MSG_NOSIGNAL);  // the holder may have let go on its own already
+    char c;
+    while (read(fd_, &c, 1) > 0) {
+    }
+    close(fd_);
+    fd_ = -1;
+    if (pid_ > 0)
+      waitpid(pid_, nullptr, 0);  // fails in a child process of the test, which did not fork it
+  }
+
+ private:
+  static void hold(const std::string &path, int hold_ms, int fd)
+  {
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (write(fd, ok ? "h" : "f", 1) != 1)
+      ok = false;
+    if (ok) {
+      pollfd p = {fd, POLLIN, 0};
+      poll(&p, 1, hold_ms > 0 ? hold_ms : -1);  // a request, the test gone, or the time over
+      sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+  }
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool held_ = false;
+};
 
 }  // namespace dm_test
