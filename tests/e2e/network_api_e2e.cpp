@@ -3,6 +3,7 @@
 // start-up of the network module with a late or missing NAS service.
 #include "api_daemon_ready.h"
 #include "network_e2e.h"
+#include "store_fault.h"
 
 namespace e2e {
 namespace {
@@ -150,6 +151,57 @@ TEST_F(NetworkApiE2e, ManualThenAutomaticFallsBack)
   EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":0"), std::string::npos);
   std::string sent = modem(R"({"cmd":"last_request","service":"nas","msg_id":"0x22"})");
   EXPECT_NE(sent.find("\"02000000010000000100010008000000\""), std::string::npos) << sent;
+}
+
+// +COPS= is one setting: its format is stored only with the selection in effect, and a selection
+// the store cannot keep the format of never reaches the modem.
+TEST_F(NetworkApiE2e, OperatorSelectionAndFormatAreOneSetting)
+{
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  ASSERT_EQ(at("AT+COPS=3,1"), "\r\nOK\r\n");
+  const std::string query = at("AT+COPS?");
+  ASSERT_EQ(query.substr(0, 13), "\r\n+COPS: 0,1,") << query;
+  const auto stored = [] {
+    return store_rows(kStorePrimary, "NETWORK", "key='MODE_PREF'") + "|" +
+           store_rows(kStoreBackup, "NETWORK", "key='MODE_PREF'");
+  };
+  const std::string format_one = stored();
+  ASSERT_EQ(format_one, "MODE_PREF=01000000\n|MODE_PREF=01000000\n");
+
+  // The modem refuses the selection: nothing of the command is stored or shown, now or after a
+  // restart.
+  ASSERT_NE(modem(R"({"cmd":"fail","service":"nas","msg_id":"0x33","result":1,"error":3})"), "");
+  EXPECT_EQ(at("AT+COPS=0,2"), "\r\nERROR\r\n");
+  EXPECT_EQ(at("AT+COPS?"), query);
+  EXPECT_EQ(stored(), format_one);
+  stop(SIGTERM);
+  start_api();
+  ASSERT_EQ(at("AT+TSIMSTATE=7"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+COPS?"), query) << "after a restart";
+
+  // The store refuses the format: a manual selection answers at once and leaves the modem on
+  // automatic selection; no registration is asked for.
+  modem_set("serving_system", R"({"reg_state":2,"radio_if":[8],"srv_status":0})");
+  refuse_item("NETWORK", "MODE_PREF");
+  EXPECT_EQ(at("AT+COPS=1,2,\"00101\",7"), "\r\nERROR\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":0"), std::string::npos);
+  EXPECT_EQ(modem(R"({"cmd":"last_request","service":"nas","msg_id":"0x22"})").find("\"hex\""),
+            std::string::npos) << "a registration was asked for";
+  EXPECT_EQ(stored(), format_one);
+  accept_all_items();
+  modem_set("serving_system", kRegistered);
+
+  // Taken, as always: the format given, and 0 for a selection without one.
+  EXPECT_EQ(at("AT+COPS=0,2"), "\r\nOK\r\n");
+  EXPECT_EQ(at("AT+COPS?").substr(0, 13), "\r\n+COPS: 0,2,");
+  EXPECT_EQ(stored(), "MODE_PREF=02000000\n|MODE_PREF=02000000\n");
+  EXPECT_EQ(at("AT+COPS=0"), "\r\nOK\r\n");
+  EXPECT_EQ(stored(), "MODE_PREF=00000000\n|MODE_PREF=00000000\n");
+  // A format out of range changes nothing, the selection neither.
+  EXPECT_EQ(at("AT+COPS=1,3,\"00101\",7"), "\r\nERROR\r\n");
+  EXPECT_NE(modem_key("sys_sel_pref").find("\"net_sel\":0"), std::string::npos);
+  EXPECT_EQ(stored(), "MODE_PREF=00000000\n|MODE_PREF=00000000\n");
 }
 
 // Each answer, then what the modem's system-selection preference holds afterwards.

@@ -263,6 +263,9 @@ const setting_row kRows[] = {
      &T::system_selection, nullptr, kModemQuery},
     {"operator format +COPS=3", "NETWORK", "MODE_PREF", "AT+COPS=3,1", "AT+COPS=3,2", "AT+COPS?",
      "+COPS: 0,2,00101,7", nullptr, nullptr, 0},
+    // The format and the modem's manual selection are one setting.
+    {"operator selection +COPS=5", "NETWORK", "MODE_PREF", nullptr, "AT+COPS=5,0,\"00101\",7", "AT+COPS?",
+     "+COPS: 1,0,Test Network,7", &T::system_selection, nullptr, kNeedsOld},
     {"recovery +GTNAROPEN", "MISC", "REVOERY_INFO", "AT+GTNAROPEN=1,\"127.0.0.1\",\"127.0.0.2\",3,5",
      "AT+GTNAROPEN=1,\"127.0.0.3\",\"127.0.0.4\",7,9", "AT+GTNAROPEN?",
      "+GTNAROPEN: 1,127.0.0.3,127.0.0.4,7,9", nullptr, nullptr, 0},

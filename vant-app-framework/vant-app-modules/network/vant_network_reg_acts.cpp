@@ -63,44 +63,11 @@ int read_reg_kind(const vant_act_data *req, int32_t &kind)
   return 0;
 }
 
-}  // namespace
-
-int vant_network_set_mode_state(vant_act_ctx *ctx)
+// Puts the selection of mode in effect: the modem's selection and registration, a detach or a
+// scan. 0, or the act's error.
+int select_operator(int32_t mode, bool has_oper, const vant_network_register_info &reg)
 {
-  int32_t card = 0;
-  if (vant_dm_cache_read(VANT_SIM_CARD_STATE_ITEM_ID, &card, sizeof card) <= 0 ||
-      card != VANT_SIM_CARD_READY) {
-    VANT_LOG(VANT_LOG_ERR, "Error, usim state is not ready!\n");
-    return -1;
-  }
-  if (!ctx || !ctx->req) {
-    VANT_LOG(VANT_LOG_ERR, "NETWORK regist in_param_table is NULL!\n");
-    return 3;
-  }
-  // A missing or unknown mode is refused rather than reported as done.
-  int32_t mode = 0;
-  if (vant_get_act_data_ele_int32(ctx->req, E_NW_SEL_MODE, &mode) != 0) {
-    VANT_LOG(VANT_LOG_ERR, "get format error!!!\n");
-    return 3;
-  }
-  if (mode < 0 || mode > 5) {
-    VANT_LOG(VANT_LOG_ERR, "get format error!!!\n");
-    return 3;
-  }
-  vant_network_register_info reg{};
-  const char *oper = vant_get_act_data_ele_str(ctx->req, E_NW_OPERATOR);
-  VANT_LOG(VANT_LOG_DEBUG, "oper_mode = %s\n", oper ? oper : "");
-  if (oper)
-    snprintf(reg.oper, sizeof reg.oper, "%s", oper);
-  else
-    VANT_LOG(VANT_LOG_DEBUG, "get oper_mode error!!!\n");
-  int32_t act = 0;
-  if (vant_get_act_data_ele_int32(ctx->req, E_NW_ACT, &act) != 0)
-    VANT_LOG(VANT_LOG_DEBUG, "get rat error!!!\n");
-  else
-    reg.tech = tech_of(act);
-
-  bool attach_first = mode == 0 || mode == 1 || mode == 4 || (mode == 5 && oper);
+  bool attach_first = mode == 0 || mode == 1 || mode == 4 || (mode == 5 && has_oper);
   if (attach_first && g_network.deregistered == 1) {
     if (vant_network_pal_attach(0) != 0) {
       VANT_LOG(VANT_LOG_ERR, "set attach faild!\n");
@@ -150,7 +117,7 @@ int vant_network_set_mode_state(vant_act_ctx *ctx)
   case 3:
     return 0;
   default:  // 5
-    if (!oper) {
+    if (!has_oper) {
       g_network.async_scan = 1;
       if (vant_network_pal_scan(sub, nullptr) != 0) {
         VANT_LOG(VANT_LOG_ERR, "set scan faild!\n");
@@ -164,6 +131,63 @@ int vant_network_set_mode_state(vant_act_ctx *ctx)
     }
     return vant_network_pal_register(sub, &reg);
   }
+}
+
+}  // namespace
+
+int vant_network_set_mode_state(vant_act_ctx *ctx)
+{
+  int32_t card = 0;
+  if (vant_dm_cache_read(VANT_SIM_CARD_STATE_ITEM_ID, &card, sizeof card) <= 0 ||
+      card != VANT_SIM_CARD_READY) {
+    VANT_LOG(VANT_LOG_ERR, "Error, usim state is not ready!\n");
+    return -1;
+  }
+  if (!ctx || !ctx->req) {
+    VANT_LOG(VANT_LOG_ERR, "NETWORK regist in_param_table is NULL!\n");
+    return 3;
+  }
+  // A missing or unknown mode is refused rather than reported as done.
+  int32_t mode = 0;
+  if (vant_get_act_data_ele_int32(ctx->req, E_NW_SEL_MODE, &mode) != 0) {
+    VANT_LOG(VANT_LOG_ERR, "get format error!!!\n");
+    return 3;
+  }
+  if (mode < 0 || mode > 5) {
+    VANT_LOG(VANT_LOG_ERR, "get format error!!!\n");
+    return 3;
+  }
+  // +COPS= brings its format along: format and selection are one setting, all of it or none.
+  int32_t format = 0;
+  const bool with_format = vant_get_act_data_ele_int32(ctx->req, E_NW_FORMAT, &format) == 0;
+  if (with_format && uint32_t(format) > 2) {
+    VANT_LOG(VANT_LOG_ERR, "parma error !!!\n");
+    return 3;
+  }
+  vant_network_register_info reg{};
+  const char *oper = vant_get_act_data_ele_str(ctx->req, E_NW_OPERATOR);
+  VANT_LOG(VANT_LOG_DEBUG, "oper_mode = %s\n", oper ? oper : "");
+  if (oper)
+    snprintf(reg.oper, sizeof reg.oper, "%s", oper);
+  else
+    VANT_LOG(VANT_LOG_DEBUG, "get oper_mode error!!!\n");
+  int32_t act = 0;
+  if (vant_get_act_data_ele_int32(ctx->req, E_NW_ACT, &act) != 0)
+    VANT_LOG(VANT_LOG_DEBUG, "get rat error!!!\n");
+  else
+    reg.tech = tech_of(act);
+
+  bool applied = false;
+  const vant_dm_write_item items[] = {{NETWORK_DATA_MODE_PREF_ID, &format, sizeof format}};
+  int rc = vant_dm_write_setting(&g_network.dm, items, with_format ? 1 : 0, [&] {
+    applied = true;
+    return select_operator(mode, oper != nullptr, reg);
+  });
+  if (rc != 0 && !applied) {
+    VANT_LOG(VANT_LOG_ERR, "save error!!!\n");
+    return 3;
+  }
+  return rc;
 }
 
 int vant_network_set_format_mode(vant_act_ctx *ctx)

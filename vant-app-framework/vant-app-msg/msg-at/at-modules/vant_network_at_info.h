@@ -51,4 +51,5 @@ VANT_NETWORK_ELE_BUILDER(param_gtplmnlock_state_build);
 VANT_NETWORK_ELE_BUILDER(param_cainfo_en_build);
 VANT_NETWORK_ELE_BUILDER(param_gtcelllock_state_build);
 VANT_NETWORK_ELE_BUILDER(param_cops_mode_build);
+VANT_NETWORK_ELE_BUILDER(param_cops_format_in_build);
 #undef VANT_NETWORK_ELE_BUILDER

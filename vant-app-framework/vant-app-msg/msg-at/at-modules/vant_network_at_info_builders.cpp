@@ -415,6 +415,18 @@ void *param_cops_mode_build(vant_data_object *, int32_t, const char *key, int32_
   return new_int(key && strcasecmp(key, "+COPS=?") == 0 ? 1 : 0);
 }
 
+// "+COPS=" format: as typed, and 0 when absent or no number, which the format always counted as;
+// so that a selection without a format still stores format 0.
+void *param_cops_format_in_build(vant_data_object *obj, int32_t, const char *, int32_t *)
+{
+  const auto *typed = obj && obj->capacity > 0 && obj->kinds[0] == VANT_DATA_KIND_ELE
+                          ? static_cast<const vant_data_ele *>(obj->items[0])
+                          : nullptr;
+  if (typed && typed->type == VANT_DATA_INT32 && typed->value)
+    return new_int(*static_cast<const int32_t *>(typed->value));
+  return new_int(0);
+}
+
 void *param_prefer_rat_adapt_build(vant_data_object *, int32_t, const char *key, int32_t *)
 {
   static const key_value rows[] = {{"+GTRAT=", 1}, {"+GTACT=", 2}};
