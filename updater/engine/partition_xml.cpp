@@ -224,6 +224,7 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
   NewDocument(read);
   NewDocument(program);
   const std::string sn = Ansi(serial);
+  m_nvPartitionBackups.clear();
   for (const PartitionEntry &e : m_exactEntries) {
     if (!e.used)
       continue;
@@ -246,6 +247,7 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
     }
     read.RootElement()->InsertEndChild(MakeElement("read", e, readFile, ""));
     program.RootElement()->InsertEndChild(MakeElement("program", e, programFile, ""));
+    m_nvPartitionBackups.push_back({e.label, CStringW(mfplat::AnsiToWide(programFile))});
   }
   mfplat::CreateDirectory(L".\\FBAK");
   return SavePair(read, readPath, program, programPath) ? 1 : -1;
