@@ -973,6 +973,10 @@ TEST_F(WholeUpdateTest, NvSlotWithoutItsPartitionIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(1u, Count(run.log, c.text));
     EXPECT_EQ(c.layout, Has(Statuses(), c.text));
     EXPECT_EQ(c.layout ? 0u : 1u, run.boxes.size());  // the layout that cannot be read is named in a box
+    // With no layout file picked its path is the package folder, which is not read as a file.
+    if (!c.layout && run.boxes.size() == 1) {
+      EXPECT_EQ(0u, run.boxes[0].rfind(L"Can't find flash xml file: ", 0)) << mfplat::WideToAnsi(run.boxes[0]);
+    }
     EXPECT_NE(std::string::npos, Recorded().find("Step=2\n"));
     EXPECT_NE(std::string::npos, Recorded().find("NeedRte=BackupFile_CreateFail\n"));
     EXPECT_TRUE(module.sim().Lines().empty());
