@@ -10,6 +10,7 @@
 #include "platform_files.h"
 #include "platform_text.h"
 #include "project_values.h"
+#include "run_stop.h"
 #include "update_flags.h"
 #include "update_procedure.h"
 #include "window_sink.h"
@@ -70,6 +71,15 @@ std::wstring PackageFolder(const std::wstring &programmer)
 {
   size_t sep = programmer.find_last_of(L"\\/");
   return sep == std::wstring::npos ? L"" : programmer.substr(0, sep);
+}
+
+// The tools run in the program's current folder: the backups' files as a person finds them.
+std::vector<PartitionBackup> BackupsFromCurrentFolder(std::vector<PartitionBackup> backups)
+{
+  const std::wstring folder = mfplat::CurrentDirectory();
+  for (PartitionBackup &b : backups)
+    b.file = CStringW(folder + std::wstring(b.file));
+  return backups;
 }
 
 int Record(CUpdateProcedure &proc, const Outcome &o)
@@ -322,6 +332,10 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     Status(window, L"Start backing up files...");
     if (!sendXml((haveOld ? ghostRead : nvRead) + L".xml", packageFolder, 10))
       return toolFail(L"[error] Recovery partition failed!\n", kBackupNvFail);
+    // Once erased, the partitions are in these files alone until the write-back: a stop or a
+    // failure before it names them.
+    if (eraseAll)
+      NotePartitionBackupsToRestore(BackupsFromCurrentFolder(m_nvPartitionBackups));
     Status(window, L"Finish backing up files...");
   }
 
@@ -352,6 +366,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     Status(window, L"Start restore NV files...");
     if (!sendXml(nvWrite + L".xml", packageFolder, 11))
       return toolFail(L"[error] Recovery partition failed!\n", kRestoreNvFail);
+    NotePartitionBackupsToRestore({});
     Status(window, L"Finish restore NV files...");
   }
 

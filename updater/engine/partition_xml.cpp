@@ -37,6 +37,9 @@ std::string Ansi(const CStringW &s) { return mfplat::WideToAnsi(s); }
 
 void Log(const std::string &text) { WriteWholePkLog(text.c_str()); }
 
+// A folder is no layout: the XML reader would take its size for a file's and fail to allocate it.
+bool IsFile(const CStringW &path) { return mfplat::FileExists(path) && !mfplat::IsDirectory(path); }
+
 // A part of a backup file name: letters, digits, "_" and "-" only, so no name can leave the
 // backup folder or carry the tool's option syntax.
 std::string SafeChars(std::string text)
@@ -152,7 +155,7 @@ int CUpdateProcedure::GenerateReadWriteXMLEx(const CStringW &oldXml)
 {
   mfplat::CreateDirectory(L".\\GHOSTBAK");
   const std::wstring readPath = L".\\Vantrel_Ghost_Read.xml", programPath = L".\\Vantrel_Ghost_Write.xml";
-  if (!mfplat::FileExists(oldXml)) {
+  if (!IsFile(oldXml)) {
     Log("[INFO] Can not find old flash xml file!\n");
     return -1;
   }
@@ -189,7 +192,7 @@ int CUpdateProcedure::GenerateReadWriteXMLEx(const CStringW &oldXml)
 
 int CUpdateProcedure::MatchNvSlots(const CStringW &partitionXml)
 {
-  if (!mfplat::FileExists(partitionXml)) {
+  if (!IsFile(partitionXml)) {
     ShowMessageBox(L"Can't find flash xml file: " + std::wstring(partitionXml));
     return -1;
   }
@@ -224,6 +227,7 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
   NewDocument(read);
   NewDocument(program);
   const std::string sn = Ansi(serial);
+  m_nvPartitionBackups.clear();
   for (const PartitionEntry &e : m_exactEntries) {
     if (!e.used)
       continue;
@@ -246,6 +250,7 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
     }
     read.RootElement()->InsertEndChild(MakeElement("read", e, readFile, ""));
     program.RootElement()->InsertEndChild(MakeElement("program", e, programFile, ""));
+    m_nvPartitionBackups.push_back({e.label, CStringW(mfplat::AnsiToWide(programFile))});
   }
   mfplat::CreateDirectory(L".\\FBAK");
   return SavePair(read, readPath, program, programPath) ? 1 : -1;

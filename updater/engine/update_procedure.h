@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kstring.h"
+#include "run_stop.h"
 #include "window_sink.h"
 
 struct NvItem {
@@ -148,5 +149,7 @@ class CUpdateProcedure {
   PartitionEntry m_likeEntries[kSlots];
   CStringArray m_arrBackupFiles;
   CStringArray m_arrGhostFiles;
+  // The NV partitions the last GenerateReadWriteXML has the write-back program, each with its file.
+  std::vector<PartitionBackup> m_nvPartitionBackups;
   CStringW m_strStep, m_strNeedRte, m_strRtePath, m_strRteFile, m_strResult;
 };

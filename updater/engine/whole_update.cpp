@@ -73,12 +73,12 @@ class WholeRun {
     else
       printf("[WARNING]---->: %s\n", t.c_str());
   }
-  // A failure that leaves the NV items of a diagnostics-port run unrestored names their backup.
-  void WarnNvNotRestored()
+  // A failure names every backup the run holds and has not written back: the NV items of a
+  // diagnostics-port run, the NV partitions read before an erase.
+  void WarnBackupsNotRestored()
   {
-    if (!proc_->m_strNvBackupFile.IsEmpty())
-      Warn(kit::Format("[Restore NV] : NV items not restored! Their backup: %s",
-                       mfplat::WideToAnsi(proc_->m_strNvBackupFile).c_str()));
+    for (const CStringA &line : BackupsNotRestored())
+      Warn(line);
   }
   // What of the identity was not written back, as the record notes it: "SN_IMEI_NOT_RESTORED".
   CStringW IdentityNote() const
@@ -409,7 +409,7 @@ void WholeRun::RestoreNv()
   }
   if (!found) {
     StatusLog("[Restore NV] : No Diagnostics port, NV not restored!");
-    WarnNvNotRestored();
+    WarnBackupsNotRestored();
     RecordUpdateFail();
     result_ = -1;
     return;
@@ -421,7 +421,7 @@ void WholeRun::RestoreNv()
   Status("Prepare to Restore NV, please wait...");
   if (proc_->RestoreNVData(nvCount_, diag) == 0) {
     Log("Restore NV Failed!");
-    WarnNvNotRestored();
+    WarnBackupsNotRestored();
     RecordUpdateFail();
     result_ = -1;
     return;
@@ -449,6 +449,7 @@ void WholeRun::End()
   delete proc_;
   proc_ = nullptr;
   NoteNvBackupToRestore(L"");
+  NotePartitionBackupsToRestore({});
   NoteWholeRunGoingOn(false);
 }
 
@@ -490,7 +491,7 @@ void WholeRun::Run()
       else if (restore)
         RestoreNv();
     } else if (flashed_) {
-      WarnNvNotRestored();  // the download failed: the items may be gone with it
+      WarnBackupsNotRestored();  // the download failed: what it erased may be gone with it
     }
   } else {
     RecordUpdateFail();  // no platform to run: the run fails, and says so in the record

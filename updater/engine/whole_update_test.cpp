@@ -9,6 +9,7 @@
 
 #include "config_updater_ex.h"
 #include "module_sim.h"
+#include "platform_files.h"
 #include "platform_text.h"
 #include "run_stop.h"
 #include "serial_test_util.h"
@@ -750,6 +751,142 @@ TEST_F(WholeUpdateTest, DeepProgramFolderNamesTheWholeBackup)
   EXPECT_EQ(2u, Count(out, whole + "\n")) << out;
   EXPECT_EQ(1u, Count(log, "[ERROR] Stopped before the end: the update did not finish."));
 }
+// The program's own stop made in the run's own process once the download has ended well: the run
+// goes on to its end there, writes the items back and comes to its success, which must not reach
+// the record: the stop's failure stands. In a process of its own, since the stop ends that
+// process's tools for good.
+TEST_F(WholeUpdateTest, StopInTheRunsOwnProcessKeepsFailToItsEnd)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The whole of it in the child; a failure there is its exit code.
+  auto stopAndGoOn = [&] {
+    Settings("NVMETHOD=3\n");
+    g_EraseAll = 1;
+    WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
+    WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
+    PtyModule module(dir_.path(), 7);
+    DiagSim diag(dir_.path(), 3);
+    diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
+    clock_.settled = [&] { return module.Answered() && diag.Idle(); };
+    world_.before = kDiagDev + kAtDev;
+    world_.after = kDiagDev + kAtDev;
+    world_.switchText = "Prepare to switch to QDLoader port...";
+    world_.switched = [&] { return diag.Switched(); };
+    world_.onSwitch = [&] { diag.SetItems({}); };
+    bool stopped = false;
+    const auto track = sink_.onPost;
+    sink_.onPost = [&, track](const RecordingSink::Posted &p) {
+      track(p);
+      if (p.text == "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...") {
+        EXPECT_EQ(kRunFailed, Recorded());
+        StopWholeRun();
+        stopped = true;
+      }
+    };
+    EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kDiagPort));
+    clock_.settled = nullptr;
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ((std::vector<int>{10, 20}), diag.Writes());  // the run went on to its end
+    EXPECT_EQ(1u, Count(WholeLog(), "WholePackageUpdate SUCCEED"));
+    EXPECT_EQ(kRunFailed, Recorded());
+    fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  };
+  EXPECT_EXIT(stopAndGoOn(), ::testing::ExitedWithCode(0), "");
+}
+
+// An erase-all run that keeps an NV partition has its data in the backup file alone from the read
+// until the write-back. A failure in between names that file in the status line, the log view and
+// the log; a stop in between (made in a copy of the process) in the log. Before the read and after
+// the write-back nothing is named, nor by a run that ends well.
+TEST_F(WholeUpdateTest, StopOrFailureBeforeThePartitionWriteBackNamesItsBackup)
+{
+  struct Case {
+    const char *name;
+    const char *failOn;  // the tool run that fails; empty: none
+    const char *stopAt;  // the status text at which the program is stopped; nullptr: never
+    bool named;
+  } const cases[] = {
+      {"erase fails", "FHLoaderErase", nullptr, true},
+      {"program fails", "rawprogram", nullptr, true},
+      {"patch fails", "patch", nullptr, true},
+      {"write-back fails", "NVBak_Write", nullptr, true},
+      {"backup read fails", "NVBak_Read", nullptr, false},
+      {"reset fails after the write-back", "--reset", nullptr, false},
+      {"stopped before the read", "", "Start backing up files...", false},
+      {"stopped in the program step", "", "rawprogram0.xml is start upgrading: step1...", true},
+      {"stopped before the write-back", "", "Start restore NV files...", true},
+      {"stopped after the write-back", "", "Start set active partition...", false},
+      {"ends well", "", nullptr, false},
+  };
+  Settings("NVRESERVE1=fsg\n");
+  g_EraseAll = 1;
+  g_BackupNv = 1;
+  WriteBytes(dir_.path() / "pkg" / "rawprogram0.xml",
+             "<data><program label=\"fsg\" num_partition_sectors=\"8\" physical_partition_number=\"0\" "
+             "start_sector=\"10\"/></data>");
+  world_.before = kQdlDev;
+  const std::string named = "[Restore NV] : NV partition fsg not restored! Its backup: ";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.path() / "BinLoader.exe.fail");
+    if (*c.failOn)
+      WriteBytes(dir_.path() / "BinLoader.exe.fail", c.failOn);
+    std::string stopLog;
+    int stopStatus = -1;
+    const auto track = sink_.onPost;
+    sink_.onPost = [&, track](const RecordingSink::Posted &p) {
+      track(p);
+      if (!c.stopAt || p.text != c.stopAt)
+        return;
+      const std::string log0 = WholeLog();
+      const pid_t stopped = fork();
+      if (stopped == 0) {
+        StopWholeRun();
+        _exit(0);
+      }
+      waitpid(stopped, &stopStatus, 0);
+      stopLog = WholeLogSince(log0);
+    };
+    const std::string log0 = WholeLog();
+    const std::string trace = Run(kQdlPort);
+    sink_.onPost = track;
+    const std::string log = WholeLogSince(log0);
+    const bool fails = *c.failOn != 0;
+    EXPECT_EQ(fails, trace.find("8531(-1)") != std::string::npos) << trace;
+    EXPECT_EQ(!fails, trace.find("8530(2)") != std::string::npos) << trace;
+    // The file the write-back programs the partition from, named from the current folder.
+    const std::string xml = ReadText(dir_.path() / "Vantrel_NVBak_Write.xml");
+    const size_t at = xml.find("filename=\"");
+    ASSERT_NE(std::string::npos, at) << xml;
+    const std::string file = xml.substr(at + 10, xml.find('"', at + 10) - at - 10);
+    EXPECT_EQ(0u, file.rfind("FBAK\\Time", 0)) << file;
+    const std::string line = named + mfplat::WideToAnsi(mfplat::CurrentDirectory()) + file;
+    const auto posted = sink_.posted();
+    const bool inLogView = std::any_of(posted.begin(), posted.end(), [&](const RecordingSink::Posted &p) {
+      return p.message == WM_UPD_TOOL_TEXT && p.text == line;
+    });
+    if (c.stopAt) {
+      EXPECT_EQ(0, stopStatus);
+      EXPECT_NE(std::string::npos, stopLog.find("[ERROR] Stopped before the end: the update did not finish."));
+      EXPECT_EQ(c.named ? 1u : 0u, Count(stopLog, line + "\n")) << stopLog;
+      EXPECT_EQ(c.named ? 1u : 0u, Count(stopLog, named));
+    } else {
+      EXPECT_EQ(c.named, Has(Statuses(), line));
+      EXPECT_EQ(c.named, inLogView);
+      EXPECT_EQ(c.named ? 1u : 0u, Count(log, line + "\n")) << log;
+      EXPECT_EQ(c.named ? 1u : 0u, Count(log, named));
+    }
+    // The run's own lines name the backup only when the run failed before its write-back.
+    if (c.stopAt || !c.named) {
+      EXPECT_EQ(0u, Count(log, named) - (c.stopAt ? Count(stopLog, named) : 0)) << log;
+      EXPECT_FALSE(inLogView);
+    }
+    EXPECT_FALSE(WholeRunGoingOn());
+    EXPECT_TRUE(BackupsNotRestored().empty());
+  }
+}
+
 // An erase-all run does not erase an item that is in no backup on disk: a read the module refused
 // or never answered, a list that is there and cannot be read (a folder of its name), or a backup
 // file that could not be made (a file where its folder should be) stops the run before the switch
@@ -968,6 +1105,10 @@ TEST_F(WholeUpdateTest, NvSlotWithoutItsPartitionIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(1u, Count(run.log, c.text));
     EXPECT_EQ(c.layout, Has(Statuses(), c.text));
     EXPECT_EQ(c.layout ? 0u : 1u, run.boxes.size());  // the layout that cannot be read is named in a box
+    // With no layout file picked its path is the package folder, which is not read as a file.
+    if (!c.layout && run.boxes.size() == 1) {
+      EXPECT_EQ(0u, run.boxes[0].rfind(L"Can't find flash xml file: ", 0)) << mfplat::WideToAnsi(run.boxes[0]);
+    }
     EXPECT_NE(std::string::npos, Recorded().find("Step=2\n"));
     EXPECT_NE(std::string::npos, Recorded().find("NeedRte=BackupFile_CreateFail\n"));
     EXPECT_TRUE(module.sim().Lines().empty());

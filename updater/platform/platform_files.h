@@ -13,6 +13,9 @@ namespace mfplat {
 // an empty path restores the real one.
 std::wstring ProgramDirectory();
 void SetProgramDirectory(const std::wstring &dir);
+// The current folder, which a relative path (a tool's too) starts from, ending in a separator;
+// empty when the system cannot tell it.
+std::wstring CurrentDirectory();
 
 // A separator where the engine looks for the last backslash of a path: "\" on Windows, "\" and
 // "/" on POSIX.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "com_thread.h"
+#include "config_updater.h"
 #include "contrast_test_util.h"
 #include "gui_budget_test_util.h"
 #include "platform_files.h"
@@ -24,6 +25,8 @@
 #include "platform_test_util.h"
 #include "run_stop.h"
 #include "tool_test_util.h"
+#include "devices_test_util.h"  // after the UI headers: it brings all of windows.h
+#include "update_flags.h"
 #include "window_mode.h"
 #include "window_sink.h"
 #include "window_stop.h"
@@ -629,6 +632,101 @@ TEST(WindowModeTest, SessionEndDuringARunStopsIt)
   EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
   EXPECT_NE(std::string::npos, log.find("NV items not restored! Their backup: C:\\fw\\NVBAK\\NV_20261215_013000.bin"))
       << log;
+}
+
+// The child's part of ClosedWhileAPartitionIsKeptNamesItsBackup: the window mode, an erase-all run
+// from the download port that keeps the NV partition "fsg", and the window closed once the program
+// step runs, after the partition was read and erased. Returns only when the window mode did.
+void CloseWhileAPartitionIsKept(const std::filesystem::path &dir)
+{
+  mfplat::SetProgramDirectory((dir / "").wstring());
+  std::filesystem::current_path(dir);  // the whole-package log and the backups go there
+  const std::filesystem::path loader = dir / "BinLoader.exe";
+  std::thread driver([&] {
+    HWND dialog = nullptr, main = nullptr;
+    if (!WaitFor([&] { return (dialog = FindDialogOf(GetCurrentProcessId())) && (main = MainWindowIn(dialog)); },
+                 kAppear))
+      return;
+    CConfigUpdater::GetInstance().LoadFromFile(CStringW((dir / "settings.ini").wstring()));
+    g_EraseAll = 1;
+    g_BackupNv = 1;
+    ComThread_Process &worker = ComThread_Process::GetInstance();
+    worker.m_strPortText = L"Qualcomm HS-USB QDLoader 9008 (COM12)";
+    worker.m_strFwFile = (dir / "pkg" / "prog_firehose.mbn").wstring();
+    worker.StartThread(main, 1, 1);
+    WaitFor([&] { return FakeToolPids(loader).size() == 2; }, kAppear);
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  RunWindowMode();
+  driver.join();
+}
+
+// The window closed with its X while an erase-all run programs the module, its NV partition read
+// into a file before the erase and not yet written back: the program ends (code 2) with its tool,
+// the record says FAIL, and the whole-package log tells the stop and names the partition's file.
+TEST(WindowModeTest, ClosedWhileAPartitionIsKeptNamesItsBackup)
+{
+  if (const char *childDir = std::getenv("MODFLASH_CLOSED_WHILE_KEPT")) {
+    CloseWhileAPartitionIsKept(childDir);
+    return;
+  }
+  ScratchDir dir;
+  CopySkin(dir.path());
+  InstallFakeTool(dir.path() / "ProtocolServer.exe", "ok\n");
+  const std::filesystem::path loader = dir.path() / "BinLoader.exe";
+  InstallFakeTool(loader, "100%\n");
+  WriteBytes(loader.string() + ".hang", "rawprogram");  // the program step alone hangs
+  std::filesystem::create_directories(dir.path() / "pkg");
+  for (const char *f : {"prog_firehose.mbn", "patch0.xml"})
+    WriteBytes(dir.path() / "pkg" / f, "<data/>");
+  WriteBytes(dir.path() / "pkg" / "rawprogram0.xml",
+             "<data><program label=\"fsg\" num_partition_sectors=\"8\" physical_partition_number=\"0\" "
+             "start_sector=\"10\"/></data>");
+  WriteBytes(dir.path() / "settings.ini", "[PROJECT_TYPE]\nMODULE=ZR501\n[NV_INFO]\nNVRESERVE1=fsg\n");
+  WriteBytes(dir.path() / "UpgradeResult.ini",
+             "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n");
+  TestDevices devices(dir.path(), "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n");
+  ASSERT_TRUE(devices.complete());
+
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring cmd =
+      L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowModeTest.ClosedWhileAPartitionIsKeptNamesItsBackup";
+  std::wstring cwd = ToolPath(dir.path());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  SetEnv("MODFLASH_CLOSED_WHILE_KEPT", dir.path().string());
+  SetEnv("MODFLASH_TIME_SCALE", "1000");  // the countdown before the download
+  const BOOL started = CreateProcessW(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi);
+  UnsetEnv("MODFLASH_TIME_SCALE");
+  UnsetEnv("MODFLASH_CLOSED_WHILE_KEPT");
+  ASSERT_TRUE(started);
+  CloseHandle(pi.hThread);
+  const Reaper reaper{pi.hProcess};
+
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kAppear + kGone)));
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(2u, code);
+  const std::vector<unsigned long> pids = FakeToolPids(loader);
+  EXPECT_EQ(2u, pids.size());
+  for (unsigned long pid : pids)
+    EXPECT_TRUE(WaitFor([&] { return ProcessEnded(pid); }, kGone)) << pid;
+  EXPECT_NE(std::string::npos, ReadText(dir.path() / "UpgradeResult.ini").find("Result=FAIL"));
+  // The file the write-back would have programmed the partition from, named from the program's
+  // folder.
+  const std::string xml = ReadText(dir.path() / "Vantrel_NVBak_Write.xml");
+  const size_t at = xml.find("filename=\"");
+  ASSERT_NE(std::string::npos, at) << xml;
+  const std::string file = xml.substr(at + 10, xml.find('"', at + 10) - at - 10);
+  const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
+  EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
+  const std::string named = "[Restore NV] : NV partition fsg not restored! Its backup: ";
+  const size_t line = log.find(named);
+  ASSERT_NE(std::string::npos, line) << log;
+  const std::string path = log.substr(line + named.size(), log.find_first_of("\r\n", line) - line - named.size());
+  EXPECT_EQ(mfplat::WideToAnsi(cwd) + "\\" + file, path);
 }
 
 }  // namespace

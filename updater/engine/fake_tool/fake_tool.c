@@ -4,7 +4,8 @@
    arguments contains, it prints "FAIL" instead. It exits with the number in "<own path>.exit"
    (0 without that file), or ends itself by the signal numbered in "<own path>.signal" (POSIX).
    When "<own path>.hang" exists it then hangs, and so does a child it starts, which shares its
-   output; their process ids go to "<own path>.pids", one a line. With "<own path>.helper" it
+   output; their process ids go to "<own path>.pids", one a line. A ".hang" that holds a text
+   hangs only a run with an argument that contains it. With "<own path>.helper" it
    starts that child too, a helper with its output closed (kept open with "<own path>.holder"),
    and goes on as usual. A process that hangs ends once the tool's own file is gone, so that a
    test's scratch folder takes with it what a run left behind. With
@@ -231,8 +232,15 @@ int main(int argc, char **argv)
   snprintf(path, sizeof path, "%s.hang", self);
   f = fopen(path, "rb");
   int hang = f != NULL;
-  if (f)
+  if (f) {
+    char text[256] = {0};
+    size_t n = fread(text, 1, sizeof text - 1, f);
     fclose(f);
+    hang = n == 0;
+    for (int i = 1; n > 0 && i < argc; ++i)
+      if (strstr(argv[i], text))
+        hang = 1;
+  }
   if (hang || Exists(".helper"))
     StartHangingChild();
   snprintf(path, sizeof path, "%s.fail", self);

@@ -28,6 +28,17 @@ std::wstring RealProgramDirectory()
   return Utf8ToWide(exe.substr(0, exe.rfind('/') + 1));
 }
 
+std::wstring CurrentDirectory()
+{
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf))
+    return L"";
+  std::string dir = buf;
+  if (dir.back() != '/')
+    dir += '/';
+  return Utf8ToWide(dir);
+}
+
 const char kAppendTextMode[] = "a+";
 bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }

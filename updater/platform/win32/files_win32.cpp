@@ -20,6 +20,18 @@ std::wstring RealProgramDirectory()
   return std::wstring(drive) + dir;
 }
 
+std::wstring CurrentDirectory()
+{
+  wchar_t path[MAX_PATH] = {0};
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, path);
+  if (n == 0 || n >= MAX_PATH)
+    return L"";
+  std::wstring dir(path, n);
+  if (dir.back() != L'\\')
+    dir += L'\\';
+  return dir;
+}
+
 const char kAppendTextMode[] = "a+t";
 bool IsPathSeparator(wchar_t c) { return c == L'\\'; }
 bool IsPathSeparator(char c) { return c == '\\'; }
