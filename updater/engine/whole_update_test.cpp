@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -197,6 +198,47 @@ class WholeUpdateTest : public SerialTest {
       ++n;
     return n;
   }
+
+#ifndef _WIN32  // the peers are ptys
+  // Makes `stop` in a copy of this process, which ends there: what the stop does to the files shows
+  // while this process goes on. Gives the copy's wait status (code 0 when the stop returned).
+  static int InACopy(const std::function<void()> &stop)
+  {
+    int status = -1;
+    const pid_t copy = fork();
+    if (copy == 0) {
+      stop();
+      _exit(0);
+    }
+    waitpid(copy, &status, 0);
+    return status;
+  }
+
+  // An erase-all run from the diagnostics port (COM3, the AT port COM7) of a module holding NV
+  // items 10 and 20, both in the package's list: the download erases them, and the module comes
+  // back on the same ports. The clock settles on both peers; a test sets clock_.settled to nullptr
+  // once its run is over.
+  struct ErasingDiagRun {
+    explicit ErasingDiagRun(WholeUpdateTest &t) : module(t.dir_.path(), 7), diag(t.dir_.path(), 3)
+    {
+      t.Settings("NVMETHOD=3\n");
+      g_EraseAll = 1;
+      WriteBytes(t.dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
+      diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
+      t.clock_.settled = [this] { return module.Answered() && diag.Idle(); };
+      t.world_.before = kDiagDev + kAtDev;
+      t.world_.after = kDiagDev + kAtDev;
+      t.world_.switchText = "Prepare to switch to QDLoader port...";
+      t.world_.switched = [this] { return diag.Switched(); };
+      t.world_.onSwitch = [this] { diag.SetItems({}); };
+    }
+    ErasingDiagRun(const ErasingDiagRun &) = delete;
+    ErasingDiagRun &operator=(const ErasingDiagRun &) = delete;
+
+    PtyModule module;
+    DiagSim diag;
+  };
+#endif
 
   FlowClock clock_;
   mfplat::ScopedClock use_;
@@ -560,19 +602,8 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
 // on, writes the items back and only then records its success.
 TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
 {
-  Settings("NVMETHOD=3\n");
-  g_EraseAll = 1;
-  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
   WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
-  PtyModule module(dir_.path(), 7);
-  DiagSim diag(dir_.path(), 3);
-  diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
-  clock_.settled = [&] { return module.Answered() && diag.Idle(); };
-  world_.before = kDiagDev + kAtDev;
-  world_.after = kDiagDev + kAtDev;
-  world_.switchText = "Prepare to switch to QDLoader port...";
-  world_.switched = [&] { return diag.Switched(); };
-  world_.onSwitch = [&] { diag.SetItems({}); };  // the download erases them
+  ErasingDiagRun run(*this);
   struct Then {
     bool goingOn = false;
     std::string record, stoppedRecord, stopLog;
@@ -586,12 +617,7 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
     then.goingOn = WholeRunGoingOn();
     then.record = Recorded();
     const std::string log0 = WholeLog();
-    const pid_t stopped = fork();
-    if (stopped == 0) {
-      StopWholeRun();
-      _exit(0);
-    }
-    waitpid(stopped, &then.stopStatus, 0);
+    then.stopStatus = InACopy(StopWholeRun);
     then.stoppedRecord = Recorded();
     then.stopLog = WholeLogSince(log0);
   };
@@ -614,7 +640,7 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
   EXPECT_EQ(backupName, line.substr(line.size() - std::min(line.size(), backupName.size()))) << line;
   EXPECT_NE(std::string::npos, then.stopLog.find("[ERROR] Stopped before the end: the update did not finish."));
 
-  EXPECT_EQ((std::vector<int>{10, 20}), diag.Writes());
+  EXPECT_EQ((std::vector<int>{10, 20}), run.diag.Writes());
   EXPECT_EQ(kSucceeded, Recorded());
   EXPECT_FALSE(WholeRunGoingOn());
   EXPECT_TRUE(NvBackupToRestore().IsEmpty());
@@ -627,19 +653,8 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
 // session may end, and the stop does nothing.
 TEST_F(WholeUpdateTest, SessionEndDuringTheNvRestoreWaitStopsAsTheXDoes)
 {
-  Settings("NVMETHOD=3\n");
-  g_EraseAll = 1;
-  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
   WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
-  PtyModule module(dir_.path(), 7);
-  DiagSim diag(dir_.path(), 3);
-  diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
-  clock_.settled = [&] { return module.Answered() && diag.Idle(); };
-  world_.before = kDiagDev + kAtDev;
-  world_.after = kDiagDev + kAtDev;
-  world_.switchText = "Prepare to switch to QDLoader port...";
-  world_.switched = [&] { return diag.Switched(); };
-  world_.onSwitch = [&] { diag.SetItems({}); };  // the download erases them
+  ErasingDiagRun run(*this);
   struct Then {
     bool mayEnd = true;
     std::string reason, stoppedRecord, stopLog;
@@ -653,12 +668,7 @@ TEST_F(WholeUpdateTest, SessionEndDuringTheNvRestoreWaitStopsAsTheXDoes)
     then.mayEnd = SessionMayEnd();
     then.reason = mfplat::WideToAnsi(SessionHoldReason());
     const std::string log0 = WholeLog();
-    const pid_t stopped = fork();
-    if (stopped == 0) {
-      StopWindowRunAndEnd();
-      _exit(0);  // it returned: the run was not stopped
-    }
-    waitpid(stopped, &then.stopStatus, 0);
+    then.stopStatus = InACopy(StopWindowRunAndEnd);  // code 0: it returned, the run was not stopped
     then.stoppedRecord = Recorded();
     then.stopLog = WholeLogSince(log0);
   };
@@ -700,32 +710,19 @@ TEST_F(WholeUpdateTest, DeepProgramFolderNamesTheWholeBackup)
   InstallFakeTool(deep / "ProtocolServer.exe", "ok\n");
   InstallFakeTool(deep / "BinLoader.exe", "100%\n");
   mfplat::SetProgramDirectory((deep / "").wstring());
-  Settings("NVMETHOD=3\n");
-  g_EraseAll = 1;
-  WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
-  PtyModule module(dir_.path(), 7);
-  DiagSim diag(dir_.path(), 3);
-  diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
-  clock_.settled = [&] { return module.Answered() && diag.Idle(); };
-  world_.before = kDiagDev + kAtDev;
+  ErasingDiagRun run(*this);
   world_.after = "USB\\VID_3C5A&PID_0100&MI_00\\7&1&0&0\tVantrel USB Diagnostics (COM4)\tCOM4\n";  // no answer
   world_.backAfterMs = 0;
-  world_.switchText = "Prepare to switch to QDLoader port...";
-  world_.switched = [&] { return diag.Switched(); };
-  world_.onSwitch = [&] { diag.SetItems({}); };
   int stopStatus = -1;
   const auto track = sink_.onPost;
   sink_.onPost = [&, track](const RecordingSink::Posted &p) {
     track(p);
     if (p.text != "Prepare to Restore NV, please wait...")
       return;
-    const pid_t stopped = fork();
-    if (stopped == 0) {
+    stopStatus = InACopy([] {
       StopWholeRun();
       fflush(stdout);
-      _exit(0);
-    }
-    waitpid(stopped, &stopStatus, 0);
+    });
   };
   const std::string log0 = WholeLog();
   testing::internal::CaptureStdout();
@@ -760,19 +757,8 @@ TEST_F(WholeUpdateTest, StopInTheRunsOwnProcessKeepsFailToItsEnd)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The whole of it in the child; a failure there is its exit code.
   auto stopAndGoOn = [&] {
-    Settings("NVMETHOD=3\n");
-    g_EraseAll = 1;
-    WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n");
     WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
-    PtyModule module(dir_.path(), 7);
-    DiagSim diag(dir_.path(), 3);
-    diag.SetItems({{10, "imei-data"}, {20, "cal-data"}});
-    clock_.settled = [&] { return module.Answered() && diag.Idle(); };
-    world_.before = kDiagDev + kAtDev;
-    world_.after = kDiagDev + kAtDev;
-    world_.switchText = "Prepare to switch to QDLoader port...";
-    world_.switched = [&] { return diag.Switched(); };
-    world_.onSwitch = [&] { diag.SetItems({}); };
+    ErasingDiagRun run(*this);
     bool stopped = false;
     const auto track = sink_.onPost;
     sink_.onPost = [&, track](const RecordingSink::Posted &p) {
@@ -786,7 +772,7 @@ TEST_F(WholeUpdateTest, StopInTheRunsOwnProcessKeepsFailToItsEnd)
     EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kDiagPort));
     clock_.settled = nullptr;
     EXPECT_TRUE(stopped);
-    EXPECT_EQ((std::vector<int>{10, 20}), diag.Writes());  // the run went on to its end
+    EXPECT_EQ((std::vector<int>{10, 20}), run.diag.Writes());  // the run went on to its end
     EXPECT_EQ(1u, Count(WholeLog(), "WholePackageUpdate SUCCEED"));
     EXPECT_EQ(kRunFailed, Recorded());
     fflush(stdout);
@@ -840,12 +826,7 @@ TEST_F(WholeUpdateTest, StopOrFailureBeforeThePartitionWriteBackNamesItsBackup)
       if (!c.stopAt || p.text != c.stopAt)
         return;
       const std::string log0 = WholeLog();
-      const pid_t stopped = fork();
-      if (stopped == 0) {
-        StopWholeRun();
-        _exit(0);
-      }
-      waitpid(stopped, &stopStatus, 0);
+      stopStatus = InACopy(StopWholeRun);
       stopLog = WholeLogSince(log0);
     };
     const std::string log0 = WholeLog();

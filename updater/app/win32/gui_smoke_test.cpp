@@ -413,6 +413,10 @@ TEST(WindowModeTest, DialogCarriesMainWindowTakesPortsIgnoresEscapeAndShowsTheRe
   EXPECT_TRUE(seen.dialogBackAfterResult);
 }
 
+// What an earlier run that ended well left in the record.
+const char kEarlierSuccess[] =
+    "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n";
+
 // Ends a program a test started, whatever fails before the test does.
 struct Reaper {
   HANDLE process;
@@ -423,6 +427,51 @@ struct Reaper {
     CloseHandle(process);
   }
 };
+
+// Runs the current test of this program again as a child in dir, with env set for its start
+// alone (the child finds its part by it), and gives the child's exit code once it ended.
+void RunThisTestAsChild(const std::filesystem::path &dir, const std::vector<std::pair<const char *, std::string>> &env,
+                        DWORD &code)
+{
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --gtest_filter=" +
+                     mfplat::AnsiToWide(std::string(test->test_suite_name()) + "." + test->name());
+  std::wstring cwd = ToolPath(dir);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  for (const auto &e : env)
+    SetEnv(e.first, e.second);
+  const BOOL started = CreateProcessW(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi);
+  for (auto e = env.rbegin(); e != env.rend(); ++e)
+    UnsetEnv(e->first);
+  ASSERT_TRUE(started);
+  CloseHandle(pi.hThread);
+  const Reaper reaper{pi.hProcess};
+
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kAppear + kGone)));
+  GetExitCodeProcess(pi.hProcess, &code);
+}
+
+// The tool at `tool` ran twice (the tool and the child it started) and both have ended.
+void ExpectToolAndItsChildEnded(const std::filesystem::path &tool)
+{
+  const std::vector<unsigned long> pids = FakeToolPids(tool);
+  EXPECT_EQ(2u, pids.size());
+  for (unsigned long pid : pids)
+    EXPECT_TRUE(WaitFor([&] { return ProcessEnded(pid); }, kGone)) << pid;
+}
+
+// The record in dir holds a run's failure and nothing of an earlier success.
+void ExpectRecordFailed(const std::filesystem::path &dir)
+{
+  std::string record = ReadText(dir / "UpgradeResult.ini");
+  record.erase(std::remove(record.begin(), record.end(), '\r'), record.end());
+  EXPECT_EQ("Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n",
+            record.substr(std::min(record.size(), record.find("Step="))));
+}
 
 std::pair<std::string, int> RunProgram(const std::filesystem::path &exe, const std::vector<std::wstring> &args)
 {
@@ -471,27 +520,53 @@ TEST(WindowModeTest, ProgramWithoutArgumentsStaysUpAloneAndTheConsoleAnswersAfte
   EXPECT_EQ(2, r.second);
 }
 
+// A child's part: the window mode with dir as the program's folder and the current one (the
+// whole-package log and the backups go there), and `drive` run on a thread of its own once the
+// main window is up in the dialog. Returns only when the window mode did.
+void RunWindowModeDriven(const std::filesystem::path &dir, const std::function<void(HWND dialog, HWND main)> &drive)
+{
+  mfplat::SetProgramDirectory((dir / "").wstring());
+  std::filesystem::current_path(dir);
+  std::thread driver([&] {
+    HWND dialog = nullptr, main = nullptr;
+    if (WaitFor([&] { return (dialog = FindDialogOf(GetCurrentProcessId())) && (main = MainWindowIn(dialog)); },
+                kAppear))
+      drive(dialog, main);
+  });
+  RunWindowMode();
+  driver.join();
+}
+
+// The MediaTek tool of a package and an earlier run's success record in dir: the tool hangs once
+// it has shown its progress.
+std::filesystem::path HangingMtkTool(const std::filesystem::path &dir)
+{
+  const std::filesystem::path tool = dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
+  InstallFakeTool(tool, "Progress 10%\n");
+  WriteBytes(tool.string() + ".hang", "");
+  WriteBytes(dir / "UpgradeResult.ini", kEarlierSuccess);
+  return tool;
+}
+
+// In the child: a MediaTek run started on the worker as the main window starts one; returns once
+// the run's tool and the child it started are up.
+void StartMtkRun(HWND main, const std::filesystem::path &tool)
+{
+  ComThread_Process &worker = ComThread_Process::GetInstance();
+  worker.m_strFwFile = L"C:\\fw\\flash.xml";
+  worker.StartThread(main, 2, 1);
+  WaitFor([&] { return FakeToolPids(tool).size() == 2; }, kAppear);
+}
+
 // The child's part of ClosedDuringARunStopsIt: the window mode, a run started on the worker as the
 // main window starts a MediaTek one, and the window closed once the run's tool is up. Returns
 // only when the window mode did.
 void CloseDuringARun(const std::filesystem::path &dir)
 {
-  mfplat::SetProgramDirectory((dir / "").wstring());
-  std::filesystem::current_path(dir);  // the whole-package log is written there
-  const std::filesystem::path tool = dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
-  std::thread driver([&] {
-    HWND dialog = nullptr, main = nullptr;
-    if (!WaitFor([&] { return (dialog = FindDialogOf(GetCurrentProcessId())) && (main = MainWindowIn(dialog)); },
-                 kAppear))
-      return;
-    ComThread_Process &worker = ComThread_Process::GetInstance();
-    worker.m_strFwFile = L"C:\\fw\\flash.xml";
-    worker.StartThread(main, 2, 1);
-    WaitFor([&] { return FakeToolPids(tool).size() == 2; }, kAppear);
+  RunWindowModeDriven(dir, [&](HWND dialog, HWND main) {
+    StartMtkRun(main, dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe");
     PostMessageW(dialog, WM_CLOSE, 0, 0);
   });
-  RunWindowMode();
-  driver.join();
 }
 
 // The window closed with its X during a whole-package run, while the tool programs: the program
@@ -506,37 +581,13 @@ TEST(WindowModeTest, ClosedDuringARunStopsIt)
   }
   ScratchDir dir;
   CopySkin(dir.path());
-  const std::filesystem::path tool = dir.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
-  InstallFakeTool(tool, "Progress 10%\n");
-  WriteBytes(tool.string() + ".hang", "");
-  WriteBytes(dir.path() / "UpgradeResult.ini",
-             "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n");
+  const std::filesystem::path tool = HangingMtkTool(dir.path());
 
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowModeTest.ClosedDuringARunStopsIt";
-  std::wstring cwd = ToolPath(dir.path());
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  SetEnv("MODFLASH_CLOSED_DURING_RUN", dir.path().string());
-  const BOOL started = CreateProcessW(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi);
-  UnsetEnv("MODFLASH_CLOSED_DURING_RUN");
-  ASSERT_TRUE(started);
-  CloseHandle(pi.hThread);
-  const Reaper reaper{pi.hProcess};
-
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kAppear + kGone)));
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
+  ASSERT_NO_FATAL_FAILURE(RunThisTestAsChild(dir.path(), {{"MODFLASH_CLOSED_DURING_RUN", dir.path().string()}}, code));
   EXPECT_EQ(2u, code);
-  const std::vector<unsigned long> pids = FakeToolPids(tool);
-  EXPECT_EQ(2u, pids.size());
-  for (unsigned long pid : pids)
-    EXPECT_TRUE(WaitFor([&] { return ProcessEnded(pid); }, kGone)) << pid;
-  std::string record = ReadText(dir.path() / "UpgradeResult.ini");
-  record.erase(std::remove(record.begin(), record.end(), '\r'), record.end());
-  EXPECT_EQ("Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n", record.substr(std::min(record.size(), record.find("Step="))));
+  ExpectToolAndItsChildEnded(tool);
+  ExpectRecordFailed(dir.path());
   const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
   EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
 }
@@ -547,14 +598,7 @@ TEST(WindowModeTest, ClosedDuringARunStopsIt)
 // of the end that returns lets the process be ended as Windows ends it then (code 3).
 void EndSessionDuringARun(const std::filesystem::path &dir)
 {
-  mfplat::SetProgramDirectory((dir / "").wstring());
-  std::filesystem::current_path(dir);
-  const std::filesystem::path tool = dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
-  std::thread driver([&] {
-    HWND dialog = nullptr, main = nullptr;
-    if (!WaitFor([&] { return (dialog = FindDialogOf(GetCurrentProcessId())) && (main = MainWindowIn(dialog)); },
-                 kAppear))
-      return;
+  RunWindowModeDriven(dir, [&](HWND dialog, HWND main) {
     auto *window = static_cast<CModflashDlg *>(reinterpret_cast<CDialogEx *>(GetWindowLongPtrW(dialog, DWLP_USER)));
     std::string seen;
     seen += "idleQuery=" + std::to_string(SendMessageW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) + "\n";
@@ -563,10 +607,7 @@ void EndSessionDuringARun(const std::filesystem::path &dir)
     SendMessageW(dialog, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);   // and one made: nothing to stop
     seen += "idleEndReturned=1\n";
 
-    ComThread_Process &worker = ComThread_Process::GetInstance();
-    worker.m_strFwFile = L"C:\\fw\\flash.xml";
-    worker.StartThread(main, 2, 1);
-    WaitFor([&] { return FakeToolPids(tool).size() == 2; }, kAppear);
+    StartMtkRun(main, dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe");
     // What a download that may erase the NV items notes before it starts.
     NoteNvBackupToRestore(L"C:\\fw\\NVBAK\\NV_20261215_013000.bin");
     seen += "runQuery=" + std::to_string(SendMessageW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) + "\n";
@@ -575,8 +616,6 @@ void EndSessionDuringARun(const std::filesystem::path &dir)
     SendMessageW(dialog, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     TerminateProcess(GetCurrentProcess(), 3);
   });
-  RunWindowMode();
-  driver.join();
 }
 
 // A log-off asked during a whole-package run is refused with a reason the person sees, and when
@@ -593,41 +632,18 @@ TEST(WindowModeTest, SessionEndDuringARunStopsIt)
   }
   ScratchDir dir;
   CopySkin(dir.path());
-  const std::filesystem::path tool = dir.path() / "MTK_Flash_Tool" / "ThinModemFlashTool.exe";
-  InstallFakeTool(tool, "Progress 10%\n");
-  WriteBytes(tool.string() + ".hang", "");
-  WriteBytes(dir.path() / "UpgradeResult.ini",
-             "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n");
+  const std::filesystem::path tool = HangingMtkTool(dir.path());
 
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowModeTest.SessionEndDuringARunStopsIt";
-  std::wstring cwd = ToolPath(dir.path());
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  SetEnv("MODFLASH_SESSION_END_DURING_RUN", dir.path().string());
-  const BOOL started = CreateProcessW(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi);
-  UnsetEnv("MODFLASH_SESSION_END_DURING_RUN");
-  ASSERT_TRUE(started);
-  CloseHandle(pi.hThread);
-  const Reaper reaper{pi.hProcess};
-
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kAppear + kGone)));
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
+  ASSERT_NO_FATAL_FAILURE(
+      RunThisTestAsChild(dir.path(), {{"MODFLASH_SESSION_END_DURING_RUN", dir.path().string()}}, code));
   EXPECT_EQ(2u, code) << "3: the end was handled and the run not stopped";
   std::string seen = ReadText(dir.path() / "session.txt");
   seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());
   const std::string reason = mfplat::WideToAnsi(SessionHoldReason());
   EXPECT_EQ("idleQuery=1\nidleReason=\nidleEndReturned=1\nrunQuery=0\nrunReason=" + reason + "\n", seen);
-  const std::vector<unsigned long> pids = FakeToolPids(tool);
-  EXPECT_EQ(2u, pids.size());
-  for (unsigned long pid : pids)
-    EXPECT_TRUE(WaitFor([&] { return ProcessEnded(pid); }, kGone)) << pid;
-  std::string record = ReadText(dir.path() / "UpgradeResult.ini");
-  record.erase(std::remove(record.begin(), record.end(), '\r'), record.end());
-  EXPECT_EQ("Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n", record.substr(std::min(record.size(), record.find("Step="))));
+  ExpectToolAndItsChildEnded(tool);
+  ExpectRecordFailed(dir.path());
   const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
   EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
   EXPECT_NE(std::string::npos, log.find("NV items not restored! Their backup: C:\\fw\\NVBAK\\NV_20261215_013000.bin"))
@@ -639,14 +655,7 @@ TEST(WindowModeTest, SessionEndDuringARunStopsIt)
 // step runs, after the partition was read and erased. Returns only when the window mode did.
 void CloseWhileAPartitionIsKept(const std::filesystem::path &dir)
 {
-  mfplat::SetProgramDirectory((dir / "").wstring());
-  std::filesystem::current_path(dir);  // the whole-package log and the backups go there
-  const std::filesystem::path loader = dir / "BinLoader.exe";
-  std::thread driver([&] {
-    HWND dialog = nullptr, main = nullptr;
-    if (!WaitFor([&] { return (dialog = FindDialogOf(GetCurrentProcessId())) && (main = MainWindowIn(dialog)); },
-                 kAppear))
-      return;
+  RunWindowModeDriven(dir, [&](HWND dialog, HWND main) {
     CConfigUpdater::GetInstance().LoadFromFile(CStringW((dir / "settings.ini").wstring()));
     g_EraseAll = 1;
     g_BackupNv = 1;
@@ -654,11 +663,9 @@ void CloseWhileAPartitionIsKept(const std::filesystem::path &dir)
     worker.m_strPortText = L"Qualcomm HS-USB QDLoader 9008 (COM12)";
     worker.m_strFwFile = (dir / "pkg" / "prog_firehose.mbn").wstring();
     worker.StartThread(main, 1, 1);
-    WaitFor([&] { return FakeToolPids(loader).size() == 2; }, kAppear);
+    WaitFor([&] { return FakeToolPids(dir / "BinLoader.exe").size() == 2; }, kAppear);
     PostMessageW(dialog, WM_CLOSE, 0, 0);
   });
-  RunWindowMode();
-  driver.join();
 }
 
 // The window closed with its X while an erase-all run programs the module, its NV partition read
@@ -683,36 +690,17 @@ TEST(WindowModeTest, ClosedWhileAPartitionIsKeptNamesItsBackup)
              "<data><program label=\"fsg\" num_partition_sectors=\"8\" physical_partition_number=\"0\" "
              "start_sector=\"10\"/></data>");
   WriteBytes(dir.path() / "settings.ini", "[PROJECT_TYPE]\nMODULE=ZR501\n[NV_INFO]\nNVRESERVE1=fsg\n");
-  WriteBytes(dir.path() / "UpgradeResult.ini",
-             "[RECORD_INFO]\nTime=\nStep=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n");
+  WriteBytes(dir.path() / "UpgradeResult.ini", kEarlierSuccess);
   TestDevices devices(dir.path(), "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n");
   ASSERT_TRUE(devices.complete());
 
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring cmd =
-      L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowModeTest.ClosedWhileAPartitionIsKeptNamesItsBackup";
-  std::wstring cwd = ToolPath(dir.path());
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  SetEnv("MODFLASH_CLOSED_WHILE_KEPT", dir.path().string());
-  SetEnv("MODFLASH_TIME_SCALE", "1000");  // the countdown before the download
-  const BOOL started = CreateProcessW(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi);
-  UnsetEnv("MODFLASH_TIME_SCALE");
-  UnsetEnv("MODFLASH_CLOSED_WHILE_KEPT");
-  ASSERT_TRUE(started);
-  CloseHandle(pi.hThread);
-  const Reaper reaper{pi.hProcess};
-
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, BudgetLeft(kAppear + kGone)));
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
+  ASSERT_NO_FATAL_FAILURE(RunThisTestAsChild(dir.path(),
+                                             {{"MODFLASH_CLOSED_WHILE_KEPT", dir.path().string()},
+                                              {"MODFLASH_TIME_SCALE", "1000"}},  // the countdown before the download
+                                             code));
   EXPECT_EQ(2u, code);
-  const std::vector<unsigned long> pids = FakeToolPids(loader);
-  EXPECT_EQ(2u, pids.size());
-  for (unsigned long pid : pids)
-    EXPECT_TRUE(WaitFor([&] { return ProcessEnded(pid); }, kGone)) << pid;
+  ExpectToolAndItsChildEnded(loader);
   EXPECT_NE(std::string::npos, ReadText(dir.path() / "UpgradeResult.ini").find("Result=FAIL"));
   // The file the write-back would have programmed the partition from, named from the program's
   // folder.
@@ -726,7 +714,7 @@ TEST(WindowModeTest, ClosedWhileAPartitionIsKeptNamesItsBackup)
   const size_t line = log.find(named);
   ASSERT_NE(std::string::npos, line) << log;
   const std::string path = log.substr(line + named.size(), log.find_first_of("\r\n", line) - line - named.size());
-  EXPECT_EQ(mfplat::WideToAnsi(cwd) + "\\" + file, path);
+  EXPECT_EQ(mfplat::WideToAnsi(ToolPath(dir.path())) + "\\" + file, path);
 }
 
 }  // namespace

@@ -303,6 +303,17 @@ std::string busy_or_damaged(const vant_test_log &log)
   return out;
 }
 
+// Starts the backend in a fresh process; gives what it logged of busy or damaged files.
+std::string start_busy_or_damaged(void)
+{
+  return dm_test::in_child([] {
+    vant_test_log log;
+    vant_dm_ops ops{};
+    sqlite_reg(&ops);
+    return busy_or_damaged(log);
+  });
+}
+
 // A file another process holds locked across the start, for longer than a statement waits, is
 // busy, not damaged: the start waits for it, replaces or removes nothing, and finishes the write
 // an earlier build cut short.
@@ -314,13 +325,7 @@ TEST_F(DmSqliteTest, StartWaitsForAFileAnotherProcessHolds)
     earlier_build_store();
     dm_test::file_holder holder(held, 2 * kDmBusyWaitMs);
     ASSERT_TRUE(holder.held());
-    EXPECT_EQ(dm_test::in_child([] {
-                vant_test_log log;
-                vant_dm_ops ops{};
-                sqlite_reg(&ops);
-                return busy_or_damaged(log);
-              }),
-              std::string("database ") + held + " busy, waiting\n");
+    EXPECT_EQ(start_busy_or_damaged(), std::string("database ") + held + " busy, waiting\n");
     holder.release();
     expect_cut_write_finished();
   }
@@ -335,12 +340,7 @@ TEST_F(DmSqliteTest, StartRestoresADamagedCopyFromOneThatWasBusy)
   std::ofstream(kPrimary, std::ios::trunc) << std::string(8192, 'g');
   dm_test::file_holder holder(kBackup, 2 * kDmBusyWaitMs);
   ASSERT_TRUE(holder.held());
-  EXPECT_EQ(dm_test::in_child([] {
-              vant_test_log log;
-              vant_dm_ops ops{};
-              sqlite_reg(&ops);
-              return busy_or_damaged(log);
-            }),
+  EXPECT_EQ(start_busy_or_damaged(),
             "database /data/configbak.db busy, waiting\n"
             "database /data/config.db damaged, restored from /data/configbak.db\n");
   holder.release();
