@@ -155,6 +155,11 @@ class DaemonTest : public ::testing::Test {
   void start(std::vector<std::pair<std::string, std::string>> env = {}, const char *path = VANT_DAEMON_PATH)
   {
     launch(std::move(env), path);
+    wait_started();
+  }
+  // Waits for the start-up mark of the start launched last.
+  void wait_started()
+  {
     ASSERT_TRUE(wait_until([this] { return kmsg().find(kInitedMark) != std::string::npos; }, kStartLimitMs))
         << "no start-up mark; kernel log:\n" << kmsg() << "threads:\n" << thread_stacks(pid_);
   }

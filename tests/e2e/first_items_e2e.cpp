@@ -4,6 +4,9 @@
 // of the store while another process holds a file of it.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "store_fault.h"
 #include "vant_dm_busy.h"
 #include "vant_dm_db.h"
@@ -60,12 +63,16 @@ TEST_F(FirstItemsTest, TheStartWaitsForAJournalAnotherProcessHolds)
   ASSERT_EQ(dm_write_state_db("DEVICE", 0x20007, "LOG_LVL", VANT_DM_TYPE_INT32, 4,
                               DM_WRITE_BACKUP_BEGUN),
             0);
-  dm_test::file_holder holder(kStoreJournal, 2 * kDmBusyWaitMs);
+  dm_test::file_holder holder(kStoreJournal);
   ASSERT_TRUE(holder.held());
-  start();
+  launch();
+  // Let go of two statement waits after the start began to wait for it, however long the start
+  // took to come to the file.
+  ASSERT_TRUE(log_shows("database /data/state.db busy, waiting"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDmBusyWaitMs));
   holder.release();
+  wait_started();
   const std::string log = read_file(kDaemonLog);
-  EXPECT_NE(log.find("database /data/state.db busy, waiting"), std::string::npos);
   EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
   for (const char *path : {kStorePrimary, kStoreBackup})
     EXPECT_EQ(store_rows(path, "DEVICE", "key='LOG_LVL'"), "LOG_LVL=04000000\n") << path;

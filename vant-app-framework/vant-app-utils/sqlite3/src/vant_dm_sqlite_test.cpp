@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vant_dm_busy.h"
@@ -303,11 +305,42 @@ std::string busy_or_damaged(const vant_test_log &log)
   return out;
 }
 
-// Starts the backend in a fresh process; gives what it logged of busy or damaged files.
-std::string start_busy_or_damaged(void)
+// Lets go of a held file on a thread of its own once the start has logged that it waits for it,
+// two statement waits later: the start is then seen waiting longer than a statement would, however
+// long it took to come to the file. Joined when it goes out of scope.
+class let_go_once_waited {
+ public:
+  let_go_once_waited(dm_test::file_holder *holder, const vant_test_log &log)
+  {
+    if (!holder)
+      return;
+    thread_ = std::thread([holder, &log] {
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!log.has("busy, waiting") && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDmBusyWaitMs));
+      holder->release();
+    });
+  }
+  ~let_go_once_waited()
+  {
+    if (thread_.joinable())
+      thread_.join();
+  }
+  let_go_once_waited(const let_go_once_waited &) = delete;
+  let_go_once_waited &operator=(const let_go_once_waited &) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+// Starts the backend in a fresh process; gives what it logged of busy or damaged files. A holder
+// given is let go of once the start waits for its file.
+std::string start_busy_or_damaged(dm_test::file_holder *held = nullptr)
 {
-  return dm_test::in_child([] {
+  return dm_test::in_child([held] {
     vant_test_log log;
+    let_go_once_waited let_go(held, log);
     vant_dm_ops ops{};
     sqlite_reg(&ops);
     return busy_or_damaged(log);
@@ -323,9 +356,9 @@ TEST_F(DmSqliteTest, StartWaitsForAFileAnotherProcessHolds)
     SCOPED_TRACE(held);
     SetUp();
     earlier_build_store();
-    dm_test::file_holder holder(held, 2 * kDmBusyWaitMs);
+    dm_test::file_holder holder(held);
     ASSERT_TRUE(holder.held());
-    EXPECT_EQ(start_busy_or_damaged(), std::string("database ") + held + " busy, waiting\n");
+    EXPECT_EQ(start_busy_or_damaged(&holder), std::string("database ") + held + " busy, waiting\n");
     holder.release();
     expect_cut_write_finished();
   }
@@ -338,9 +371,9 @@ TEST_F(DmSqliteTest, StartRestoresADamagedCopyFromOneThatWasBusy)
   ASSERT_EQ(dm_pal_write("SQL_VER_TAB", 65537, "SQL_VER_KEY", 3, &version, 4), 0);
   ASSERT_EQ(dm_pal_write("DEVICE", 0x20005, "TIMEZONE", 5, "UTC-8", 5), 0);
   std::ofstream(kPrimary, std::ios::trunc) << std::string(8192, 'g');
-  dm_test::file_holder holder(kBackup, 2 * kDmBusyWaitMs);
+  dm_test::file_holder holder(kBackup);
   ASSERT_TRUE(holder.held());
-  EXPECT_EQ(start_busy_or_damaged(),
+  EXPECT_EQ(start_busy_or_damaged(&holder),
             "database /data/configbak.db busy, waiting\n"
             "database /data/config.db damaged, restored from /data/configbak.db\n");
   holder.release();

@@ -139,12 +139,12 @@ inline std::string in_child(const std::function<std::string()> &fn)
 }
 
 // Another process holding a database file locked ("begin exclusive"), as a tool reading the
-// settings may: the lock is held when the constructor returns, and kept until release() or, with
-// hold_ms > 0, until that long has passed. release() may be called from a child process of the
-// test too: it asks the holder to let go and comes back once the lock is gone.
+// settings may: the lock is held when the constructor returns, and kept until release(), which
+// may be called from a child process of the test too: it asks the holder to let go and comes back
+// once the lock is gone.
 class file_holder {
  public:
-  explicit file_holder(const std::string &path, int hold_ms = 0)
+  explicit file_holder(const std::string &path)
   {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
@@ -154,7 +154,7 @@ class file_holder {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
-      hold(path, hold_ms, fds[1]);
+      hold(path, fds[1]);
       _exit(0);
     }
     close(fds[1]);
@@ -171,7 +171,7 @@ class file_holder {
   {
     if (fd_ < 0)
       return;
-    send(fd_, "r", 1, MSG_NOSIGNAL);  // the holder may have let go on its own already
+    send(fd_, "r", 1, MSG_NOSIGNAL);  // the holder may be gone already (a release in a child)
     char c;
     while (read(fd_, &c, 1) > 0) {
     }
@@ -182,7 +182,7 @@ class file_holder {
   }
 
  private:
-  static void hold(const std::string &path, int hold_ms, int fd)
+  static void hold(const std::string &path, int fd)
   {
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
@@ -191,7 +191,7 @@ class file_holder {
       ok = false;
     if (ok) {
       pollfd p = {fd, POLLIN, 0};
-      poll(&p, 1, hold_ms > 0 ? hold_ms : -1);  // a request, the test gone, or the time over
+      poll(&p, 1, -1);  // a request, or the test gone
       sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
     }
     sqlite3_close(db);
