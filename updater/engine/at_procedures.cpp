@@ -59,7 +59,8 @@ CStringArray Quoted(const CStringA &answer)
 // with no command name in front, then OK. A notice it sends meanwhile ("+CMTI: ...", "SMS DONE"),
 // the text of a message that comes meanwhile (in double quotes too), a value behind a command
 // name and an error's text are no version, nor is a line that the final OK does not follow. The
-// line comes back with its quotes.
+// line comes back with its quotes. An answer with two lines of that shape reads none: a text
+// that no notice announces can stand on either side of the version.
 bool IsVersionShape(const CStringA &line)
 {
   return line.GetLength() > 6 && line.front() == '"' && line.back() == '"' &&
@@ -98,23 +99,24 @@ bool ReadVersionLine(const CStringA &answer, CStringA &version)
     lines.push_back(line);
     start = end + (answer.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
-  // The version is the line of its shape nearest the final OK, a notice's own line excepted.
+  // The version is the one line of its shape before the final OK, a notice's own line excepted.
   const auto ok = std::find(lines.rbegin(), lines.rend(), CStringA("OK"));
   if (ok == lines.rend())
     return false;
   const size_t okAt = static_cast<size_t>(lines.rend() - ok) - 1;
-  bool found = false;
+  std::vector<CStringA> candidates;
   for (size_t i = 0; i < okAt; ++i) {
     if (NoticeWithALineOfItsOwn(lines[i])) {
       ++i;  // its line is no version
       continue;
     }
-    if (IsVersionShape(lines[i])) {  // blank lines have no shape
-      version = lines[i];
-      found = true;
-    }
+    if (IsVersionShape(lines[i]))  // blank lines have no shape
+      candidates.push_back(lines[i]);
   }
-  return found;
+  if (candidates.size() != 1)
+    return false;
+  version = candidates.front();
+  return true;
 }
 
 bool LooksReady(const CStringA &answer)

@@ -57,9 +57,9 @@ TEST_F(ProcedureTest, SerialNumberAndImeiCommandsByFamily)
 TEST_F(ProcedureTest, VersionModelAndVersionChange)
 {
   ScriptPort port;
-  // The version is the line in double quotes with no command name in front nearest the final OK.
-  // Notices the module sends meanwhile are passed over, a message's text too; an error's text, a
-  // value behind a command name or an answer cut short is no version.
+  // The version is the one line in double quotes with no command name in front before the final
+  // OK. Notices the module sends meanwhile are passed over, a message's text too; an error's text,
+  // a value behind a command name or an answer cut short is no version. Two such lines read none.
   const char *const v = "\"ZR501GLV01A02T01B02\"";
   const std::string cmt = "+CMT: \"+15551234567\",,\"26/12/14,23:00:00+00\"";
   const struct {
@@ -87,6 +87,16 @@ TEST_F(ProcedureTest, VersionModelAndVersionChange)
            std::string(v) + "\r\n\r\nOK\r\n",
        1, v},
       {"\r\n+CDS: 25\r\n07914477790706520006C8\r\n" + std::string(v) + "\r\n\r\nOK\r\n", 1, v},
+      {"\r\n" + cmt + "\r\n\"Call me back\"\r\n" + std::string(v) +
+           "\r\n+CBM: 12,4371,1,1,1\r\n\"Storm warning\"\r\n\r\nOK\r\n",
+       1, v},  // notices around it
+      {"\r\n" + std::string(v) + "\r\n+CUSD: 0,\"Your balance: 5.00 EUR\",15\r\n\r\nOK\r\n", 1, v},
+      // A line of its shape that no notice announces, a message's second line among them, could
+      // be the version as well: neither is taken.
+      {"\r\n" + std::string(v) + "\r\n" + cmt + "\r\nHi\r\n\"Call me back\"\r\n\r\nOK\r\n", -1, ""},
+      {"\r\n" + std::string(v) + "\r\n" + cmt + "\r\n\r\n\"Call me back\"\r\n\r\nOK\r\n", -1, ""},
+      {"\r\n" + std::string(v) + "\r\n\r\n\"SMS READY\"\r\n\r\nOK\r\n", -1, ""},
+      {"\r\n" + std::string(v) + "\r\n+CUSD: 0,\"Your balance:\r\n\"5.00 EUR\"\r\n\",15\r\n\r\nOK\r\n", -1, ""},
       {"\r\nOK\r\n", -1, ""},
       {"\r\n" + cmt + "\r\n\"Call me back\"\r\nOK\r\n", -1, ""},
       {"\r\n+CBM: 12,4371,1,1,1\r\n\"Storm warning\"\r\n\r\nOK\r\n", -1, ""},

@@ -274,6 +274,33 @@ TEST_F(FoatTest, VersionMustChange)
   }
 }
 
+// A message that comes between the version and the OK once the module is back leaves two lines
+// of the version's shape: neither is taken for the new version, and the run ends as it does when
+// the answer holds none.
+TEST_F(FoatTest, TwoVersionLikeLinesAfterTheRestartReadNoVersion)
+{
+  Package(1000);
+  Scenario message;
+  message.ati8Notice = "+CMT: \"+15551234567\",,\"26/12/14,23:00:00+00\"\r\nHi\r\n\"Call me back\"";
+  message.ati8NoticeOnceStarted = true;
+  message.ati8NoticeAfterVersion = true;
+  Scenario none;
+  none.ati8Refusal = "+CME ERROR: operation not allowed";
+  none.ati8RefusedOnceStarted = true;
+  std::vector<std::string> steps[2];  // the run's own lines, without the module's answers
+  for (int i : {0, 1}) {
+    sink_.Clear();
+    Devices(true);
+    Run(i == 0 ? message : none);
+    for (const std::string &t : sink_.texts())
+      if (t.rfind("[Foat Info]", 0) == 0)
+        steps[i].push_back(t);
+    EXPECT_EQ(Messages(WM_UPD_SUCCEED).size(), 0u);
+    EXPECT_EQ(Messages(WM_UPD_FAILED).size(), 1u);
+  }
+  EXPECT_EQ(steps[0], steps[1]);
+}
+
 // A module that does not tell its version before the transfer could come back unchanged and
 // pass for updated: the run stops before anything is sent, when the module is silent and when
 // it answers with an error.

@@ -37,6 +37,7 @@ struct Scenario {
   bool ati8RefusedOnceStarted = false;  // from the start, or once a delta was started
   std::string ati8Notice;               // a notice line sent in front of the ATI8 answer,
   bool ati8NoticeOnceStarted = false;   // from the start, or once a delta was started
+  bool ati8NoticeAfterVersion = false;  // between the version and the OK instead
   int deltaStartFails = 0;   // start commands answered ERROR before one is taken
   std::string versionAfter;  // the version once a delta was started (empty: unchanged)
   long long refuseHeader = -1;  // the packet index whose header is answered ERROR
@@ -160,6 +161,8 @@ class ModuleSim {
       return "";
     if (key == "ATI8") {
       const bool notice = !s_.ati8Notice.empty() && (!s_.ati8NoticeOnceStarted || d_.started > 0);
+      if (notice && s_.ati8NoticeAfterVersion)
+        return "\r\n" + Q(s_.version) + "\r\n" + Ok(s_.ati8Notice);
       return (notice ? "\r\n" + s_.ati8Notice + "\r\n" : "") + Ok(Q(s_.version));
     }
     if (s_.ati8Only)
