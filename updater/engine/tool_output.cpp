@@ -51,3 +51,24 @@ int ToolOutputScan::ScaledProgress(const std::string &digits)
   }
   return value * 90 / 100;
 }
+
+std::vector<std::string> ToolOutputLines::Take(const char *chunk)
+{
+  std::vector<std::string> lines;
+  for (const char *c = chunk; *c; ++c) {
+    if (*c != '\n' && *c != '\r') {
+      tail_ += *c;
+    } else if (!tail_.empty()) {
+      lines.push_back(tail_);
+      tail_.clear();
+    }
+  }
+  return lines;
+}
+
+std::string ToolOutputLines::Rest()
+{
+  std::string rest;
+  rest.swap(tail_);
+  return rest;
+}

@@ -1,8 +1,9 @@
 // The external tool runner of the whole-package update: one tool run, its output forwarded to the
-// window (or the console) chunk by chunk, progress for the program run, and the verdict: the
-// output, and the exit status once the tool has ended. A tool that reported a failure, failed by
-// its exit status or a signal, or is still running when its time is up, is ended with what it
-// started, so that it holds no port and no worker waits for it for ever.
+// window (or the console) chunk by chunk and logged line by line, progress for the program run,
+// and the verdict: the output, and the exit status once the tool has ended. A tool that reported
+// a failure, failed by its exit status or a signal, or is still running when its time is up, is
+// ended with what it started, so that it holds no port and no worker waits for it for ever.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "foat_log.h"
 #include "kformat.h"
 #include "platform_clock.h"
+#include "platform_files.h"
 #include "platform_process.h"
 #include "platform_text.h"
 #include "tool_output.h"
@@ -20,6 +22,16 @@
 namespace {
 
 void Log(const char *text) { WriteWholePkLog(text); }
+
+// One line of the tool's output in the log: whole when it holds a path, as a backup it names
+// would be lost to a cut; otherwise cut as any other line.
+void LogToolLine(const std::string &line)
+{
+  if (std::any_of(line.begin(), line.end(), [](char c) { return mfplat::IsPathSeparator(c); }))
+    WriteWholePkLogNamingFile(line.c_str());
+  else
+    WriteWholePkLog(line.c_str());
+}
 
 constexpr int kDefaultCeilingSeconds = 1800;
 constexpr int kLongestCeilingSeconds = 24 * 3600;
@@ -108,10 +120,18 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
     printf("[CALL]---->: Downloading, please wait...\n");
 
   ToolOutputScan scan;
+  ToolOutputLines lines;
+  // Once no more output is read, the line it stopped in is logged too.
+  auto logRest = [&] {
+    const std::string rest = lines.Rest();
+    if (!rest.empty())
+      LogToolLine(rest);
+  };
   char buffer[2048];
   // A tool that failed by how it ended, or is still running at the ceiling (with output or
   // without), is ended with all it started: helpers it left running would hold its port.
   auto endFailed = [&](const std::string &text, const std::string &consoleLine) {
+    logRest();
     Log(text.c_str());
     if (window)
       PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(text), 0);
@@ -132,6 +152,7 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
     const bool ended = tool.WaitExit(0, code);
     memset(buffer, 0, sizeof buffer);
     if ((ended && !tool.WaitOutput(0)) || tool.Read(buffer, 0x7FF) <= 0) {
+      logRest();
       Log("[info] stop pipe read file!\n");
       // The end of the output is not the end of the tool: its verdict waits for its exit.
       if (!ended && !WithinCeiling(ceilingMs, start, [&](unsigned ms) { return tool.WaitExit(ms, code); }))
@@ -149,13 +170,15 @@ int CUpdateProcedure::RunToolWithPipe(UpdWindow window, const std::vector<std::w
       EndRun(tool, window, "[Info]---->: ############################## !!! \n");
       return programmed ? 1 : 0;
     }
-    Log(buffer);
+    for (const std::string &l : lines.Take(buffer))
+      LogToolLine(l);
     if (window)
       PostWindowText(window, WM_UPD_TOOL_TEXT, NewWindowText(buffer), 99);
     else
       printf("[CALL]---->: %s \n", buffer);
 
     if (scan.Failed(buffer)) {
+      logRest();
       Log("[error] find [Fail] from info\n");
       tool.End();
       EndRun(tool, window, "[CALL]---->: Download fail, it find fail info!!! \n");

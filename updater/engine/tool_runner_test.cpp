@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "config_updater.h"
+#include "kformat.h"
 #include "platform_process.h"
+#include "platform_text.h"
 #include "serial_test_util.h"
 #include "tool_output.h"
 #include "tool_test_util.h"
@@ -51,6 +53,28 @@ TEST(ToolOutputScan, PercentagesAndFailAcrossChunks)
     EXPECT_EQ(c.digits, digits) << c.chunks.back();
     EXPECT_EQ(c.scaled, ToolOutputScan::ScaledProgress(digits)) << c.chunks.back();
     EXPECT_EQ(c.failed, failed) << c.chunks.back();
+  }
+}
+
+TEST(ToolOutputLines, LinesJoinedAcrossChunks)
+{
+  struct Case {
+    std::vector<const char *> chunks;
+    std::vector<std::string> lines;
+    std::string rest;
+  } const cases[] = {
+      {{"a\nb", "c\n"}, {"a", "bc"}, ""},
+      {{"x\r", "\ny\r\n"}, {"x", "y"}, ""},
+      {{"\n\n", "tail"}, {}, "tail"},
+  };
+  for (const Case &c : cases) {
+    ToolOutputLines split;
+    std::vector<std::string> lines;
+    for (const char *chunk : c.chunks)
+      for (const std::string &l : split.Take(chunk))
+        lines.push_back(l);
+    EXPECT_EQ(c.lines, lines) << c.chunks.front();
+    EXPECT_EQ(c.rest, split.Rest()) << c.chunks.front();
   }
 }
 
@@ -118,6 +142,59 @@ TEST_F(ToolRunnerTest, ProgramRunWithWindowReportsAndPassesArgumentsWhole)
   EXPECT_EQ((std::vector<std::string>{"13:C:\\fw dir\\prog.mbn", "x --reset", "say \"hi\""}), runs[0]);
   EXPECT_NE(std::string::npos, WholeLog().find("[info] command:"));
   EXPECT_NE(std::string::npos, WholeLog().find("[info] stop pipe read file!"));
+}
+
+// Each line of the output is a line of its own in the whole-package log, also one split between
+// two reads (a read takes at most 2047 bytes) or left without its end. A line that names a file is
+// written whole, any other cut at 255 bytes; the window is sent the output as it was read.
+TEST_F(ToolRunnerTest, EachLineOfTheOutputIsALogLine)
+{
+  struct Case {
+    std::string output;
+    std::vector<std::string> lines;
+    int result;
+  };
+  std::vector<Case> cases(3);
+  const std::string error = "Error: FAIL cannot read FBAK\\Time1_fsg_nvbak.fbak";
+  for (int i = 0; i < 20; ++i) {
+    cases[0].lines.push_back(kit::Format("step %02d done", i));
+    cases[0].output += cases[0].lines.back() + "\n";
+  }
+  cases[0].output += error;
+  cases[0].lines.push_back(error);
+  const std::string progress = "Progress " + std::string(300, '.');
+  cases[1] = {progress + "\r\nnext line", {progress.substr(0, 255), "next line"}, 1};
+  const std::string backup = "Backup written: C:\\fw dir\\" + std::string(2100, 'd') + "\\NVBAK\\Time_1000_nvbak.bin";
+  cases[2] = {backup + "\n", {backup}, 1};
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(n);
+    sink_.Clear();
+    auto tool = Tool(c.output.c_str(), "lines" + std::to_string(n++) + ".exe");
+    const std::string log0 = WholeLog();
+    EXPECT_EQ(c.result, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool)}, 1));
+    // The messages from the run's start to its end, without their stamps.
+    std::vector<std::string> lines;
+    bool started = false;
+    const std::string log = WholeLogSince(log0);
+    for (size_t pos = 0, nl; (nl = log.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+      const std::string line = log.substr(pos, nl - pos);
+      if (line.size() < 24 || line[0] != '[' || line.compare(21, 3, "]: ") != 0)
+        continue;
+      const std::string message = line.substr(24);
+      if (message.rfind("[info] stop pipe", 0) == 0 || message.rfind("[error] find [Fail]", 0) == 0)
+        break;
+      if (started)
+        lines.push_back(message);
+      started = started || message == "[info] Downloading, please wait...";
+    }
+    EXPECT_EQ(c.lines, lines);
+    std::string shown;
+    for (const auto &p : sink_.posted())
+      if (p.message == WM_UPD_TOOL_TEXT && p.lParam == 99)
+        shown += p.text;
+    EXPECT_EQ(c.output, shown);
+  }
 }
 
 // The verdict: "FAIL" in the output, the program run's progress, and a non-zero exit status or an
@@ -392,6 +469,21 @@ TEST_F(ToolRunnerTest, CeilingHoldsWhileTheToolKeepsPrinting)
       EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); })) << pid;
     EXPECT_EQ(WM_UPD_CHILD_ENDED, Messages().back());
   }
+}
+
+// The command names the tool and the files it programs: it is logged whole, however deep their folder.
+TEST_F(ToolRunnerTest, CommandLineIsLoggedWhole)
+{
+  auto tool = Tool("Progress 100%\n", "deep.exe");
+  std::wstring prog = L"13:C:\\fw dir";
+  for (int i = 0; i < 12; ++i)
+    prog += L"\\package " + std::to_wstring(i) + L" of the firmware";
+  prog += L"\\prog.mbn";
+  ASSERT_LT(255u, prog.size());
+  EXPECT_EQ(1, proc_.RunToolWithPipe(kWholeWindow, {ToolPath(tool), prog}, 1));
+  const std::string command = "[info] command:\"" + mfplat::WideToAnsi(ToolPath(tool)) + "\" \"" +
+                              mfplat::WideToAnsi(prog) + "\"";
+  EXPECT_NE(std::string::npos, WholeLog().find("]: " + command + "\n")) << WholeLog();
 }
 
 TEST_F(ToolRunnerTest, StartFailuresSendNothing)
