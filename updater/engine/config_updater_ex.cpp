@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform_files.h"
+#include "restore_pending.h"
 
 namespace {
 const wchar_t kRecordFile[] = L"UpgradeResult.ini";
@@ -46,6 +47,16 @@ bool CConfigUpdaterEx::SaveToFile(const CStringW &path)
   return Write(path);
 }
 
+void CConfigUpdaterEx::RefreshPendingPlace()
+{
+  std::lock_guard<std::mutex> hold(WriteTurn());
+  CConfigUpdaterEx record;
+  record.Load();
+  record.Write(GetModuleDirectory() + kRecordFile);
+  if (record.m_writeState > m_writeState)
+    m_writeState = record.m_writeState.load();
+}
+
 void CConfigUpdaterEx::SealAsFailed()
 {
   std::lock_guard<std::mutex> hold(WriteTurn());
@@ -62,6 +73,8 @@ bool CConfigUpdaterEx::Write(const CStringW &path)
 {
   SetIniPath(path);
   GetLocalTimeString(Time);
+  // Whatever the run sets, the record points at the backups still waiting to be written back.
+  PendingListPlace(RtePath, RteFile);
   // Every key is tried: should the file not go either, as much of it as can be is this run's.
   bool written = WriteProfileString(kSection, L"Time", Time);
   written = WriteProfileString(kSection, L"Step", Step) && written;

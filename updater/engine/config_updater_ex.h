@@ -1,4 +1,6 @@
 // The record of a whole-package download's outcome in "UpgradeResult.ini", section RECORD_INFO.
+// RtePath and RteFile name, while any backup of NV data waits to be written back to its module,
+// the folder and name of the list of such backups ("RestorePending.txt"); they are empty otherwise.
 // Besides its six keys it may note that the module's identity was not written back after the
 // download (key Identity); the key stands in the file only while it says so.
 // A record that cannot be written whole is removed, so that no older run's record (or half of
@@ -27,6 +29,10 @@ class CConfigUpdaterEx : public CConfig {
   void ResetWriteState() { m_writeState = kWritten; }
   // What a run's end tells of a record it could not write; empty when every write went through.
   CStringW WriteProblem() const;
+
+  // The file's record with RtePath and RteFile as the list of pending backups now stands, the rest
+  // as read: called as the list changes, so that a run killed outright still leaves the pointer.
+  void RefreshPendingPlace();
 
   // A run cut short: the file's record is made a failure (as read, with Result "FAIL") and no
   // later save of this object changes it. Callable from another thread than the run's, which may

@@ -10,7 +10,7 @@
 #include "platform_files.h"
 #include "platform_text.h"
 #include "project_values.h"
-#include "run_stop.h"
+#include "restore_pending.h"
 #include "update_flags.h"
 #include "update_procedure.h"
 #include "window_sink.h"
@@ -73,13 +73,10 @@ std::wstring PackageFolder(const std::wstring &programmer)
   return sep == std::wstring::npos ? L"" : programmer.substr(0, sep);
 }
 
-// The tools run in the program's current folder: the backups' files as a person finds them.
-std::vector<PartitionBackup> BackupsFromCurrentFolder(std::vector<PartitionBackup> backups)
+// The tools run in the program's current folder: a backup's file as a person finds it.
+CStringW FromCurrentFolder(const CStringW &name)
 {
-  const std::wstring folder = mfplat::CurrentDirectory();
-  for (PartitionBackup &b : backups)
-    b.file = CStringW(folder + std::wstring(b.file));
-  return backups;
+  return mfplat::CurrentDirectory() + std::wstring(name);
 }
 
 int Record(CUpdateProcedure &proc, const Outcome &o)
@@ -332,10 +329,17 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     Status(window, L"Start backing up files...");
     if (!sendXml((haveOld ? ghostRead : nvRead) + L".xml", packageFolder, 10))
       return toolFail(L"[error] Recovery partition failed!\n", kBackupNvFail);
-    // Once erased, the partitions are in these files alone until the write-back: a stop or a
-    // failure before it names them.
-    if (eraseAll)
-      NotePartitionBackupsToRestore(BackupsFromCurrentFolder(m_nvPartitionBackups));
+    // Once erased, the partitions are in these files alone until the write-back: kept pending
+    // until then, they are named by a stop or a failure and found by the next run. A partition an
+    // earlier run's backup of this module waits for is written back from that backup instead.
+    if (eraseAll) {
+      UsePendingPartitionBackups(window);
+      std::vector<PendingBackup> read;
+      for (const PartitionBackup &b : m_nvPartitionBackups)
+        if (b.earlier.IsEmpty())
+          read.push_back({PendingBackup::kPartition, b.label, m_csSN, FromCurrentFolder(b.readFile)});
+      AddPendingBackups(read);
+    }
     Status(window, L"Finish backing up files...");
   }
 
@@ -366,7 +370,10 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     Status(window, L"Start restore NV files...");
     if (!sendXml(nvWrite + L".xml", packageFolder, 11))
       return toolFail(L"[error] Recovery partition failed!\n", kRestoreNvFail);
-    NotePartitionBackupsToRestore({});
+    std::vector<CStringW> written;
+    for (const PartitionBackup &b : m_nvPartitionBackups)
+      written.push_back(b.earlier.IsEmpty() ? FromCurrentFolder(b.readFile) : b.earlier);
+    RemovePendingBackups(written);
     Status(window, L"Finish restore NV files...");
   }
 

@@ -452,6 +452,12 @@ class DiagSim : public PtyPeer {
     std::lock_guard<std::mutex> hold(mutex_);
     failWrite_ = std::move(ids);
   }
+  // Called on the simulator's thread as each item read arrives, before it is answered.
+  void OnRead(std::function<void(int item)> hook)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    onRead_ = std::move(hook);
+  }
   std::vector<int> Writes()  // items written, in order
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -495,6 +501,8 @@ class DiagSim : public PtyPeer {
     if (!diag::ParseNvPacket(req, p))
       return "\x13" + req;  // a command it does not take
     if (p.command == diag::kNvRead) {
+      if (onRead_)
+        onRead_(p.item);
       auto item = items_.find(p.item);
       auto fail = failRead_.find(p.item);
       if (fail != failRead_.end() && fail->second == kNoAnswer)
@@ -519,6 +527,7 @@ class DiagSim : public PtyPeer {
   std::map<int, std::string> items_;
   std::map<int, int> failRead_;
   std::set<int> failWrite_;
+  std::function<void(int)> onRead_;
   std::vector<int> writes_;
   bool switched_ = false;
 };

@@ -8,12 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "backup_name.h"
 #include "foat_log.h"
 #include "kformat.h"
 #include "nv_list.h"
 #include "platform_clock.h"
 #include "platform_files.h"
+#include "platform_text.h"
 #include "qmsl.h"
+#include "restore_pending.h"
+#include "run_notice.h"
 #include "stdio_file.h"
 #include "update_procedure.h"
 
@@ -78,6 +82,7 @@ int CUpdateProcedure::GetBackupNvInfos(const CStringW &listPath, int &count)
     NvItem &item = m_nvItems[made++];
     item.id = parsed.id;
     item.backup = NvItem::kNotTried;
+    item.earlier = false;
     std::memset(item.name, 0, sizeof item.name);
     std::memcpy(item.name, parsed.name.data(), std::min(parsed.name.size(), sizeof item.name - 1));
   }
@@ -98,7 +103,7 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
   if (!mfplat::IsDirectory(folder))
     mfplat::CreateDirectory(folder);
   const int ticks = static_cast<int>(mfplat::TickCount());
-  const CStringW path = folder + CStringW(kit::Format(L"\\Time_%d_nvbak.bin", ticks));
+  const CStringW path = UnusedBackupPath(folder + CStringW(kit::Format(L"\\Time_%d_nvbak.bin", ticks)));
   FILE *file = mfplat::OpenFile(path, "wb");
   m_strNvBackupFile.Empty();
   m_strNvBackupNotWhole.Empty();
@@ -193,6 +198,100 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
       break;
     }
   return 1;
+}
+
+namespace {
+
+// The records of an item backup, from the index beside it: each item read, with where its 8192
+// bytes lie in the file.
+struct IndexRecord {
+  int id;
+  long long offset;
+};
+
+std::vector<IndexRecord> ReadBackupIndex(const CStringW &backup)
+{
+  std::vector<IndexRecord> records;
+  std::string text;
+  if (!mfplat::ReadWholeFile(backup + L".idx", text))
+    return records;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    // number, name, read result, record offset
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+    if (c == std::string::npos || line.compare(b + 1, c - b - 1, "OK") != 0)
+      continue;
+    char *rest = nullptr;
+    const long long offset = std::strtoll(line.c_str() + c + 1, &rest, 10);
+    if (rest == line.c_str() + c + 1 || offset < 0)
+      continue;
+    records.push_back({std::atoi(line.c_str()), offset});
+  }
+  return records;
+}
+
+}  // namespace
+
+void CUpdateProcedure::UsePendingItemBackups(UpdWindow window, int count)
+{
+  m_usedPendingItems.clear();
+  struct Use {
+    PendingBackup backup;
+    std::vector<std::pair<int, long long>> items;  // table index, record offset
+  };
+  std::vector<Use> uses;
+  for (const PendingBackup &p : PendingBackups()) {
+    if (p.kind != PendingBackup::kItems)
+      continue;
+    Use use{p, {}};
+    bool placed = true;  // each item of the backup is in this run's list
+    bool erased = true;  // and this run read each as not set
+    for (const IndexRecord &r : ReadBackupIndex(p.file)) {
+      int at = 0;
+      while (at < count && at < kNvItems && m_nvItems[at].id != r.id)
+        ++at;
+      placed = placed && at < count && at < kNvItems;
+      if (!placed)
+        break;
+      erased = erased && m_nvItems[at].backup == NvItem::kNotSet;
+      use.items.push_back({at, r.offset});
+    }
+    if (placed && !use.items.empty() && IsOfThisModule(p, m_csSN, erased))
+      uses.push_back(use);
+  }
+  // Two backups that both hold an item: which of them is this module's cannot be told.
+  std::vector<int> holders(kNvItems, 0);
+  for (const Use &u : uses)
+    for (const auto &i : u.items)
+      ++holders[i.first];
+  for (const Use &u : uses) {
+    std::string bytes;
+    bool usable = mfplat::ReadWholeFile(u.backup.file, bytes);
+    for (const auto &i : u.items)
+      usable = usable && holders[i.first] == 1 && i.second + static_cast<long long>(NvItem::kDataSize) <=
+                                                      static_cast<long long>(bytes.size());
+    if (!usable) {
+      WriteWholePkLogNamingFile(("[QCN]The earlier backup " + mfplat::WideToAnsi(u.backup.file) +
+                                 " is not written back: it cannot be read, or another earlier backup holds the same "
+                                 "items.")
+                                    .c_str());
+      continue;
+    }
+    for (const auto &i : u.items) {
+      NvItem &item = m_nvItems[i.first];
+      std::memcpy(item.data, bytes.data() + i.second, NvItem::kDataSize);
+      item.backup = NvItem::kRead;
+      item.earlier = true;
+    }
+    m_usedPendingItems.push_back(u.backup.file);
+    TellNamingFile(window, "[Restore NV] : NV items are written back from their earlier backup " +
+                               mfplat::WideToAnsi(u.backup.file) + ", not from this run's read.");
+  }
 }
 
 int CUpdateProcedure::RestoreNVData(int count, int comNumber)

@@ -228,14 +228,19 @@ TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
     const char *named;   // "bin", "idx" or "" for none
     int status = 0;      // how both reads end
     bool full = false;   // files may grow to one record and a half during the backup
+    std::function<void(const Path &bin)> atFirstRead = nullptr;
+    const char *suffix = "";  // what the backup's name takes before ".bin"
   };
   const Case cases[] = {
       {"written whole", [](const Path &) {}, ""},
       {"no folder for the backup", noFolder, "bin"},
       {"the disk fills up after one record", [](const Path &) {}, "bin", 0, true},
-      // Every write succeeds, and none of it reaches a disk.
-      {"not put on disk", [](const Path &bin) { std::filesystem::create_symlink("/dev/null", bin); }, "bin"},
-      {"index not written", [](const Path &bin) { std::filesystem::create_directory(bin.string() + ".idx"); }, "idx"},
+      // A folder that takes the index's name once the backup has begun.
+      {"index not written", [](const Path &) {}, "idx", 0, false, [](const Path &bin) {
+         std::filesystem::create_directory(bin.string() + ".idx");
+       }},
+      // An earlier file at the backup's name keeps it: the backup takes another, and is whole.
+      {"a file at its name", [](const Path &bin) { mftest::WriteBytes(bin, "earlier"); }, "", 0, false, nullptr, "_2"},
       {"nothing read to keep", noFolder, "", diag::kNvNotActive},
   };
   mftest::DiagSim &sim = Diag();
@@ -247,6 +252,10 @@ TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
     std::filesystem::remove_all(dir_.path() / "NVBAK");
     std::filesystem::create_directory(dir_.path() / "NVBAK");
     c.fault(dir_.path() / "NVBAK" / name);
+    sim.OnRead([&c, this, name](int) {
+      if (c.atFirstRead)
+        c.atFirstRead(dir_.path() / "NVBAK" / name);
+    });
     sim.SetItems({{10, "first"}, {20, "second"}});
     sim.FailReads(c.status ? std::map<int, int>{{10, c.status}, {20, c.status}} : std::map<int, int>{});
     {
@@ -263,8 +272,15 @@ TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
     EXPECT_EQ(named, std::wstring(proc_.m_strNvBackupNotWhole));
     for (int i = 0; i < count; ++i)
       EXPECT_EQ(c.status ? NvItem::kNotSet : NvItem::kRead, proc_.m_nvItems[i].backup) << i;
+    if (*c.suffix) {
+      const std::string other = name.substr(0, name.size() - 4) + c.suffix + ".bin";
+      EXPECT_EQ("earlier", mftest::ReadText(dir_.path() / "NVBAK" / name));
+      EXPECT_EQ(dir_.dir() + L"NVBAK\\" + std::wstring(other.begin(), other.end()), std::wstring(proc_.m_strNvBackupFile));
+      EXPECT_EQ(2 * NvItem::kDataSize, std::filesystem::file_size(dir_.path() / "NVBAK" / other));
+    }
     flow_.Advance(1000);  // the next backup gets a file of its own
   }
+  sim.OnRead(nullptr);
 }
 
 TEST_F(NvBackupTest, EmptyListStillConnectsAndNoPortFails)

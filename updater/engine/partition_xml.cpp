@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backup_name.h"
 #include "foat_log.h"
 #include "kformat.h"
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "platform_text.h"
+#include "restore_pending.h"
+#include "run_notice.h"
 #include "update_procedure.h"
 #include "window_sink.h"
 
@@ -58,15 +61,22 @@ std::string SafeNamePart(const std::string &text)
   return out;
 }
 
-std::string BackupName(const char *folder, const std::string &serial, const CStringW &label)
+// The file a read goes into: never one a backup already lies in, nor one given to another slot
+// (two labels can make one name).
+std::string BackupName(const char *folder, const std::string &serial, const CStringW &label,
+                       std::vector<std::wstring> &given)
 {
   std::string first = SafeNamePart(serial);
   if (first.empty())
     first = kit::Format("Time%d", static_cast<int>(mfplat::TickCount()));
-  return kit::Format("%s\\%s_%s_%s.fbak", folder, first.c_str(), SafeNamePart(Ansi(label)).c_str(), "nvbak");
+  const std::string name =
+      kit::Format("%s\\%s_%s_%s.fbak", folder, first.c_str(), SafeNamePart(Ansi(label)).c_str(), "nvbak");
+  given.push_back(UnusedBackupPath(mfplat::AnsiToWide(name), given));
+  return Ansi(given.back());
 }
 
-// The element with the entry's attributes; logPrefix goes before the logged sector values.
+// The element with the entry's attributes; logPrefix goes before the logged sector values (none
+// when it is null).
 TiXmlElement MakeElement(const char *name, const PartitionEntry &e, const std::string &file, const char *logPrefix)
 {
   static const char *const kLogged[][2] = {{"label", "label"}, {"last_sector", "last"},
@@ -82,7 +92,7 @@ TiXmlElement MakeElement(const char *name, const PartitionEntry &e, const std::s
     if (value.IsEmpty())
       continue;
     for (const auto &l : kLogged)
-      if (strcmp(l[0], a.name) == 0)
+      if (logPrefix && strcmp(l[0], a.name) == 0)
         Log(kit::Format("%sThe nv %s section is:\t%s", logPrefix, l[1], Ansi(value).c_str()));
     el.SetAttribute(a.name, Ansi(value).c_str());
   }
@@ -95,10 +105,16 @@ void NewDocument(TiXmlDocument &doc)
   doc.LinkEndChild(new TiXmlElement("data"));
 }
 
+bool Save(TiXmlDocument &doc, const std::wstring &path) { return doc.SaveFile(Ansi(mfplat::NativePath(path)).c_str()); }
+
 bool SavePair(TiXmlDocument &read, const std::wstring &readPath, TiXmlDocument &program, const std::wstring &programPath)
 {
-  std::string r = Ansi(mfplat::NativePath(readPath)), p = Ansi(mfplat::NativePath(programPath));
-  return read.SaveFile(r.c_str()) && program.SaveFile(p.c_str());
+  return Save(read, readPath) && Save(program, programPath);
+}
+
+std::wstring XmlPath(const CStringW &name, const wchar_t *unnamed)
+{
+  return L".\\" + (name.IsEmpty() ? std::wstring(unnamed) : std::wstring(name)) + L".xml";
 }
 
 using MatchFn = int (CUpdateProcedure::*)(const PartitionEntry &);
@@ -177,10 +193,11 @@ int CUpdateProcedure::GenerateReadWriteXMLEx(const CStringW &oldXml)
   TiXmlDocument read, program;
   NewDocument(read);
   NewDocument(program);
+  std::vector<std::wstring> given;
   for (const PartitionEntry &e : m_likeEntries) {
     if (!e.used)
       continue;
-    std::string file = BackupName("GHOSTBAK", "", e.label);
+    std::string file = BackupName("GHOSTBAK", "", e.label, given);
     m_arrBackupFiles.push_back(CStringW(mfplat::AnsiToWide(file)));
     m_arrGhostFiles.push_back(CStringW(mfplat::AnsiToWide(file)));
     read.RootElement()->InsertEndChild(MakeElement("read", e, file, "[INFO] old xml, "));
@@ -214,11 +231,9 @@ int CUpdateProcedure::MatchNvSlots(const CStringW &partitionXml)
 
 int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const CStringW &serial, int oldXml)
 {
-  CStringW readName = m_strNvReadFile.IsEmpty() ? CStringW(L"Vantrel_NVBak_Read") : m_strNvReadFile;
-  CStringW writeName = m_strNvWriteFile.IsEmpty() ? CStringW(L"Vantrel_NVBak_Write") : m_strNvWriteFile;
-  const std::wstring readPath = L".\\" + std::wstring(readName) + L".xml";
-  const std::wstring programPath = L".\\" + std::wstring(writeName) + L".xml";
+  const std::wstring readPath = XmlPath(m_strNvReadFile, L"Vantrel_NVBak_Read");
   mfplat::CreateDirectory(L".\\FBAK");
+  m_nvPartitionBackups.clear();
   if (MatchNvSlots(partitionXml) == -1)
     return -1;
   Log("Get xml info and get match need backup nv section.");
@@ -227,7 +242,7 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
   NewDocument(read);
   NewDocument(program);
   const std::string sn = Ansi(serial);
-  m_nvPartitionBackups.clear();
+  std::vector<std::wstring> given;
   for (const PartitionEntry &e : m_exactEntries) {
     if (!e.used)
       continue;
@@ -246,14 +261,63 @@ int CUpdateProcedure::GenerateReadWriteXML(const CStringW &partitionXml, const C
       if (programFile.empty())
         continue;
     } else {
-      readFile = programFile = BackupName("FBAK", sn, e.label);
+      readFile = programFile = BackupName("FBAK", sn, e.label, given);
     }
     read.RootElement()->InsertEndChild(MakeElement("read", e, readFile, ""));
     program.RootElement()->InsertEndChild(MakeElement("program", e, programFile, ""));
-    m_nvPartitionBackups.push_back({e.label, CStringW(mfplat::AnsiToWide(programFile))});
+    m_nvPartitionBackups.push_back(
+        {e.label, CStringW(mfplat::AnsiToWide(readFile)), CStringW(mfplat::AnsiToWide(programFile)), e, L""});
   }
   mfplat::CreateDirectory(L".\\FBAK");
-  return SavePair(read, readPath, program, programPath) ? 1 : -1;
+  return SavePair(read, readPath, program, XmlPath(m_strNvWriteFile, L"Vantrel_NVBak_Write")) ? 1 : -1;
+}
+
+int CUpdateProcedure::SaveNvWriteXml()
+{
+  TiXmlDocument program;
+  NewDocument(program);
+  for (const PartitionBackup &b : m_nvPartitionBackups)
+    program.RootElement()->InsertEndChild(MakeElement("program", b.entry, Ansi(b.writeFile), nullptr));
+  return Save(program, XmlPath(m_strNvWriteFile, L"Vantrel_NVBak_Write")) ? 1 : -1;
+}
+
+void CUpdateProcedure::UsePendingPartitionBackups(UpdWindow window)
+{
+  const std::vector<PendingBackup> pending = PendingBackups();
+  const std::wstring here = mfplat::CurrentDirectory();
+  std::vector<CStringA> told;
+  for (PartitionBackup &b : m_nvPartitionBackups) {
+    const bool erased = HoldsNoData(b.readFile);
+    std::vector<const PendingBackup *> ofThisModule;
+    for (const PendingBackup &p : pending)
+      if (p.kind == PendingBackup::kPartition && p.label == b.label && IsOfThisModule(p, m_csSN, erased))
+        ofThisModule.push_back(&p);
+    if (ofThisModule.size() > 1)
+      Log("[Restore NV] : NV partition " + Ansi(b.label) +
+          ": more than one earlier backup may be this module's, none is written back.");
+    if (ofThisModule.size() != 1)
+      continue;
+    const std::wstring file = ofThisModule[0]->file;
+    // Named as the firehose files name theirs: from the current folder where it lies below it.
+    const bool below = !here.empty() && file.compare(0, here.size(), here) == 0;
+    b.earlier = file;
+    b.writeFile = below ? file.substr(here.size()) : file;
+    told.push_back("[Restore NV] : NV partition " + Ansi(b.label) + " is written back from its earlier backup " +
+                   Ansi(file) + ", not from this run's read.");
+  }
+  if (told.empty())
+    return;
+  if (SaveNvWriteXml() != 1) {
+    // The write-back then programs this run's reads: the earlier backups keep waiting.
+    for (PartitionBackup &b : m_nvPartitionBackups) {
+      b.earlier.Empty();
+      b.writeFile = b.readFile;
+    }
+    Log("[Restore NV] : the write-back file could not be written, the earlier backups are not written back.");
+    return;
+  }
+  for (const CStringA &line : told)
+    TellNamingFile(window, line);
 }
 
 CStringA CUpdateProcedure::NvSlotsWithoutPartition() const

@@ -76,6 +76,25 @@ TEST_F(PartitionXmlTest, BackupPairFromExactMatches)
             Tree(dir_.path() / "MyRead.xml").at(3));
 }
 
+// A read never goes into a file a backup lies in: the serial number names the same file on every
+// run, and two labels can make one name. The earlier file keeps its name and content.
+TEST_F(PartitionXmlTest, NoReadGoesIntoAFileTakenAlready)
+{
+  proc_.m_arrNvReserve[2] = L"a/b";
+  proc_.m_arrNvReserve[3] = L"a_b";
+  WriteBytes(dir_.path() / "rawprogram.xml",
+             "<data><program label=\"fsg\"/><program label=\"a/b\"/><program label=\"a_b\"/></data>");
+  std::filesystem::create_directories(dir_.path() / "FBAK");
+  WriteBytes(dir_.path() / "FBAK" / "SN1_fsg_nvbak.fbak", "earlier");
+  ASSERT_EQ(1, proc_.GenerateReadWriteXML(Package(), L"SN1", 0));
+  const std::vector<std::string> want = {"filename=FBAK\\SN1_fsg_nvbak_2.fbak label=fsg",
+                                         "filename=FBAK\\SN1_a_b_nvbak.fbak label=a/b",
+                                         "filename=FBAK\\SN1_a_b_nvbak_2.fbak label=a_b"};
+  EXPECT_EQ(Doc("read", want), Tree(dir_.path() / "Vantrel_NVBak_Read.xml"));
+  EXPECT_EQ(Doc("program", want), Tree(dir_.path() / "Vantrel_NVBak_Write.xml"));
+  EXPECT_EQ("earlier", ReadText(dir_.path() / "FBAK" / "SN1_fsg_nvbak.fbak"));
+}
+
 TEST_F(PartitionXmlTest, OldLayoutGoesToGhostFilesAndFeedsTheBackupPair)
 {
   proc_.m_arrNvReserve[2] = L"efs2";

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "kstring.h"
-#include "run_stop.h"
 #include "window_sink.h"
 
 struct NvItem {
@@ -19,6 +18,7 @@ struct NvItem {
 
   int id = 0;                    // used as an unsigned 16-bit value on the wire
   Backup backup = kNotTried;
+  bool earlier = false;          // its value comes from an earlier run's backup, not this run's read
   unsigned char *data;           // kDataSize bytes, owned
   char name[64];
 
@@ -36,6 +36,16 @@ struct PartitionEntry {
       physical_partition_number, start_sector;
 
   void Clear() { *this = PartitionEntry(); }
+};
+
+// A kept NV partition: its slot's label, its entry in the package's layout, the file this run
+// reads it into and the file the write-back programs it from, each named as the firehose files
+// name them (from the current folder): the same file, or an earlier run's backup of this module
+// that still waits to be written back.
+struct PartitionBackup {
+  CStringW label, readFile, writeFile;
+  PartitionEntry entry;
+  CStringW earlier;  // the earlier backup written back, whole; empty: this run's read is
 };
 
 class CUpdateProcedure {
@@ -70,6 +80,11 @@ class CUpdateProcedure {
   int GetBackupNvInfos(const CStringW &listPath, int &count);
   int BackupNVData(const CStringW &programDir, int count, int comNumber);
   int RestoreNVData(int count, int comNumber);
+  // After this run's read and before an erase: an earlier run's backup of this module that still
+  // waits to be written back (restore_pending.h) is written back in place of what this run read,
+  // which is what that run's erase left. Told in the log and the window, naming the file.
+  void UsePendingItemBackups(UpdWindow window, int count);
+  void UsePendingPartitionBackups(UpdWindow window);
   // The first count items whose backup read failed, as "No.20 CAL, No.30 EFS", followed by the
   // number of list lines the table had no room for; empty when none.
   CStringA NvItemsNotBackedUp(int count) const;
@@ -91,6 +106,8 @@ class CUpdateProcedure {
   // Matches the NV slots with the partitions of the package's layout file, as the backup pair is
   // made from them; -1, with its message box, when the file cannot be read.
   int MatchNvSlots(const CStringW &partitionXml);
+  // The write-back program file of m_nvPartitionBackups; 1 saved, -1 otherwise.
+  int SaveNvWriteXml();
   int MatchExactEntry(const PartitionEntry &entry);
   int MatchLikeEntry(const PartitionEntry &entry);
   // The NV slots that no partition of the last MatchNvSlots matched, as
@@ -149,7 +166,9 @@ class CUpdateProcedure {
   PartitionEntry m_likeEntries[kSlots];
   CStringArray m_arrBackupFiles;
   CStringArray m_arrGhostFiles;
-  // The NV partitions the last GenerateReadWriteXML has the write-back program, each with its file.
+  // The NV partitions the last GenerateReadWriteXML has the write-back program.
   std::vector<PartitionBackup> m_nvPartitionBackups;
+  // The earlier runs' NV item backups whose values this run writes back.
+  std::vector<CStringW> m_usedPendingItems;
   CStringW m_strStep, m_strNeedRte, m_strRtePath, m_strRteFile, m_strResult;
 };

@@ -16,6 +16,8 @@
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "platform_text.h"
+#include "restore_pending.h"
+#include "run_notice.h"
 #include "run_stop.h"
 #include "text_convert.h"
 #include "update_flags.h"
@@ -62,24 +64,8 @@ class WholeRun {
  private:
   void Status(const CStringA &t) { ComThread_Process::PostText(window_, t); }
   void StatusLog(const CStringA &t) { Status(t); Log(t); }
-  // What the user must not miss: shown, kept in the window's log view (or printed in the console)
-  // and logged, everywhere whole: it may name a file the user needs, a backup above all.
-  void Warn(const CStringA &t)
-  {
-    Status(t);
-    WriteWholePkLogNamingFile(t.c_str());
-    if (window_)
-      PostWindowText(window_, WM_UPD_TOOL_TEXT, NewWindowText(t), 0);
-    else
-      printf("[WARNING]---->: %s\n", t.c_str());
-  }
-  // A failure names every backup the run holds and has not written back: the NV items of a
-  // diagnostics-port run, the NV partitions read before an erase.
-  void WarnBackupsNotRestored()
-  {
-    for (const CStringA &line : BackupsNotRestored())
-      Warn(line);
-  }
+  void Warn(const CStringA &t) { TellNamingFile(window_, t); }
+  void TellPendingBackups();
   // What of the identity was not written back, as the record notes it: "SN_IMEI_NOT_RESTORED".
   CStringW IdentityNote() const
   {
@@ -114,8 +100,8 @@ class WholeRun {
   CUpdateProcedure *proc_ = nullptr;
   int result_ = -1, failCode_ = -1, portKind_ = 0;
   int nvMethod_ = 0, nvCount_ = 0;
+  bool restoreItems_ = false;  // the NV items this run backs up are erased and written back
   bool portOpen_ = false;
-  bool flashed_ = false;   // the download procedure ran
   CStringA identityLost_;  // what of the identity could not be written back after the restart
   CStringW fwVersion_;
 };
@@ -275,6 +261,9 @@ bool WholeRun::DiagPort()
            " not written whole. The NV items would be erased with no backup on disk, update stopped!");
       return Fail(nullptr, nullptr);
     }
+    restoreItems_ = g_EraseAll == 1;
+    if (restoreItems_)
+      proc_->UsePendingItemBackups(window_, nvCount_);
     Status("Getting NVbackup_modem.txt information success...");
   }
   CStringW version;
@@ -317,8 +306,10 @@ bool WholeRun::Download()
     mfplat::Sleep(1000);
   }
   Status("Start to update firmware, please wait...");
-  flashed_ = true;
-  NoteNvBackupToRestore(proc_->m_strNvBackupFile);  // the download may take the items
+  // The download erases the items: until they are written back they are in the backup alone.
+  if (restoreItems_ && std::any_of(proc_->m_nvItems, proc_->m_nvItems + nvCount_,
+                                   [](const NvItem &i) { return i.backup == NvItem::kRead && !i.earlier; }))
+    AddPendingBackups({{PendingBackup::kItems, L"", proc_->m_csSN, proc_->m_strNvBackupFile}});
   result_ = proc_->DownloadFirmware(window_, w_.m_strFwFile, qdl, fwVersion_);
   if (result_ != 0 && proc_->m_strResult.IsEmpty())
     RecordUpdateFail();  // a failure the download leaves unrecorded must not keep an older record
@@ -409,7 +400,6 @@ void WholeRun::RestoreNv()
   }
   if (!found) {
     StatusLog("[Restore NV] : No Diagnostics port, NV not restored!");
-    WarnBackupsNotRestored();
     RecordUpdateFail();
     result_ = -1;
     return;
@@ -421,16 +411,32 @@ void WholeRun::RestoreNv()
   Status("Prepare to Restore NV, please wait...");
   if (proc_->RestoreNVData(nvCount_, diag) == 0) {
     Log("Restore NV Failed!");
-    WarnBackupsNotRestored();
     RecordUpdateFail();
     result_ = -1;
     return;
   }
-  NoteNvBackupToRestore(L"");
+  std::vector<CStringW> written = proc_->m_usedPendingItems;
+  written.push_back(proc_->m_strNvBackupFile);
+  RemovePendingBackups(written);
+}
+
+// Every run ends naming each backup that still waits to be written back: its own, should it have
+// failed or been unable to tell its module from the one an earlier backup came from, and those of
+// earlier runs it did not write back.
+void WholeRun::TellPendingBackups()
+{
+  bool items = false;
+  for (const PendingBackup &b : PendingBackups())
+    items = items || b.kind == PendingBackup::kItems;
+  for (const CStringA &line : PendingBackupLines())
+    Warn(line);
+  if (items && !restoreItems_)
+    Warn("[Restore NV] : NV items are written back by a run from the diagnostics port with Erase all.");
 }
 
 void WholeRun::End()
 {
+  TellPendingBackups();
   if (result_ == 0) {
     // The one place a run's success is written: every step has ended well.
     proc_->SaveDownloadResult(IdentityNote());
@@ -448,8 +454,6 @@ void WholeRun::End()
   w_.m_strFwFile.Empty();
   delete proc_;
   proc_ = nullptr;
-  NoteNvBackupToRestore(L"");
-  NotePartitionBackupsToRestore({});
   NoteWholeRunGoingOn(false);
 }
 
@@ -459,6 +463,7 @@ void WholeRun::Run()
   Log("************************************************");
   Log("*************  WholePackageUpdate  *************");
   Log("************************************************");
+  LoadPendingBackups();
   // Before the module is touched: a run cut short anywhere, even killed outright, leaves this
   // failure and nothing of an earlier run.
   RecordNewRunFail();
@@ -482,16 +487,11 @@ void WholeRun::Run()
     else
       RecordUpdateFail();
     if (ready && Download()) {
-      const bool restore = portKind_ == 9 && g_EraseAll == 1 && nvMethod_ != 1;
-      if (!restore)
-        NoteNvBackupToRestore(L"");  // nothing erased them
       mfplat::Sleep(2000);
       if (portKind_ == 1 && g_EnableReset != 0)
         RestartWait();
-      else if (restore)
+      else if (restoreItems_)
         RestoreNv();
-    } else if (flashed_) {
-      WarnBackupsNotRestored();  // the download failed: what it erased may be gone with it
     }
   } else {
     RecordUpdateFail();  // no platform to run: the run fails, and says so in the record

@@ -34,9 +34,9 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
   clock_.settled = nullptr;
 
   EXPECT_TRUE(then.goingOn);
-  EXPECT_EQ(kRunFailed, then.record);
+  EXPECT_EQ(PointingAtPending(kRunFailed), then.record);
   EXPECT_EQ(0, then.stopStatus);
-  EXPECT_EQ(kRunFailed, then.stoppedRecord);
+  EXPECT_EQ(PointingAtPending(kRunFailed), then.stoppedRecord);
   std::string backupName;
   for (const auto &e : std::filesystem::directory_iterator(dir_.path() / "NVBAK"))
     if (e.path().extension() == ".bin")
@@ -52,7 +52,7 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
   EXPECT_EQ((std::vector<int>{10, 20}), run.diag.Writes());
   EXPECT_EQ(kSucceeded, Recorded());
   EXPECT_FALSE(WholeRunGoingOn());
-  EXPECT_TRUE(NvBackupToRestore().IsEmpty());
+  EXPECT_TRUE(PendingBackups().empty());
 }
 
 // The session ending (log-off, shutdown) while the run waits to write the NV items back: the
@@ -89,7 +89,7 @@ TEST_F(WholeUpdateTest, SessionEndDuringTheNvRestoreWaitStopsAsTheXDoes)
   EXPECT_NE(std::string::npos, then.reason.find("update")) << then.reason;
   ASSERT_TRUE(WIFEXITED(then.stopStatus)) << then.stopStatus;
   EXPECT_EQ(2, WEXITSTATUS(then.stopStatus));
-  EXPECT_EQ(kRunFailed, then.stoppedRecord);
+  EXPECT_EQ(PointingAtPending(kRunFailed), then.stoppedRecord);
   std::string backupName;
   for (const auto &e : std::filesystem::directory_iterator(dir_.path() / "NVBAK"))
     if (e.path().extension() == ".bin")
@@ -173,7 +173,7 @@ TEST_F(WholeUpdateTest, StopInTheRunsOwnProcessKeepsFailToItsEnd)
     sink_.onPost = [&, track](const RecordingSink::Posted &p) {
       track(p);
       if (p.text == "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...") {
-        EXPECT_EQ(kRunFailed, Recorded());
+        EXPECT_EQ(PointingAtPending(kRunFailed), Recorded());
         StopWholeRun();
         stopped = true;
       }
@@ -273,7 +273,8 @@ TEST_F(WholeUpdateTest, StopOrFailureBeforeThePartitionWriteBackNamesItsBackup)
       EXPECT_FALSE(inLogView);
     }
     EXPECT_FALSE(WholeRunGoingOn());
-    EXPECT_TRUE(BackupsNotRestored().empty());
+    // What the run failed to write back waits for the next run; the stopped copy's run went on.
+    EXPECT_EQ(c.named && !c.stopAt ? 1u : 0u, PendingBackups().size());
   }
 }
 

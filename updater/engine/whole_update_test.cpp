@@ -326,7 +326,7 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     const std::string log = WholeLogSince(log0);
     EXPECT_NE(std::string::npos, log.find(c.logLine)) << c.logLine;
     EXPECT_EQ(1u, Count(log, std::string("WholePackageUpdate ") + c.endLine));
-    EXPECT_EQ(c.record, Recorded());
+    EXPECT_EQ(c.warned ? PointingAtPending(c.record) : c.record, Recorded());
     // The items that are not back: the backup is named where the technician looks, and logged.
     const std::string named = "[Restore NV] : NV items not restored! Their backup: ";
     auto statuses = Statuses();

@@ -16,6 +16,7 @@
 #include "module_sim.h"
 #include "platform_files.h"
 #include "platform_text.h"
+#include "restore_pending.h"
 #include "run_stop.h"
 #include "serial_test_util.h"
 #include "tool_test_util.h"
@@ -195,6 +196,18 @@ class WholeUpdateTest : public SerialTest {
     std::string r = Record();
     r.erase(std::remove(r.begin(), r.end(), '\r'), r.end());
     return r.substr(std::min(r.size(), r.find("Step=")));
+  }
+  // A record from its Step on, as it stands while backups wait to be written back: it points at
+  // their list.
+  static std::string PointingAtPending(std::string record)
+  {
+    std::string folder = mfplat::WideToAnsi(mfplat::ProgramDirectory());
+    folder.pop_back();
+    const std::string empty = "RtePath=\nRteFile=\n";
+    const size_t at = record.find(empty);
+    return at == std::string::npos ? record
+                                   : record.replace(at, empty.size(),
+                                                    "RtePath=" + folder + "\nRteFile=RestorePending.txt\n");
   }
   size_t Count(const std::string &text, const std::string &what)
   {

@@ -23,6 +23,7 @@
 #include "kit_test_util.h"
 #include "modflash_dlg.h"
 #include "platform_test_util.h"
+#include "restore_pending.h"
 #include "run_stop.h"
 #include "tool_test_util.h"
 #include "devices_test_util.h"  // after the UI headers: it brings all of windows.h
@@ -464,13 +465,23 @@ void ExpectToolAndItsChildEnded(const std::filesystem::path &tool)
     EXPECT_TRUE(WaitFor([&] { return ProcessEnded(pid); }, kGone)) << pid;
 }
 
-// The record in dir holds a run's failure and nothing of an earlier success.
-void ExpectRecordFailed(const std::filesystem::path &dir)
+// The record in dir holds a run's failure and nothing of an earlier success; with backups waiting
+// to be written back, it points at their list.
+void ExpectRecordFailed(const std::filesystem::path &dir, bool pending = false)
 {
   std::string record = ReadText(dir / "UpgradeResult.ini");
   record.erase(std::remove(record.begin(), record.end(), '\r'), record.end());
-  EXPECT_EQ("Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n",
-            record.substr(std::min(record.size(), record.find("Step="))));
+  const std::string place =
+      pending ? "RtePath=" + mfplat::WideToAnsi(ToolPath(dir)) + "\nRteFile=RestorePending.txt\n" : "RtePath=\nRteFile=\n";
+  EXPECT_EQ("Step=0\nNeedRte=\n" + place + "Result=FAIL\n", record.substr(std::min(record.size(), record.find("Step="))));
+}
+
+// An NV item backup in dir, as a diagnostics-port run leaves it.
+std::wstring NvBackupOf(const std::filesystem::path &dir)
+{
+  std::filesystem::create_directories(dir / "NVBAK");
+  WriteBytes(dir / "NVBAK" / "Time_5_nvbak.bin", std::string(8192, 'n'));
+  return ToolPath(dir / "NVBAK" / "Time_5_nvbak.bin");
 }
 
 std::pair<std::string, int> RunProgram(const std::filesystem::path &exe, const std::vector<std::wstring> &args)
@@ -608,8 +619,8 @@ void EndSessionDuringARun(const std::filesystem::path &dir)
     seen += "idleEndReturned=1\n";
 
     StartMtkRun(main, dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe");
-    // What a download that may erase the NV items notes before it starts.
-    NoteNvBackupToRestore(L"C:\\fw\\NVBAK\\NV_20261215_013000.bin");
+    // What a download that erases the NV items keeps pending before it starts.
+    AddPendingBackups({{PendingBackup::kItems, L"", "", NvBackupOf(dir)}});
     seen += "runQuery=" + std::to_string(SendMessageW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) + "\n";
     seen += "runReason=" + mfplat::WideToAnsi(window->SessionHold().Reason()) + "\n";
     WriteBytes(dir / "session.txt", seen);
@@ -643,10 +654,11 @@ TEST(WindowModeTest, SessionEndDuringARunStopsIt)
   const std::string reason = mfplat::WideToAnsi(SessionHoldReason());
   EXPECT_EQ("idleQuery=1\nidleReason=\nidleEndReturned=1\nrunQuery=0\nrunReason=" + reason + "\n", seen);
   ExpectToolAndItsChildEnded(tool);
-  ExpectRecordFailed(dir.path());
+  ExpectRecordFailed(dir.path(), true);
   const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
   EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
-  EXPECT_NE(std::string::npos, log.find("NV items not restored! Their backup: C:\\fw\\NVBAK\\NV_20261215_013000.bin"))
+  EXPECT_NE(std::string::npos,
+            log.find("NV items not restored! Their backup: " + mfplat::WideToAnsi(NvBackupOf(dir.path())) + "\n"))
       << log;
 }
 

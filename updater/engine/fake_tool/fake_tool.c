@@ -14,7 +14,13 @@
    "<own path>.detach" the tool and its child close their output once it is printed; a tool that
    does not hang then waits for "<own path>.go" (two minutes at most) before it exits. With
    "<own path>.sigmask" it first notes the signals it started with blocked in "<own path>.blocked",
-   one number a line (POSIX). */
+   one number a line (POSIX).
+   With a folder "<own path>.flash" it keeps a module's flash there, a file for each partition
+   named by its label, and acts on the firehose XML file it is sent ("--sendxml=", found as named
+   or in the "--search_path="): a read element copies its partition into the file its filename
+   names (from the current folder; an empty file for a partition the flash lacks), a program
+   element with a filename copies that file into its partition (FAIL when the file is missing),
+   and a file whose name holds "Erase" erases every partition (each byte 0xFF). */
 #ifndef _WIN32
 #define _GNU_SOURCE
 #endif
@@ -22,6 +28,7 @@
 #include <stdlib.h>
 #include <string.h>
 #ifndef _WIN32
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -186,6 +193,174 @@ static int Finish(int hang)
   return code;
 }
 
+/* A path as the file system takes it: POSIX has "/" where the updater writes "\\". */
+static void Native(char *path)
+{
+#ifndef _WIN32
+  for (; *path; ++path)
+    if (*path == '\\')
+      *path = '/';
+#else
+  (void)path;
+#endif
+}
+
+static char *ReadAll(const char *path, long *size)
+{
+  FILE *f = fopen(path, "rb");
+  if (!f)
+    return NULL;
+  char *data = NULL;
+  long n = 0;
+  if (fseek(f, 0, SEEK_END) == 0 && (n = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0 &&
+      (data = malloc((size_t)n + 1)) != NULL && fread(data, 1, (size_t)n, f) != (size_t)n) {
+    free(data);
+    data = NULL;
+  }
+  fclose(f);
+  if (data) {
+    data[n] = 0;
+    *size = n;
+  }
+  return data;
+}
+
+static void WriteAll(const char *path, const char *data, long size)
+{
+  FILE *f = fopen(path, "wb");
+  if (!f)
+    return;
+  fwrite(data, 1, (size_t)size, f);
+  fclose(f);
+}
+
+/* The value of the attribute name in the element from el to end, into out; 0 when it has none. */
+static int Attr(const char *el, const char *end, const char *name, char *out, size_t room)
+{
+  char key[64];
+  snprintf(key, sizeof key, " %s=\"", name);
+  const char *at = strstr(el, key);
+  if (!at || at > end)
+    return 0;
+  at += strlen(key);
+  const char *close = strchr(at, '"');
+  if (!close || close > end || (size_t)(close - at) >= room)
+    return 0;
+  memcpy(out, at, (size_t)(close - at));
+  out[close - at] = 0;
+  return 1;
+}
+
+static int FlashKept(void)
+{
+  char dir[1100];
+  snprintf(dir, sizeof dir, "%s.flash", self);
+#ifdef _WIN32
+  const DWORD a = GetFileAttributesA(dir);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+#else
+  DIR *d = opendir(dir);
+  if (d)
+    closedir(d);
+  return d != NULL;
+#endif
+}
+
+static void FlashPath(char *out, size_t room, const char *label)
+{
+  snprintf(out, room, "%s.flash/%s", self, label);
+}
+
+static void EraseFlash(void)
+{
+  char dir[1100], path[1400];
+  snprintf(dir, sizeof dir, "%s.flash", self);
+#ifdef _WIN32
+  char pattern[1200];
+  WIN32_FIND_DATAA e;
+  snprintf(pattern, sizeof pattern, "%s/*", dir);
+  HANDLE h = FindFirstFileA(pattern, &e);
+  if (h == INVALID_HANDLE_VALUE)
+    return;
+  do {
+    const char *name = e.cFileName;
+#else
+  DIR *d = opendir(dir);
+  if (!d)
+    return;
+  struct dirent *e;
+  while ((e = readdir(d)) != NULL) {
+    const char *name = e->d_name;
+#endif
+    if (name[0] == '.')
+      continue;
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    long size = 0;
+    char *data = ReadAll(path, &size);
+    if (!data)
+      continue;
+    memset(data, 0xFF, (size_t)size);
+    WriteAll(path, data, size);
+    free(data);
+#ifdef _WIN32
+  } while (FindNextFileA(h, &e));
+  FindClose(h);
+#else
+  }
+  closedir(d);
+#endif
+}
+
+/* Acts on the XML file of the arguments on the flash; 0 when a program element's file is missing. */
+static int ActOnFlash(int argc, char **argv)
+{
+  const char *xml = NULL, *search = "";
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], "--sendxml=", 10) == 0)
+      xml = argv[i] + 10;
+    else if (strncmp(argv[i], "--search_path=", 14) == 0)
+      search = argv[i] + 14;
+  }
+  if (!xml)
+    return 1;
+  if (strstr(xml, "Erase")) {
+    EraseFlash();
+    return 1;
+  }
+  char path[2200];
+  snprintf(path, sizeof path, "%s", xml);
+  Native(path);
+  long size = 0;
+  char *text = ReadAll(path, &size);
+  if (!text) {
+    snprintf(path, sizeof path, "%s/%s", search, xml);
+    Native(path);
+    text = ReadAll(path, &size);
+  }
+  if (!text)
+    return 1;
+  int ok = 1;
+  for (const char *el = strchr(text, '<'); el && ok; el = strchr(el + 1, '<')) {
+    const int read = strncmp(el, "<read ", 6) == 0, program = strncmp(el, "<program ", 9) == 0;
+    const char *end = strchr(el, '>');
+    char file[1024], label[256], flash[1400];
+    if ((!read && !program) || !end || !Attr(el, end, "filename", file, sizeof file) || !file[0] ||
+        !Attr(el, end, "label", label, sizeof label))
+      continue;
+    Native(file);
+    FlashPath(flash, sizeof flash, label);
+    long n = 0;
+    char *data = ReadAll(read ? flash : file, &n);
+    if (program && !data)
+      ok = 0;
+    else
+      WriteAll(read ? file : flash, data ? data : "", data ? n : 0);
+    free(data);
+  }
+  free(text);
+  return ok;
+}
+
 #ifndef _WIN32
 static void NoteBlockedSignals(void)
 {
@@ -254,6 +429,10 @@ int main(int argc, char **argv)
         printf("FAIL\n");
         return Finish(hang);
       }
+  }
+  if (FlashKept() && !ActOnFlash(argc, argv)) {
+    printf("FAIL\n");
+    return Finish(hang);
   }
   snprintf(path, sizeof path, "%s.out", self);
   f = fopen(path, "rb");

@@ -1,0 +1,315 @@
+// The run a person starts after an erase-all run that failed or was stopped while it held backups:
+// the first run is made in a copy of this process, which ends with it; the second runs here, in
+// the same program folder, and knows of the first only what the first left on disk.
+#include "whole_update_test_util.h"
+
+namespace mftest {
+namespace {
+
+const char *const kLabels[] = {"fsg", "modemst1", "modemst2"};
+const std::string kEdl = "at+syscmd=sys_reboot edl";
+
+// A path the engine names ("FBAK\\x" below a folder) as this system takes it.
+std::string NativeOf(std::string path)
+{
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// The program stopped (as after its X or a signal) once the run shows text: the copy of the
+// process the run goes on in ends there with code 2.
+void StopAt(RecordingSink &sink, const char *text)
+{
+  const auto track = sink.onPost;
+  sink.onPost = [track, text](const RecordingSink::Posted &p) {
+    track(p);
+    if (p.text == text) {
+      StopWholeRun();
+      _exit(2);
+    }
+  };
+}
+
+class PendingTest : public WholeUpdateTest {
+ protected:
+  // A copy of this process that makes an update run and ends there: its exit code. The links to
+  // its peers' ptys, which it leaves, are removed.
+  int RunInACopy(const std::function<void()> &run)
+  {
+    const int status = InACopy([&] {
+      // The copy starts with this test's failures so far: only its own count.
+      const testing::TestResult &result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+      const int before = result.total_part_count();
+      run();
+      fflush(stdout);
+      _exit(result.total_part_count() > before ? 1 : 0);
+    });
+    for (const char *link : {"COM3", "COM7"})
+      std::filesystem::remove(dir_.path() / link);
+    std::filesystem::remove(dir_.path() / "BinLoader.exe.fail");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  PendingTest()
+  {
+    g_EnableReset = 0;
+    g_EraseAll = 1;
+    g_BackupNv = 1;
+    std::filesystem::create_directories(Flash());
+  }
+
+  std::filesystem::path Flash() { return dir_.path() / "BinLoader.exe.flash"; }
+  // Each NV partition of the module holds its label behind tag, or is erased (tag empty).
+  void FillFlash(const std::string &tag)
+  {
+    for (const char *label : kLabels) {
+      std::string bytes = tag.empty() ? std::string() : tag + "-" + label;
+      bytes.resize(4096, tag.empty() ? '\xFF' : '\0');
+      WriteBytes(Flash() / label, bytes);
+    }
+  }
+  // What each partition holds: its tag, or "erased".
+  std::string FlashHolds()
+  {
+    std::string holds;
+    for (const char *label : kLabels) {
+      const std::string bytes = ReadText(Flash() / label);
+      holds += (holds.empty() ? "" : " ") + (bytes.find_first_not_of('\xFF') == std::string::npos
+                                                 ? std::string("erased")
+                                                 : bytes.substr(0, bytes.find('-')));
+    }
+    return holds;
+  }
+
+  // The module behind the AT port, with its serial number, as the run before the download sees it.
+  std::unique_ptr<PtyModule> AtPortWorld(const std::string &sn)
+  {
+    Scenario s;
+    s.sn = sn;
+    s.imei = "861234567890123";
+    auto module = std::make_unique<PtyModule>(dir_.path(), 7, s);
+    PtyModule *m = module.get();
+    clock_.settled = [m] { return m->Idle(); };
+    world_.before = world_.after = kAtDev;
+    world_.switchText = "Switch normal port to flash port success!";
+    world_.switched = [m] {
+      const std::vector<std::string> lines = m->sim().Lines();
+      return std::find(lines.begin(), lines.end(), kEdl) != lines.end();
+    };
+    return module;
+  }
+
+  // One erase-all run from the AT port (with a serial number) or the download port (sn empty), in
+  // a copy of this process. It fails in the program step, is stopped there (the program ends, as
+  // after its X or a signal), or ends well. The copy's exit code: 0 when its run ended, 2 stopped.
+  enum FirstEnd { kFails, kStopped, kEndsWell };
+  int FirstPartitionRun(const std::string &sn, FirstEnd end)
+  {
+    return RunInACopy([&] {
+      std::unique_ptr<PtyModule> module = sn.empty() ? nullptr : AtPortWorld(sn);
+      if (sn.empty())
+        world_.before = kQdlDev;
+      if (end == kFails)
+        WriteBytes(dir_.path() / "BinLoader.exe.fail", "rawprogram");
+      if (end == kStopped)
+        StopAt(sink_, "rawprogram0.xml is start upgrading: step1...");
+      Run(sn.empty() ? kQdlPort : kAtPort);
+    });
+  }
+
+  // The backups on the pending list, by kind: whole path, and the partition's label.
+  std::vector<std::pair<std::string, std::string>> Pending(PendingBackup::Kind kind)
+  {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const PendingBackup &b : PendingBackups())
+      if (b.kind == kind)
+        files.push_back({mfplat::WideToAnsi(b.file), mfplat::WideToAnsi(b.label)});
+    return files;
+  }
+};
+
+// Partitions kept by an erase-all run (NVRESERVE fsg, modemst1 and modemst2), on a module whose
+// flash the fake firehose tool keeps: the run after one that failed or was stopped between the
+// erase and the write-back writes that run's backups back when the module is the one they came
+// from (the same serial number, or, without one, its own read finds the partitions erased), and
+// never onto another; what it does not write back it names, and the record points at the list.
+TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
+{
+  struct Case {
+    const char *name;
+    std::string firstSn;  // empty: the first run starts on the download port
+    FirstEnd firstEnd;
+    std::string secondSn;
+    std::function<void()> between;  // what happens to the module, or the files
+    int secondEraseAll;
+    std::string flashAfter;
+    int writtenBackFromEarlier;  // partitions written back from the first run's backups
+    bool firstStillPending;      // and named at the end of the second run
+  };
+  const Case cases[] = {
+      {"the same module, no serial number", "", kFails, "", nullptr, 1, "A A A", 3, false},
+      {"stopped, then the same module", "", kStopped, "", nullptr, 1, "A A A", 3, false},
+      {"the same serial number", "SN0001", kFails, "SN0001", nullptr, 1, "A A A", 3, false},
+      {"another serial number", "SN0001", kFails, "SN0002", nullptr, 1, "erased erased erased", 0, true},
+      {"another module that holds data", "", kFails, "", [this] { FillFlash("B"); }, 1, "B B B", 0,
+       true},
+      {"a pending file removed", "", kFails, "",
+       [this] { std::filesystem::remove(NativeOf(Pending(PendingBackup::kPartition)[0].first)); },
+       1, "erased A A", 2, false},
+      {"a later run without erase-all", "", kFails, "", nullptr, 0, "erased erased erased", 0, true},
+      {"a first run that ended well", "", kEndsWell, "", nullptr, 1, "A A A", 0, false},
+  };
+  Settings("NVFASTFLASH=1\nNVRESERVE1=fsg\nNVRESERVE2=modemst1\nNVRESERVE3=modemst2\n");
+  std::string layout = "<data>";
+  for (const char *label : kLabels)
+    layout += std::string("<program label=\"") + label + "\" num_partition_sectors=\"8\" start_sector=\"10\"/>";
+  WriteBytes(dir_.path() / "pkg" / "rawprogram0.xml", layout + "</data>");
+  const std::string gone = "[Restore NV] : The backup ";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path() / "FBAK");
+    std::filesystem::remove(dir_.path() / "RestorePending.txt");
+    FillFlash("A");
+    g_EraseAll = 1;
+    ASSERT_EQ(c.firstEnd == kStopped ? 2 : 0, FirstPartitionRun(c.firstSn, c.firstEnd));
+    const auto first = Pending(PendingBackup::kPartition);
+    ASSERT_EQ(c.firstEnd == kEndsWell ? 0u : 3u, first.size());
+    if (c.firstEnd != kEndsWell) {
+      EXPECT_EQ("erased erased erased", FlashHolds());
+      EXPECT_EQ(PointingAtPending(c.firstEnd == kStopped
+                                      ? kRunFailed
+                                      : "Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n"),
+                Recorded());
+    }
+    if (c.between)
+      c.between();
+    std::map<std::string, std::string> kept;  // what the first run's backups hold
+    for (const auto &f : first)
+      if (std::filesystem::exists(NativeOf(f.first)))
+        kept[f.first] = ReadText(NativeOf(f.first));
+
+    g_EraseAll = c.secondEraseAll;
+    std::unique_ptr<PtyModule> module = c.secondSn.empty() ? nullptr : AtPortWorld(c.secondSn);
+    if (c.secondSn.empty())
+      world_.before = kQdlDev;
+    const std::string log0 = WholeLog();
+    EXPECT_EQ(kDownloadedNoReset + " 8528(100) 8530(2)", Run(c.secondSn.empty() ? kQdlPort : kAtPort));
+    clock_.settled = nullptr;
+    module.reset();
+    world_ = World();
+    const std::string log = WholeLogSince(log0);
+
+    EXPECT_EQ(c.flashAfter, FlashHolds());
+    size_t fromEarlier = 0, named = 0;
+    for (const auto &[f, label] : first) {
+      const std::string use = "[Restore NV] : NV partition " + label + " is written back from its earlier backup " +
+                              f + ", not from this run's read.";
+      const std::string name = "[Restore NV] : NV partition " + label + " not restored! Its backup: " + f;
+      fromEarlier += Count(log, use + "\n");
+      named += Count(log, name + "\n");
+      // Said in the window too, whole; the earlier backup keeps its content.
+      EXPECT_EQ(Count(log, use + "\n") == 1, Has(Statuses(), use)) << use;
+      if (kept.count(f)) {
+        EXPECT_TRUE(kept[f] == ReadText(NativeOf(f))) << f;
+      }
+    }
+    EXPECT_EQ(static_cast<size_t>(c.writtenBackFromEarlier), fromEarlier) << log;
+    EXPECT_EQ(c.firstStillPending ? 3u : 0u, named) << log;
+    EXPECT_EQ(c.firstStillPending ? first : decltype(first)(), Pending(PendingBackup::kPartition));
+    EXPECT_EQ(c.firstStillPending ? PointingAtPending(kSucceeded) : kSucceeded, Recorded());
+    EXPECT_EQ(std::string(c.name) == "a pending file removed" ? 1u : 0u, Count(log, gone)) << log;
+  }
+}
+
+// NV items kept by an erase-all run from the diagnostics port (items 10 and 20): the run after one
+// whose write-back failed, whose download failed or that was stopped waiting to write the items
+// back writes that run's backup back when its own read finds the items not set, as the erase left
+// them; where the module answers values (defaults, or another module's), or the run writes no
+// items, it names the backup, and a run that writes no items says which run does.
+TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
+{
+  struct Case {
+    const char *name;
+    const char *firstFault;  // "write-back", "download" or "stop"; "" the first run ends well
+    const wchar_t *secondPort;
+    std::map<int, std::string> moduleHolds;  // the items as the second run finds them
+    std::vector<int> written;                // items the second run writes back
+    std::string itemsAfter;                  // item 10, as the module holds it at the end
+    bool removeBackup = false;
+    bool stillPending = false;
+  };
+  const std::map<int, std::string> defaults = {{10, "default"}, {20, "default"}};
+  const Case cases[] = {
+      {"write-back failed, the same module", "write-back", kDiagPort, {}, {10, 20}, "imei-data"},
+      {"download failed, the same module", "download", kDiagPort, {}, {10, 20}, "imei-data"},
+      {"stopped, the same module", "stop", kDiagPort, {}, {10, 20}, "imei-data"},
+      {"the module answers values", "write-back", kDiagPort, defaults, {10, 20}, "default", false, true},
+      {"from the download port", "write-back", kQdlPort, {}, {}, "", false, true},
+      {"the backup removed", "write-back", kDiagPort, {}, {}, "", true},
+      {"a first run that ended well", "", kDiagPort, {{10, "imei-data"}, {20, "cal-data"}}, {10, 20}, "imei-data"},
+  };
+  const std::string hint = "[Restore NV] : NV items are written back by a run from the diagnostics port with Erase all.";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path() / "NVBAK");
+    std::filesystem::remove(dir_.path() / "RestorePending.txt");
+    const std::string fault = c.firstFault;
+    const int status = RunInACopy([&] {
+      ErasingDiagRun run(*this);
+      if (fault == "write-back")
+        run.diag.FailWrites({10, 20});
+      if (fault == "download")
+        WriteBytes(dir_.path() / "BinLoader.exe.fail", "rawprogram");
+      if (fault == "stop")
+        StopAt(sink_, "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...");
+      Run(kDiagPort);
+    });
+    ASSERT_EQ(fault == "stop" ? 2 : 0, status);
+    std::vector<std::string> first;
+    for (const auto &f : Pending(PendingBackup::kItems))
+      first.push_back(f.first);
+    ASSERT_EQ(fault.empty() ? 0u : 1u, first.size());
+    if (c.removeBackup)
+      std::filesystem::remove(NativeOf(first[0]));
+
+    const bool diagPort = std::wstring(c.secondPort) == kDiagPort;
+    std::unique_ptr<ErasingDiagRun> run;
+    if (diagPort) {
+      run = std::make_unique<ErasingDiagRun>(*this);
+      run->diag.SetItems(c.moduleHolds);
+      if (c.moduleHolds.empty())  // erased: the module reads them as not set
+        run->diag.FailReads({{10, diag::kNvNotActive}, {20, diag::kNvNotActive}});
+    } else {
+      world_.before = kQdlDev;
+    }
+    const std::string log0 = WholeLog();
+    EXPECT_EQ(kDownloadedNoReset + " 8528(100) 8530(2)", Run(c.secondPort));
+    clock_.settled = nullptr;
+    const std::string log = WholeLogSince(log0);
+    if (run) {
+      EXPECT_EQ(c.written, run->diag.Writes());
+      const std::string holds = run->diag.Items()[10];
+      EXPECT_EQ(c.itemsAfter, holds.substr(0, holds.find('\0')));
+    }
+    run.reset();
+    world_ = World();
+
+    const std::string earlier =
+        first.empty() ? "" : "[Restore NV] : NV items are written back from their earlier backup " + first[0];
+    const bool fromEarlier = !c.written.empty() && c.itemsAfter == "imei-data" && !first.empty();
+    EXPECT_EQ(fromEarlier ? 1u : 0u, first.empty() ? 0u : Count(log, earlier + ", not from this run's read.\n"))
+        << log;
+    const std::string named = first.empty() ? "" : "[Restore NV] : NV items not restored! Their backup: " + first[0];
+    EXPECT_EQ(c.stillPending ? 1u : 0u, first.empty() ? 0u : Count(log, named + "\n")) << log;
+    EXPECT_EQ(c.stillPending && !diagPort ? 1u : 0u, Count(log, hint)) << log;
+    std::vector<std::string> after;
+    for (const auto &f : Pending(PendingBackup::kItems))
+      after.push_back(f.first);
+    EXPECT_EQ(c.stillPending ? first : std::vector<std::string>(), after);
+    EXPECT_EQ(c.stillPending ? PointingAtPending(kSucceeded) : kSucceeded, Recorded());
+    EXPECT_EQ(c.removeBackup ? 1u : 0u, Count(log, "[Restore NV] : The backup ")) << log;
+  }
+}
+
+}  // namespace
+}  // namespace mftest
