@@ -332,8 +332,8 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     // Once erased, the partitions are in these files alone until the write-back: kept pending
     // until then, they are named by a stop or a failure and found by the next run. A partition an
     // earlier run's backup of this module waits for is written back from that backup instead.
+    UsePendingPartitionBackups(window, eraseAll);
     if (eraseAll) {
-      UsePendingPartitionBackups(window);
       std::vector<PendingBackup> read;
       for (const PartitionBackup &b : m_nvPartitionBackups)
         if (b.earlier.IsEmpty())

@@ -4,6 +4,7 @@
 // to its record, so that the items can be found again when the run could not restore them. A read
 // that the module answers with "not set" is no failure: the item has no value to keep. A backup
 // that did not reach the disk whole is named, so that no erase goes ahead without it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -237,54 +238,65 @@ std::vector<IndexRecord> ReadBackupIndex(const CStringW &backup)
 
 }  // namespace
 
-void CUpdateProcedure::UsePendingItemBackups(UpdWindow window, int count)
+void CUpdateProcedure::UsePendingItemBackups(UpdWindow window, int count, bool writeBack)
 {
   m_usedPendingItems.clear();
   struct Use {
     PendingBackup backup;
+    std::string bytes;
     std::vector<std::pair<int, long long>> items;  // table index, record offset
   };
   std::vector<Use> uses;
+  std::vector<CStringW> heldAgain;
   for (const PendingBackup &p : PendingBackups()) {
     if (p.kind != PendingBackup::kItems)
       continue;
-    Use use{p, {}};
-    bool placed = true;  // each item of the backup is in this run's list
-    bool erased = true;  // and this run read each as not set
+    Use use{p, "", {}};
+    bool placed = mfplat::ReadWholeFile(p.file, use.bytes);  // each item of it is in this run's list
+    bool erased = true;  // this run read each as not set
+    bool same = true;    // this run read each as the backup holds it
     for (const IndexRecord &r : ReadBackupIndex(p.file)) {
       int at = 0;
       while (at < count && at < kNvItems && m_nvItems[at].id != r.id)
         ++at;
-      placed = placed && at < count && at < kNvItems;
+      placed = placed && at < count && at < kNvItems &&
+               r.offset + static_cast<long long>(NvItem::kDataSize) <= static_cast<long long>(use.bytes.size());
       if (!placed)
         break;
-      erased = erased && m_nvItems[at].backup == NvItem::kNotSet;
+      const NvItem &item = m_nvItems[at];
+      erased = erased && item.backup == NvItem::kNotSet;
+      same = same && item.backup == NvItem::kRead &&
+             std::memcmp(item.data, use.bytes.data() + r.offset, NvItem::kDataSize) == 0;
       use.items.push_back({at, r.offset});
     }
-    if (placed && !use.items.empty() && IsOfThisModule(p, m_csSN, erased))
-      uses.push_back(use);
+    if (!placed || use.items.empty())
+      continue;
+    if (same) {
+      // Nothing of it was lost: this run keeps it as its own read.
+      heldAgain.push_back(p.file);
+      WriteWholePkLogNamingFile(("[QCN]The module holds what the earlier backup " + mfplat::WideToAnsi(p.file) +
+                                 " holds: it no longer waits to be written back.")
+                                    .c_str());
+    } else if (writeBack && IsOfThisModule(p, m_csSN, erased)) {
+      uses.push_back(std::move(use));
+    }
   }
+  RemovePendingBackups(heldAgain);
   // Two backups that both hold an item: which of them is this module's cannot be told.
   std::vector<int> holders(kNvItems, 0);
   for (const Use &u : uses)
     for (const auto &i : u.items)
       ++holders[i.first];
   for (const Use &u : uses) {
-    std::string bytes;
-    bool usable = mfplat::ReadWholeFile(u.backup.file, bytes);
-    for (const auto &i : u.items)
-      usable = usable && holders[i.first] == 1 && i.second + static_cast<long long>(NvItem::kDataSize) <=
-                                                      static_cast<long long>(bytes.size());
-    if (!usable) {
+    if (std::any_of(u.items.begin(), u.items.end(), [&holders](const auto &i) { return holders[i.first] > 1; })) {
       WriteWholePkLogNamingFile(("[QCN]The earlier backup " + mfplat::WideToAnsi(u.backup.file) +
-                                 " is not written back: it cannot be read, or another earlier backup holds the same "
-                                 "items.")
+                                 " is not written back: another earlier backup holds the same items.")
                                     .c_str());
       continue;
     }
     for (const auto &i : u.items) {
       NvItem &item = m_nvItems[i.first];
-      std::memcpy(item.data, bytes.data() + i.second, NvItem::kDataSize);
+      std::memcpy(item.data, u.bytes.data() + i.second, NvItem::kDataSize);
       item.backup = NvItem::kRead;
       item.earlier = true;
     }

@@ -39,6 +39,7 @@ const Attr kAttrs[] = {
 std::string Ansi(const CStringW &s) { return mfplat::WideToAnsi(s); }
 
 void Log(const std::string &text) { WriteWholePkLog(text.c_str()); }
+void LogNamingFile(const std::string &text) { WriteWholePkLogNamingFile(text.c_str()); }
 
 // A folder is no layout: the XML reader would take its size for a file's and fail to allocate it.
 bool IsFile(const CStringW &path) { return mfplat::FileExists(path) && !mfplat::IsDirectory(path); }
@@ -281,17 +282,29 @@ int CUpdateProcedure::SaveNvWriteXml()
   return Save(program, XmlPath(m_strNvWriteFile, L"Vantrel_NVBak_Write")) ? 1 : -1;
 }
 
-void CUpdateProcedure::UsePendingPartitionBackups(UpdWindow window)
+void CUpdateProcedure::UsePendingPartitionBackups(UpdWindow window, bool writeBack)
 {
   const std::vector<PendingBackup> pending = PendingBackups();
   const std::wstring here = mfplat::CurrentDirectory();
+  std::vector<CStringW> heldAgain;
   std::vector<CStringA> told;
   for (PartitionBackup &b : m_nvPartitionBackups) {
-    const bool erased = HoldsNoData(b.readFile);
+    std::string read, earlier;
+    mfplat::ReadWholeFile(b.readFile, read);
+    const bool erased = HoldsNoData(read);
     std::vector<const PendingBackup *> ofThisModule;
-    for (const PendingBackup &p : pending)
-      if (p.kind == PendingBackup::kPartition && p.label == b.label && IsOfThisModule(p, m_csSN, erased))
+    for (const PendingBackup &p : pending) {
+      if (p.kind != PendingBackup::kPartition || p.label != b.label)
+        continue;
+      if (!read.empty() && mfplat::ReadWholeFile(p.file, earlier) && earlier == read) {
+        // Nothing of it was lost: this run keeps it as its own read.
+        heldAgain.push_back(p.file);
+        LogNamingFile("[Restore NV] : NV partition " + Ansi(b.label) + " holds what the earlier backup " +
+                      Ansi(p.file) + " holds: it no longer waits to be written back.");
+      } else if (writeBack && IsOfThisModule(p, m_csSN, erased)) {
         ofThisModule.push_back(&p);
+      }
+    }
     if (ofThisModule.size() > 1)
       Log("[Restore NV] : NV partition " + Ansi(b.label) +
           ": more than one earlier backup may be this module's, none is written back.");
@@ -305,6 +318,7 @@ void CUpdateProcedure::UsePendingPartitionBackups(UpdWindow window)
     told.push_back("[Restore NV] : NV partition " + Ansi(b.label) + " is written back from its earlier backup " +
                    Ansi(file) + ", not from this run's read.");
   }
+  RemovePendingBackups(heldAgain);
   if (told.empty())
     return;
   if (SaveNvWriteXml() != 1) {

@@ -200,10 +200,7 @@ bool IsOfThisModule(const PendingBackup &backup, const CStringA &serial, bool ow
   return ownReadErased;
 }
 
-bool HoldsNoData(const CStringW &file)
+bool HoldsNoData(const std::string &read)
 {
-  std::string bytes;
-  if (!mfplat::ReadWholeFile(file, bytes) || bytes.empty())
-    return false;
-  return bytes.find_first_not_of(bytes[0]) == std::string::npos;
+  return !read.empty() && read.find_first_not_of(read[0]) == std::string::npos;
 }

@@ -5,6 +5,7 @@
 // start. An entry leaves the list once it is written back, or once its file is gone.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "kstring.h"
@@ -37,6 +38,6 @@ std::vector<CStringA> PendingBackupLines();
 // failed run left it.
 bool IsOfThisModule(const PendingBackup &backup, const CStringA &serial, bool ownReadErased);
 
-// A partition read that holds no data: a file whose bytes all have one value, as erased flash
-// reads. An empty or unreadable file tells nothing.
-bool HoldsNoData(const CStringW &file);
+// A partition read that holds no data: bytes that all have one value, as erased flash reads. An
+// empty read tells nothing.
+bool HoldsNoData(const std::string &read);

@@ -80,11 +80,13 @@ class CUpdateProcedure {
   int GetBackupNvInfos(const CStringW &listPath, int &count);
   int BackupNVData(const CStringW &programDir, int count, int comNumber);
   int RestoreNVData(int count, int comNumber);
-  // After this run's read and before an erase: an earlier run's backup of this module that still
-  // waits to be written back (restore_pending.h) is written back in place of what this run read,
-  // which is what that run's erase left. Told in the log and the window, naming the file.
-  void UsePendingItemBackups(UpdWindow window, int count);
-  void UsePendingPartitionBackups(UpdWindow window);
+  // After this run's read, before its download: an earlier backup that still waits to be written
+  // back (restore_pending.h) and holds what this run read no longer waits. When this run erases
+  // and writes back (writeBack), an earlier backup of this module is written back in place of what
+  // this run read, which is what that run's erase left; told in the log and the window, naming the
+  // file.
+  void UsePendingItemBackups(UpdWindow window, int count, bool writeBack);
+  void UsePendingPartitionBackups(UpdWindow window, bool writeBack);
   // The first count items whose backup read failed, as "No.20 CAL, No.30 EFS", followed by the
   // number of list lines the table had no room for; empty when none.
   CStringA NvItemsNotBackedUp(int count) const;

@@ -262,8 +262,7 @@ bool WholeRun::DiagPort()
       return Fail(nullptr, nullptr);
     }
     restoreItems_ = g_EraseAll == 1;
-    if (restoreItems_)
-      proc_->UsePendingItemBackups(window_, nvCount_);
+    proc_->UsePendingItemBackups(window_, nvCount_, restoreItems_);
     Status("Getting NVbackup_modem.txt information success...");
   }
   CStringW version;

@@ -46,7 +46,8 @@ class PendingTest : public WholeUpdateTest {
     });
     for (const char *link : {"COM3", "COM7"})
       std::filesystem::remove(dir_.path() / link);
-    std::filesystem::remove(dir_.path() / "BinLoader.exe.fail");
+    for (const char *fail : {"BinLoader.exe.fail", "ProtocolServer.exe.fail"})
+      std::filesystem::remove(dir_.path() / fail);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -101,16 +102,17 @@ class PendingTest : public WholeUpdateTest {
 
   // One erase-all run from the AT port (with a serial number) or the download port (sn empty), in
   // a copy of this process. It fails in the program step, is stopped there (the program ends, as
-  // after its X or a signal), or ends well. The copy's exit code: 0 when its run ended, 2 stopped.
-  enum FirstEnd { kFails, kStopped, kEndsWell };
+  // after its X or a signal), fails in its erase, or ends well. The copy's exit code: 0 when its run
+  // ended, 2 stopped.
+  enum FirstEnd { kFails, kStopped, kEraseFails, kEndsWell };
   int FirstPartitionRun(const std::string &sn, FirstEnd end)
   {
     return RunInACopy([&] {
       std::unique_ptr<PtyModule> module = sn.empty() ? nullptr : AtPortWorld(sn);
       if (sn.empty())
         world_.before = kQdlDev;
-      if (end == kFails)
-        WriteBytes(dir_.path() / "BinLoader.exe.fail", "rawprogram");
+      if (end == kFails || end == kEraseFails)
+        WriteBytes(dir_.path() / "BinLoader.exe.fail", end == kFails ? "rawprogram" : "FHLoaderErase");
       if (end == kStopped)
         StopAt(sink_, "rawprogram0.xml is start upgrading: step1...");
       Run(sn.empty() ? kQdlPort : kAtPort);
@@ -132,7 +134,8 @@ class PendingTest : public WholeUpdateTest {
 // flash the fake firehose tool keeps: the run after one that failed or was stopped between the
 // erase and the write-back writes that run's backups back when the module is the one they came
 // from (the same serial number, or, without one, its own read finds the partitions erased), and
-// never onto another; what it does not write back it names, and the record points at the list.
+// never onto another; what it does not write back it names, and the record points at the list. A
+// backup whose data the module still holds (the erase failed) no longer waits.
 TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
 {
   struct Case {
@@ -145,6 +148,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
     std::string flashAfter;
     int writtenBackFromEarlier;  // partitions written back from the first run's backups
     bool firstStillPending;      // and named at the end of the second run
+    int heldAgain = 0;           // first run's backups the module holds again
   };
   const Case cases[] = {
       {"the same module, no serial number", "", kFails, "", nullptr, 1, "A A A", 3, false},
@@ -158,6 +162,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
        1, "erased A A", 2, false},
       {"a later run without erase-all", "", kFails, "", nullptr, 0, "erased erased erased", 0, true},
       {"a first run that ended well", "", kEndsWell, "", nullptr, 1, "A A A", 0, false},
+      {"a first run that failed in its erase", "", kEraseFails, "", nullptr, 1, "A A A", 0, false, 3},
   };
   Settings("NVFASTFLASH=1\nNVRESERVE1=fsg\nNVRESERVE2=modemst1\nNVRESERVE3=modemst2\n");
   std::string layout = "<data>";
@@ -175,10 +180,10 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
     const auto first = Pending(PendingBackup::kPartition);
     ASSERT_EQ(c.firstEnd == kEndsWell ? 0u : 3u, first.size());
     if (c.firstEnd != kEndsWell) {
-      EXPECT_EQ("erased erased erased", FlashHolds());
-      EXPECT_EQ(PointingAtPending(c.firstEnd == kStopped
-                                      ? kRunFailed
-                                      : "Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n"),
+      EXPECT_EQ(c.firstEnd == kEraseFails ? "A A A" : "erased erased erased", FlashHolds());
+      EXPECT_EQ(PointingAtPending(c.firstEnd == kStopped      ? kRunFailed
+                                  : c.firstEnd == kEraseFails ? "Step=5\nNeedRte=EraseAll_Fail\nRtePath=\nRteFile=\nResult=FAIL\n"
+                                                              : "Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n"),
                 Recorded());
     }
     if (c.between)
@@ -200,8 +205,10 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
     const std::string log = WholeLogSince(log0);
 
     EXPECT_EQ(c.flashAfter, FlashHolds());
-    size_t fromEarlier = 0, named = 0;
+    size_t fromEarlier = 0, named = 0, heldAgain = 0;
     for (const auto &[f, label] : first) {
+      heldAgain += Count(log, "[Restore NV] : NV partition " + label + " holds what the earlier backup " + f +
+                                  " holds: it no longer waits to be written back.\n");
       const std::string use = "[Restore NV] : NV partition " + label + " is written back from its earlier backup " +
                               f + ", not from this run's read.";
       const std::string name = "[Restore NV] : NV partition " + label + " not restored! Its backup: " + f;
@@ -215,6 +222,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
     }
     EXPECT_EQ(static_cast<size_t>(c.writtenBackFromEarlier), fromEarlier) << log;
     EXPECT_EQ(c.firstStillPending ? 3u : 0u, named) << log;
+    EXPECT_EQ(static_cast<size_t>(c.heldAgain), heldAgain) << log;
     EXPECT_EQ(c.firstStillPending ? first : decltype(first)(), Pending(PendingBackup::kPartition));
     EXPECT_EQ(c.firstStillPending ? PointingAtPending(kSucceeded) : kSucceeded, Recorded());
     EXPECT_EQ(std::string(c.name) == "a pending file removed" ? 1u : 0u, Count(log, gone)) << log;
@@ -230,23 +238,28 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
 {
   struct Case {
     const char *name;
-    const char *firstFault;  // "write-back", "download" or "stop"; "" the first run ends well
+    const char *firstFault;  // "write-back", "download", "stop" or "sahara"; "" the first run ends well
     const wchar_t *secondPort;
     std::map<int, std::string> moduleHolds;  // the items as the second run finds them
     std::vector<int> written;                // items the second run writes back
     std::string itemsAfter;                  // item 10, as the module holds it at the end
+    bool fromEarlier = false;   // the first run's backup is written back
     bool removeBackup = false;
     bool stillPending = false;
+    bool heldAgain = false;     // the module holds the first run's backup again
   };
   const std::map<int, std::string> defaults = {{10, "default"}, {20, "default"}};
+  const std::map<int, std::string> items = {{10, "imei-data"}, {20, "cal-data"}};
   const Case cases[] = {
-      {"write-back failed, the same module", "write-back", kDiagPort, {}, {10, 20}, "imei-data"},
-      {"download failed, the same module", "download", kDiagPort, {}, {10, 20}, "imei-data"},
-      {"stopped, the same module", "stop", kDiagPort, {}, {10, 20}, "imei-data"},
-      {"the module answers values", "write-back", kDiagPort, defaults, {10, 20}, "default", false, true},
-      {"from the download port", "write-back", kQdlPort, {}, {}, "", false, true},
-      {"the backup removed", "write-back", kDiagPort, {}, {}, "", true},
-      {"a first run that ended well", "", kDiagPort, {{10, "imei-data"}, {20, "cal-data"}}, {10, 20}, "imei-data"},
+      {"write-back failed, the same module", "write-back", kDiagPort, {}, {10, 20}, "imei-data", true},
+      {"download failed, the same module", "download", kDiagPort, {}, {10, 20}, "imei-data", true},
+      {"stopped, the same module", "stop", kDiagPort, {}, {10, 20}, "imei-data", true},
+      {"the module answers values", "write-back", kDiagPort, defaults, {10, 20}, "default", false, false, true},
+      {"from the download port", "write-back", kQdlPort, {}, {}, "", false, false, true},
+      {"the backup removed", "write-back", kDiagPort, {}, {}, "", false, true},
+      {"a first run that ended well", "", kDiagPort, items, {10, 20}, "imei-data"},
+      {"the download failed before its erase", "sahara", kDiagPort, items, {10, 20}, "imei-data", false, false,
+       false, true},
   };
   const std::string hint = "[Restore NV] : NV items are written back by a run from the diagnostics port with Erase all.";
   for (const Case &c : cases) {
@@ -260,6 +273,8 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
         run.diag.FailWrites({10, 20});
       if (fault == "download")
         WriteBytes(dir_.path() / "BinLoader.exe.fail", "rawprogram");
+      if (fault == "sahara")
+        WriteBytes(dir_.path() / "ProtocolServer.exe.fail", "-k");
       if (fault == "stop")
         StopAt(sink_, "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...");
       Run(kDiagPort);
@@ -296,8 +311,12 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
 
     const std::string earlier =
         first.empty() ? "" : "[Restore NV] : NV items are written back from their earlier backup " + first[0];
-    const bool fromEarlier = !c.written.empty() && c.itemsAfter == "imei-data" && !first.empty();
-    EXPECT_EQ(fromEarlier ? 1u : 0u, first.empty() ? 0u : Count(log, earlier + ", not from this run's read.\n"))
+    EXPECT_EQ(c.fromEarlier ? 1u : 0u, first.empty() ? 0u : Count(log, earlier + ", not from this run's read.\n"))
+        << log;
+    EXPECT_EQ(c.heldAgain ? 1u : 0u,
+              first.empty() ? 0u
+                            : Count(log, "[QCN]The module holds what the earlier backup " + first[0] +
+                                             " holds: it no longer waits to be written back.\n"))
         << log;
     const std::string named = first.empty() ? "" : "[Restore NV] : NV items not restored! Their backup: " + first[0];
     EXPECT_EQ(c.stillPending ? 1u : 0u, first.empty() ? 0u : Count(log, named + "\n")) << log;
