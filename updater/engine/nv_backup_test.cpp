@@ -275,7 +275,8 @@ TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
     if (*c.suffix) {
       const std::string other = name.substr(0, name.size() - 4) + c.suffix + ".bin";
       EXPECT_EQ("earlier", mftest::ReadText(dir_.path() / "NVBAK" / name));
-      EXPECT_EQ(dir_.dir() + L"NVBAK\\" + std::wstring(other.begin(), other.end()), std::wstring(proc_.m_strNvBackupFile));
+      EXPECT_EQ(dir_.dir() + L"NVBAK\\" + std::wstring(other.begin(), other.end()),
+                std::wstring(proc_.m_strNvBackupFile));
       EXPECT_EQ(2 * NvItem::kDataSize, std::filesystem::file_size(dir_.path() / "NVBAK" / other));
     }
     flow_.Advance(1000);  // the next backup gets a file of its own

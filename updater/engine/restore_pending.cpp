@@ -118,9 +118,11 @@ void LoadPendingBackups()
                                           [](const PendingBackup &b) { return mfplat::FileExists(b.file); });
   if (gone == s.entries.end())
     return;
-  for (auto b = gone; b != s.entries.end(); ++b)
-    WriteWholePkLogNamingFile(
-        ("[Restore NV] : The backup " + mfplat::WideToAnsi(b->file) + " is gone, it is no longer written back.").c_str());
+  for (auto b = gone; b != s.entries.end(); ++b) {
+    const std::string line =
+        "[Restore NV] : The backup " + mfplat::WideToAnsi(b->file) + " is gone, it is no longer written back.";
+    WriteWholePkLogNamingFile(line.c_str());
+  }
   s.entries.erase(gone, s.entries.end());
   Write(s);
 }

@@ -181,10 +181,10 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
     ASSERT_EQ(c.firstEnd == kEndsWell ? 0u : 3u, first.size());
     if (c.firstEnd != kEndsWell) {
       EXPECT_EQ(c.firstEnd == kEraseFails ? "A A A" : "erased erased erased", FlashHolds());
-      EXPECT_EQ(PointingAtPending(c.firstEnd == kStopped      ? kRunFailed
-                                  : c.firstEnd == kEraseFails ? "Step=5\nNeedRte=EraseAll_Fail\nRtePath=\nRteFile=\nResult=FAIL\n"
-                                                              : "Step=6\nNeedRte=UpgradeStep1_Fail\nRtePath=\nRteFile=\nResult=FAIL\n"),
-                Recorded());
+      const std::string failed = c.firstEnd == kStopped      ? kRunFailed
+                                 : c.firstEnd == kEraseFails ? "Step=5\nNeedRte=EraseAll_Fail\n" + kRunFailed.substr(16)
+                                                             : "Step=6\nNeedRte=UpgradeStep1_Fail\n" + kRunFailed.substr(16);
+      EXPECT_EQ(PointingAtPending(failed), Recorded());
     }
     if (c.between)
       c.between();
@@ -261,7 +261,8 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
       {"the download failed before its erase", "sahara", kDiagPort, items, {10, 20}, "imei-data", false, false,
        false, true},
   };
-  const std::string hint = "[Restore NV] : NV items are written back by a run from the diagnostics port with Erase all.";
+  const std::string hint =
+      "[Restore NV] : NV items are written back by a run from the diagnostics port with Erase all.";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_.path() / "NVBAK");
