@@ -662,22 +662,93 @@ TEST(WindowModeTest, SessionEndDuringARunStopsIt)
       << log;
 }
 
-// The child's part of ClosedWhileAPartitionIsKeptNamesItsBackup: the window mode, an erase-all run
-// from the download port that keeps the NV partition "fsg", and the window closed once the program
-// step runs, after the partition was read and erased. Returns only when the window mode did.
+// In the child: an erase-all run from the download port that keeps the NV partition "fsg", started
+// on the worker as the main window starts one.
+void StartKeptPartitionRun(const std::filesystem::path &dir, HWND main)
+{
+  CConfigUpdater::GetInstance().LoadFromFile(CStringW((dir / "settings.ini").wstring()));
+  g_EraseAll = 1;
+  g_BackupNv = 1;
+  ComThread_Process &worker = ComThread_Process::GetInstance();
+  worker.m_strPortText = L"Qualcomm HS-USB QDLoader 9008 (COM12)";
+  worker.m_strFwFile = (dir / "pkg" / "prog_firehose.mbn").wstring();
+  worker.StartThread(main, 1, 1);
+}
+
+// The child's part of the first run of a kept partition: the window mode, the run, and the window
+// closed once the program step runs, after the partition was read and erased. Returns only when
+// the window mode did.
 void CloseWhileAPartitionIsKept(const std::filesystem::path &dir)
 {
   RunWindowModeDriven(dir, [&](HWND dialog, HWND main) {
-    CConfigUpdater::GetInstance().LoadFromFile(CStringW((dir / "settings.ini").wstring()));
-    g_EraseAll = 1;
-    g_BackupNv = 1;
-    ComThread_Process &worker = ComThread_Process::GetInstance();
-    worker.m_strPortText = L"Qualcomm HS-USB QDLoader 9008 (COM12)";
-    worker.m_strFwFile = (dir / "pkg" / "prog_firehose.mbn").wstring();
-    worker.StartThread(main, 1, 1);
+    StartKeptPartitionRun(dir, main);
     WaitFor([&] { return FakeToolPids(dir / "BinLoader.exe").size() == 2; }, kAppear);
     PostMessageW(dialog, WM_CLOSE, 0, 0);
   });
+}
+
+// The child's part of the run after it: the window mode and the same run, to its end. Once the
+// result window has come and gone (the window has then taken all the run told it), what the log
+// view holds goes to window_log.txt in dir, and the window is closed.
+void RunAfterAPartitionWasKept(const std::filesystem::path &dir)
+{
+  RunWindowModeDriven(dir, [&](HWND dialog, HWND main) {
+    g_watch.dialog = dialog;
+    // On the UI thread, where the result window comes after the run's last text.
+    HHOOK watch = SetWindowsHookExW(WH_CALLWNDPROC, WatchResult, nullptr, GetWindowThreadProcessId(main, nullptr));
+    StartKeptPartitionRun(dir, main);
+    WaitFor([] { return g_watch.closed.load(); }, kAppear + kGone);
+    UnhookWindowsHookEx(watch);
+    const CControlUI *log = KitWindowOf(main)->GetManager().FindControl(L"DownLoadStatus_ED");
+    WriteBytes(dir / "window_log.txt", mfplat::WideToAnsi(log->GetText().c_str()));
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+}
+
+// What the kept partition holds on the module before the first run.
+std::string FsgBytes()
+{
+  std::string bytes;
+  while (bytes.size() < 4096)
+    bytes += "fsg as the module had it. ";
+  bytes.resize(4096);
+  return bytes;
+}
+
+// The folder of an erase-all run from the download port that keeps the NV partition "fsg": the
+// package, the settings, an earlier run's success in the record, the module on its download port
+// and its flash, kept by the fake flash tool, fsg holding FsgBytes(). The program step hangs.
+struct KeptPartitionFolder {
+  explicit KeptPartitionFolder(const std::filesystem::path &dir)
+      : loader(dir / "BinLoader.exe"),
+        devices(dir, "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n")
+  {
+    CopySkin(dir);
+    InstallFakeTool(dir / "ProtocolServer.exe", "ok\n");
+    InstallFakeTool(loader, "100%\n");
+    WriteBytes(loader.string() + ".hang", "rawprogram");  // the program step alone hangs
+    std::filesystem::create_directories(loader.string() + ".flash");
+    WriteBytes(loader.string() + ".flash/fsg", FsgBytes());
+    std::filesystem::create_directories(dir / "pkg");
+    for (const char *f : {"prog_firehose.mbn", "patch0.xml"})
+      WriteBytes(dir / "pkg" / f, "<data/>");
+    WriteBytes(dir / "pkg" / "rawprogram0.xml",
+               "<data><program label=\"fsg\" num_partition_sectors=\"8\" physical_partition_number=\"0\" "
+               "start_sector=\"10\"/></data>");
+    WriteBytes(dir / "settings.ini", "[PROJECT_TYPE]\nMODULE=ZR501\n[NV_INFO]\nNVRESERVE1=fsg\n");
+    WriteBytes(dir / "UpgradeResult.ini", kEarlierSuccess);
+  }
+  std::filesystem::path loader;
+  TestDevices devices;
+};
+
+// Runs a child (a new process in dir) that plays the part `part` names in a run of a kept
+// partition, and gives its exit code.
+void RunKeptPartitionChild(const std::filesystem::path &dir, const char *part, DWORD &code)
+{
+  RunThisTestAsChild(dir,
+                     {{part, dir.string()}, {"MODFLASH_TIME_SCALE", "1000"}},  // the countdown before the download
+                     code);
 }
 
 // The window closed with its X while an erase-all run programs the module, its NV partition read
@@ -690,29 +761,13 @@ TEST(WindowModeTest, ClosedWhileAPartitionIsKeptNamesItsBackup)
     return;
   }
   ScratchDir dir;
-  CopySkin(dir.path());
-  InstallFakeTool(dir.path() / "ProtocolServer.exe", "ok\n");
-  const std::filesystem::path loader = dir.path() / "BinLoader.exe";
-  InstallFakeTool(loader, "100%\n");
-  WriteBytes(loader.string() + ".hang", "rawprogram");  // the program step alone hangs
-  std::filesystem::create_directories(dir.path() / "pkg");
-  for (const char *f : {"prog_firehose.mbn", "patch0.xml"})
-    WriteBytes(dir.path() / "pkg" / f, "<data/>");
-  WriteBytes(dir.path() / "pkg" / "rawprogram0.xml",
-             "<data><program label=\"fsg\" num_partition_sectors=\"8\" physical_partition_number=\"0\" "
-             "start_sector=\"10\"/></data>");
-  WriteBytes(dir.path() / "settings.ini", "[PROJECT_TYPE]\nMODULE=ZR501\n[NV_INFO]\nNVRESERVE1=fsg\n");
-  WriteBytes(dir.path() / "UpgradeResult.ini", kEarlierSuccess);
-  TestDevices devices(dir.path(), "USB\\VID_05C6&PID_9008\\5&3F&0&4\tQualcomm HS-USB QDLoader 9008 (COM12)\tCOM12\n");
-  ASSERT_TRUE(devices.complete());
+  const KeptPartitionFolder folder(dir.path());
+  ASSERT_TRUE(folder.devices.complete());
 
   DWORD code = 0;
-  ASSERT_NO_FATAL_FAILURE(RunThisTestAsChild(dir.path(),
-                                             {{"MODFLASH_CLOSED_WHILE_KEPT", dir.path().string()},
-                                              {"MODFLASH_TIME_SCALE", "1000"}},  // the countdown before the download
-                                             code));
+  ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_CLOSED_WHILE_KEPT", code));
   EXPECT_EQ(2u, code);
-  ExpectToolAndItsChildEnded(loader);
+  ExpectToolAndItsChildEnded(folder.loader);
   EXPECT_NE(std::string::npos, ReadText(dir.path() / "UpgradeResult.ini").find("Result=FAIL"));
   // The file the write-back would have programmed the partition from, named from the program's
   // folder.
@@ -727,6 +782,58 @@ TEST(WindowModeTest, ClosedWhileAPartitionIsKeptNamesItsBackup)
   ASSERT_NE(std::string::npos, line) << log;
   const std::string path = log.substr(line + named.size(), log.find_first_of("\r\n", line) - line - named.size());
   EXPECT_EQ(mfplat::WideToAnsi(ToolPath(dir.path())) + "\\" + file, path);
+}
+
+// The run a person starts after that one, in a new process, on the same module (no serial number
+// read from the download port; its own read of fsg finds it erased): it writes the first run's
+// backup back instead of its own read and says so in the window's log view, naming that backup
+// whole; the module holds its partition again, nothing waits to be written back, and the record
+// holds a plain success.
+TEST(WindowModeTest, TheRunAfterAClosedOneWritesTheKeptPartitionBack)
+{
+  if (const char *childDir = std::getenv("MODFLASH_CLOSED_WHILE_KEPT")) {
+    CloseWhileAPartitionIsKept(childDir);
+    return;
+  }
+  if (const char *childDir = std::getenv("MODFLASH_RUN_AFTER_KEPT")) {
+    RunAfterAPartitionWasKept(childDir);
+    return;
+  }
+  ScratchDir dir;
+  const KeptPartitionFolder folder(dir.path());
+  ASSERT_TRUE(folder.devices.complete());
+  const std::filesystem::path fsg = folder.loader.string() + ".flash/fsg";
+
+  DWORD code = 0;
+  ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_CLOSED_WHILE_KEPT", code));
+  ASSERT_EQ(2u, code);
+  ExpectToolAndItsChildEnded(folder.loader);
+  const std::string erased = ReadText(fsg);
+  EXPECT_TRUE(erased.size() == 4096 && erased.find_first_not_of('\xFF') == std::string::npos) << erased.substr(0, 64);
+  // The list names the first run's backup alone, whole, below the program's folder.
+  const std::string list = ReadText(dir.path() / "RestorePending.txt");
+  const std::string entry = "partition\tfsg\t\t";
+  const size_t at = list.find('\n' + entry);
+  ASSERT_NE(std::string::npos, at) << list;
+  const std::string first = list.substr(at + 1 + entry.size(), list.find('\n', at + 1) - at - 1 - entry.size());
+  EXPECT_EQ(list.size(), list.find('\n', at + 1) + 1) << list;
+  const std::string fbak = mfplat::WideToAnsi(ToolPath(dir.path())) + "\\FBAK\\";
+  ASSERT_EQ(fbak, first.substr(0, fbak.size()));
+  const std::string backup = ReadText(dir.path() / "FBAK" / first.substr(fbak.size()));
+  EXPECT_TRUE(backup == FsgBytes()) << backup.substr(0, 64);
+
+  std::filesystem::remove(folder.loader.string() + ".hang");
+  ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_RUN_AFTER_KEPT", code));
+  EXPECT_EQ(0u, code);
+  const std::string told =
+      "[Restore NV] : NV partition fsg is written back from its earlier backup " + first + ", not from this run's read.";
+  const std::string shown = ReadText(dir.path() / "window_log.txt");
+  EXPECT_NE(std::string::npos, ('\n' + shown).find('\n' + told + '\n')) << shown;
+  const std::string restored = ReadText(fsg);
+  EXPECT_TRUE(restored == FsgBytes()) << restored.substr(0, 64);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "RestorePending.txt"));
+  const std::string record = ReadText(dir.path() / "UpgradeResult.ini");
+  EXPECT_NE(std::string::npos, record.find("\nRtePath=\nRteFile=\nResult=SUCCESS\n")) << record;
 }
 
 }  // namespace
