@@ -471,9 +471,10 @@ void ExpectRecordFailed(const std::filesystem::path &dir, bool pending = false)
 {
   std::string record = ReadText(dir / "UpgradeResult.ini");
   record.erase(std::remove(record.begin(), record.end(), '\r'), record.end());
-  const std::string place =
-      pending ? "RtePath=" + mfplat::WideToAnsi(ToolPath(dir)) + "\nRteFile=RestorePending.txt\n" : "RtePath=\nRteFile=\n";
-  EXPECT_EQ("Step=0\nNeedRte=\n" + place + "Result=FAIL\n", record.substr(std::min(record.size(), record.find("Step="))));
+  const std::string place = pending ? "RtePath=" + mfplat::WideToAnsi(ToolPath(dir)) + "\nRteFile=RestorePending.txt\n"
+                                    : "RtePath=\nRteFile=\n";
+  EXPECT_EQ("Step=0\nNeedRte=\n" + place + "Result=FAIL\n",
+            record.substr(std::min(record.size(), record.find("Step="))));
 }
 
 // An NV item backup in dir, as a diagnostics-port run leaves it.
@@ -825,8 +826,8 @@ TEST(WindowModeTest, TheRunAfterAClosedOneWritesTheKeptPartitionBack)
   std::filesystem::remove(folder.loader.string() + ".hang");
   ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_RUN_AFTER_KEPT", code));
   EXPECT_EQ(0u, code);
-  const std::string told =
-      "[Restore NV] : NV partition fsg is written back from its earlier backup " + first + ", not from this run's read.";
+  const std::string told = "[Restore NV] : NV partition fsg is written back from its earlier backup " + first +
+                           ", not from this run's read.";
   const std::string shown = ReadText(dir.path() / "window_log.txt");
   EXPECT_NE(std::string::npos, ('\n' + shown).find('\n' + told + '\n')) << shown;
   const std::string restored = ReadText(fsg);
