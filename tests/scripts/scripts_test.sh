@@ -58,7 +58,8 @@ done
 CMAKE
 # ctest --test-dir DIR ...: prints $FAKE_RUNS/<name of DIR>.out and exits with the status in .rc.
 # Where a FIFO .hang sits beside them, it is a run still going: it writes its pid to the FIFO
-# $FAKE_RUNS/started and waits on .hang, which nobody writes, until it is stopped.
+# $FAKE_RUNS/started and waits on .hang, which nobody writes, until it is stopped. Where a FIFO
+# .ends sits, it writes its pid there as it ends.
 cat > "$work/bin/ctest" <<'CTEST'
 #!/bin/sh
 run=$FAKE_RUNS/$(basename "$2")
@@ -68,6 +69,7 @@ if [ -p "$run.hang" ]; then
   exec 3<> "$run.hang"
   read -r _ <&3
 fi
+[ ! -p "$run.ends" ] || echo $$ > "$run.ends"
 exit "$(cat "$run.rc" 2>/dev/null || echo 0)"
 CTEST
 chmod +x "$work/bin/"*
@@ -91,35 +93,57 @@ echo 8 > "$work/runs/stopped.rc"
 # without tests beside it: the build is stopped with all it started.
 mkfifo "$work/runs/started"
 exec 4<> "$work/runs/started"  # held open, so that neither side blocks on opening it
+state() {  # state PID: the process's state letter, empty once it is gone
+  sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null || true
+}
 # True once the process has ended (an orphan may stay a zombie a while): its signal may still be on
 # its way when the script is gone.
 ended() {  # ended PID
-  local i state
+  local i
   for i in $(seq 1 300); do
-    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || state=""
-    case $state in ""|Z) return 0 ;; esac
+    case $(state "$1") in ""|Z) return 0 ;; esac
     sleep 0.1
   done
   return 1
 }
-cut_short() {  # cut_short SIGNAL HANG WANT-LAST-LINE WANT-PART: HANG is DIR.hang or DIR.build
-  local what="cut short by SIG$1 in $2" pid rc=0 run=""
+# True once the script has taken its child's status: the child is reaped and the script sleeps
+# again. A signal that ends bash while it reaps a child loses that child's status.
+noted() {  # noted SCRIPT-PID CHILD-PID
+  local i
+  for i in $(seq 1 300); do
+    [ -n "$(state "$2")" ] || [ "$(state "$1")" != S ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# HANG is DIR.hang or DIR.build. TESTS, if given, is a build whose tests run in the background
+# meanwhile: the run is cut only once they have ended, or their count would depend on the timing.
+cut_short() {  # cut_short SIGNAL HANG WANT-LAST-LINE WANT-PART [TESTS]
+  local what="cut short by SIG$1 in $2" pid rc=0 run="" tests=${5:-} ctest
   passing build 3
   passing build-asan 2
   passing build-win32 1
   passing build-win64 1
   case $2 in *.hang) cp "$work/runs/stopped.out" "$work/runs/${2%.hang}.out" ;; esac
   mkfifo "$work/runs/$2"
+  if [ -n "$tests" ]; then
+    mkfifo "$work/runs/$tests.ends"
+    exec 5<> "$work/runs/$tests.ends"
+  fi
   set -m  # so that the script, started in the background, does not ignore SIGINT
   "$tree/scripts/test" > "$work/cut.out" 2>&1 &
   pid=$!
   set +m
-  if read -r -t 60 run <&4; then
-    kill -s "$1" "$pid"
-  else
+  if ! read -r -t 60 run <&4; then
     echo "FAIL: $what: the run never started"
     fails=$((fails + 1))
     kill "$pid"
+  elif [ -n "$tests" ] && ! { read -r -t 60 ctest <&5 && noted "$pid" "$ctest"; }; then
+    echo "FAIL: $what: the tests of $tests never ended"
+    fails=$((fails + 1))
+    kill "$pid"
+  else
+    kill -s "$1" "$pid"
   fi
   wait "$pid" || rc=$?
   if [ -n "$run" ] && ! ended "$run"; then
@@ -128,6 +152,10 @@ cut_short() {  # cut_short SIGNAL HANG WANT-LAST-LINE WANT-PART: HANG is DIR.han
     kill "$run"
   fi
   rm "$work/runs/$2"
+  if [ -n "$tests" ]; then
+    exec 5<&-
+    rm "$work/runs/$tests.ends"
+  fi
   check "$what: status" "$((rc != 0))" 1
   check "$what: last line" "$(tail -n1 "$work/cut.out")" "$3"
   contains "$what: its output" "$(cat "$work/cut.out")" "$4"
@@ -202,7 +230,8 @@ cut-tests)
   ;;
 cut-builds)
   cut_short INT build.build "tests: 0 passed, 0 failed, 0 skipped" "== normal build stopped =="
-  cut_short TERM build-asan.build "tests: 3 passed, 0 failed, 0 skipped" "== sanitizer build stopped =="
+  cut_short TERM build-asan.build "tests: 3 passed, 0 failed, 0 skipped" "== sanitizer build stopped ==" \
+    build
   ;;
 *)
   echo "scripts_test.sh: unknown section $section" >&2
