@@ -305,9 +305,10 @@ bool WholeRun::Download()
     mfplat::Sleep(1000);
   }
   Status("Start to update firmware, please wait...");
-  // The download erases the items: until they are written back they are in the backup alone.
-  if (restoreItems_ && std::any_of(proc_->m_nvItems, proc_->m_nvItems + nvCount_,
-                                   [](const NvItem &i) { return i.backup == NvItem::kRead && !i.earlier; }))
+  // The download may take the items: until they are back, or the download ended well without an
+  // erase, they are in the backup alone.
+  if (portKind_ == 9 && !proc_->m_strNvBackupFile.IsEmpty() && std::any_of(proc_->m_nvItems, proc_->m_nvItems + nvCount_,
+                                    [](const NvItem &i) { return i.backup == NvItem::kRead && !i.earlier; }))
     AddPendingBackups({{PendingBackup::kItems, L"", proc_->m_csSN, proc_->m_strNvBackupFile}});
   result_ = proc_->DownloadFirmware(window_, w_.m_strFwFile, qdl, fwVersion_);
   if (result_ != 0 && proc_->m_strResult.IsEmpty())
@@ -486,6 +487,8 @@ void WholeRun::Run()
     else
       RecordUpdateFail();
     if (ready && Download()) {
+      if (!restoreItems_)
+        RemovePendingBackups({proc_->m_strNvBackupFile});  // nothing erased them
       mfplat::Sleep(2000);
       if (portKind_ == 1 && g_EnableReset != 0)
         RestartWait();

@@ -247,6 +247,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
     bool removeBackup = false;
     bool stillPending = false;
     bool heldAgain = false;     // the module holds the first run's backup again
+    bool firstErasesAll = true;
   };
   const std::map<int, std::string> defaults = {{10, "default"}, {20, "default"}};
   const std::map<int, std::string> items = {{10, "imei-data"}, {20, "cal-data"}};
@@ -260,6 +261,8 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
       {"a first run that ended well", "", kDiagPort, items, {10, 20}, "imei-data"},
       {"the download failed before its erase", "sahara", kDiagPort, items, {10, 20}, "imei-data", false, false,
        false, true},
+      {"the download failed without erase-all", "download", kDiagPort, items, {10, 20}, "imei-data", false, false,
+       false, true, false},
   };
   const std::string hint =
       "[Restore NV] : NV items are written back by a run from the diagnostics port with Erase all.";
@@ -270,6 +273,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
     const std::string fault = c.firstFault;
     const int status = RunInACopy([&] {
       ErasingDiagRun run(*this);
+      g_EraseAll = c.firstErasesAll ? 1 : 0;
       if (fault == "write-back")
         run.diag.FailWrites({10, 20});
       if (fault == "download")
