@@ -16,22 +16,18 @@ std::string NativeOf(std::string path)
   return path;
 }
 
-// The program stopped (as after its X or a signal) once the run shows text: the copy of the
-// process the run goes on in ends there with code 2.
-void StopAt(RecordingSink &sink, const char *text)
-{
-  const auto track = sink.onPost;
-  sink.onPost = [track, text](const RecordingSink::Posted &p) {
-    track(p);
-    if (p.text == text) {
-      StopWholeRun();
-      _exit(2);
-    }
-  };
-}
-
 class PendingTest : public WholeUpdateTest {
  protected:
+  // The program stopped (as after its X or a signal) once the run shows text: the copy of the
+  // process the run goes on in ends there with code 2.
+  void StopAt(const char *text)
+  {
+    AtText(text, [] {
+      StopWholeRun();
+      _exit(2);
+    });
+  }
+
   // A copy of this process that makes an update run and ends there: its exit code. The links to
   // its peers' ptys, which it leaves, are removed.
   int RunInACopy(const std::function<void()> &run)
@@ -114,7 +110,7 @@ class PendingTest : public WholeUpdateTest {
       if (end == kFails || end == kEraseFails)
         WriteBytes(dir_.path() / "BinLoader.exe.fail", end == kFails ? "rawprogram" : "FHLoaderErase");
       if (end == kStopped)
-        StopAt(sink_, "rawprogram0.xml is start upgrading: step1...");
+        StopAt("rawprogram0.xml is start upgrading: step1...");
       Run(sn.empty() ? kQdlPort : kAtPort);
     });
   }
@@ -281,7 +277,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
       if (fault == "sahara")
         WriteBytes(dir_.path() / "ProtocolServer.exe.fail", "-k");
       if (fault == "stop")
-        StopAt(sink_, "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...");
+        StopAt("[Restore NV] : try 2 (times) to check Diagnostics port, please wait...");
       Run(kDiagPort);
     });
     ASSERT_EQ(fault == "stop" ? 2 : 0, status);

@@ -18,18 +18,14 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
     std::string record, stoppedRecord, stopLog;
     int stopStatus = -1;
   } then;
-  const auto track = sink_.onPost;
-  sink_.onPost = [&, track](const RecordingSink::Posted &p) {
-    track(p);
-    if (p.text != "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...")
-      return;
+  AtText("[Restore NV] : try 2 (times) to check Diagnostics port, please wait...", [&] {
     then.goingOn = WholeRunGoingOn();
     then.record = Recorded();
     const std::string log0 = WholeLog();
     then.stopStatus = InACopy(StopWholeRun);
     then.stoppedRecord = Recorded();
     then.stopLog = WholeLogSince(log0);
-  };
+  });
   EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kDiagPort));
   clock_.settled = nullptr;
 
@@ -69,18 +65,14 @@ TEST_F(WholeUpdateTest, SessionEndDuringTheNvRestoreWaitStopsAsTheXDoes)
     std::string reason, stoppedRecord, stopLog;
     int stopStatus = -1;
   } then;
-  const auto track = sink_.onPost;
-  sink_.onPost = [&, track](const RecordingSink::Posted &p) {
-    track(p);
-    if (p.text != "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...")
-      return;
+  AtText("[Restore NV] : try 2 (times) to check Diagnostics port, please wait...", [&] {
     then.mayEnd = SessionMayEnd();
     then.reason = mfplat::WideToAnsi(SessionHoldReason());
     const std::string log0 = WholeLog();
     then.stopStatus = InACopy(StopWindowRunAndEnd);  // code 0: it returned, the run was not stopped
     then.stoppedRecord = Recorded();
     then.stopLog = WholeLogSince(log0);
-  };
+  });
   EXPECT_TRUE(SessionMayEnd());
   EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kDiagPort));
   clock_.settled = nullptr;
@@ -123,16 +115,12 @@ TEST_F(WholeUpdateTest, DeepProgramFolderNamesTheWholeBackup)
   world_.after = "USB\\VID_3C5A&PID_0100&MI_00\\7&1&0&0\tVantrel USB Diagnostics (COM4)\tCOM4\n";  // no answer
   world_.backAfterMs = 0;
   int stopStatus = -1;
-  const auto track = sink_.onPost;
-  sink_.onPost = [&, track](const RecordingSink::Posted &p) {
-    track(p);
-    if (p.text != "Prepare to Restore NV, please wait...")
-      return;
+  AtText("Prepare to Restore NV, please wait...", [&] {
     stopStatus = InACopy([] {
       StopWholeRun();
       fflush(stdout);
     });
-  };
+  });
   const std::string log0 = WholeLog();
   testing::internal::CaptureStdout();
   const std::string trace = Run(kDiagPort);
@@ -169,15 +157,11 @@ TEST_F(WholeUpdateTest, StopInTheRunsOwnProcessKeepsFailToItsEnd)
     WriteBytes(dir_.path() / "UpgradeResult.ini", "[RECORD_INFO]\nTime=\n" + kSucceeded);
     ErasingDiagRun run(*this);
     bool stopped = false;
-    const auto track = sink_.onPost;
-    sink_.onPost = [&, track](const RecordingSink::Posted &p) {
-      track(p);
-      if (p.text == "[Restore NV] : try 2 (times) to check Diagnostics port, please wait...") {
-        EXPECT_EQ(PointingAtPending(kRunFailed), Recorded());
-        StopWholeRun();
-        stopped = true;
-      }
-    };
+    AtText("[Restore NV] : try 2 (times) to check Diagnostics port, please wait...", [&] {
+      EXPECT_EQ(PointingAtPending(kRunFailed), Recorded());
+      StopWholeRun();
+      stopped = true;
+    });
     EXPECT_EQ(kDownloaded + " 8528(100) 8530(2)", Run(kDiagPort));
     clock_.settled = nullptr;
     EXPECT_TRUE(stopped);
@@ -229,15 +213,13 @@ TEST_F(WholeUpdateTest, StopOrFailureBeforeThePartitionWriteBackNamesItsBackup)
       WriteBytes(dir_.path() / "BinLoader.exe.fail", c.failOn);
     std::string stopLog;
     int stopStatus = -1;
-    const auto track = sink_.onPost;
-    sink_.onPost = [&, track](const RecordingSink::Posted &p) {
-      track(p);
-      if (!c.stopAt || p.text != c.stopAt)
+    const auto track = AtText(c.stopAt ? c.stopAt : "", [&] {
+      if (!c.stopAt)
         return;
       const std::string log0 = WholeLog();
       stopStatus = InACopy(StopWholeRun);
       stopLog = WholeLogSince(log0);
-    };
+    });
     const std::string log0 = WholeLog();
     const std::string trace = Run(kQdlPort);
     sink_.onPost = track;

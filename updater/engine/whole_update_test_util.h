@@ -91,6 +91,19 @@ class WholeUpdateTest : public SerialTest {
     g_ReconnectDelayMs = 8000;
   }
 
+  // Besides what the fixture tracks, act runs on the posting thread each time the run shows text.
+  // Gives the handler it takes the place of, to be put back.
+  std::function<void(const RecordingSink::Posted &)> AtText(const std::string &text, std::function<void()> act)
+  {
+    const auto track = sink_.onPost;
+    sink_.onPost = [track, text, act](const RecordingSink::Posted &p) {
+      track(p);
+      if (p.text == text)
+        act();
+    };
+    return track;
+  }
+
   void Settings(const std::string &nvInfo)
   {
     WriteBytes(dir_.path() / "settings.ini",
