@@ -3,12 +3,28 @@
 #include <algorithm>
 
 #include "platform_files.h"
+#include "restore_pending.h"
+
+namespace {
+
+bool IsWhole(const std::wstring &path)
+{
+  return (!path.empty() && mfplat::IsPathSeparator(path[0])) || (path.size() > 1 && path[1] == L':');
+}
+
+}  // namespace
 
 std::wstring UnusedBackupPath(const std::wstring &path, const std::vector<std::wstring> &given)
 {
-  auto taken = [&given](const std::wstring &p) {
+  std::vector<std::wstring> listed;
+  for (const PendingBackup &b : PendingBackups())
+    listed.push_back(b.file);
+  const std::wstring here = mfplat::CurrentDirectory();
+  auto taken = [&](const std::wstring &p) {
+    const std::wstring whole = IsWhole(p) ? p : here + p;
     return mfplat::FileExists(p) || mfplat::FileExists(p + L".idx") ||
-           std::find(given.begin(), given.end(), p) != given.end();
+           std::find(given.begin(), given.end(), p) != given.end() ||
+           std::find(listed.begin(), listed.end(), whole) != listed.end();
   };
   if (!taken(path))
     return path;

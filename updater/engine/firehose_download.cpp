@@ -10,7 +10,6 @@
 #include "platform_files.h"
 #include "platform_text.h"
 #include "project_values.h"
-#include "restore_pending.h"
 #include "update_flags.h"
 #include "update_procedure.h"
 #include "window_sink.h"
@@ -71,12 +70,6 @@ std::wstring PackageFolder(const std::wstring &programmer)
 {
   size_t sep = programmer.find_last_of(L"\\/");
   return sep == std::wstring::npos ? L"" : programmer.substr(0, sep);
-}
-
-// The tools run in the program's current folder: a backup's file as a person finds it.
-CStringW FromCurrentFolder(const CStringW &name)
-{
-  return mfplat::CurrentDirectory() + std::wstring(name);
 }
 
 int Record(CUpdateProcedure &proc, const Outcome &o)
@@ -325,31 +318,32 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   if (!RunToolWithPipe(window, sahara, 1))
     return toolFail(L"[error] Download fail! Please retry!\n", kSaharaFail);
 
-  if (g_BackupNv == 1 && HasNvReserve()) {
+  if (keepNv) {
     Status(window, L"Start backing up files...");
     if (!sendXml((haveOld ? ghostRead : nvRead) + L".xml", packageFolder, 10))
       return toolFail(L"[error] Recovery partition failed!\n", kBackupNvFail);
-    // Once erased, the partitions are in these files alone until the write-back: kept pending
-    // until then, they are named by a stop or a failure and found by the next run. A partition an
-    // earlier run's backup of this module waits for is written back from that backup instead.
-    UsePendingPartitionBackups(window, eraseAll);
-    if (eraseAll) {
-      std::vector<PendingBackup> read;
-      for (const PartitionBackup &b : m_nvPartitionBackups)
-        if (b.earlier.IsEmpty())
-          read.push_back({PendingBackup::kPartition, b.label, m_csSN, FromCurrentFolder(b.readFile)});
-      AddPendingBackups(read);
-    }
-    Status(window, L"Finish backing up files...");
   }
+  // Nothing has touched the module's data yet: the backups of earlier runs are judged against what
+  // it holds, and this run's own are listed, before the erase may take what they hold.
+  if (!JudgeEarlierBackups(window, eraseAll))
+    return fail(kBackupNvFail);
+  if (keepNv)
+    Status(window, L"Finish backing up files...");
 
+  // Noted on this run's listed backups before the erase is sent (without one, before the program
+  // step, which may take the items): from then on what the module holds may have been written
+  // after them. Only an erase that answers failure took nothing.
+  if (!NoteEraseSent(true))
+    return fail(kBackupNvFail);
   if (eraseAll) {
     Status(window, L"Start erase operation: EraseAll...");
     bool ok = haveOld        ? sendXml(oldXml, pool, 777)
               : packageErase ? sendXml(eraseXml, packageFolder, 777)
                              : sendXml(L"FHLoaderErase.xml", L".\\", 777);
-    if (!ok)
+    if (!ok) {
+      NoteEraseSent(false);
       return toolFail(L"[error] Update fail! Please restart the module!\n", kEraseAllFail);
+    }
     Status(window, L"Finish erase operation: EraseAll success...");
   } else {
     Status(window, L"Start erase operation...");
@@ -370,10 +364,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     Status(window, L"Start restore NV files...");
     if (!sendXml(nvWrite + L".xml", packageFolder, 11))
       return toolFail(L"[error] Recovery partition failed!\n", kRestoreNvFail);
-    std::vector<CStringW> written;
-    for (const PartitionBackup &b : m_nvPartitionBackups)
-      written.push_back(b.earlier.IsEmpty() ? FromCurrentFolder(b.readFile) : b.earlier);
-    RemovePendingBackups(written);
+    ReleaseWrittenPartitions();
     Status(window, L"Finish restore NV files...");
   }
 

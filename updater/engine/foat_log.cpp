@@ -20,17 +20,19 @@ void CopyCut(char *buffer, size_t max, const char *text)
 }
 
 // One stamped line in "WholePKUpdate.log" and its echo; the file is opened per line, as the
-// worker and a stop of the program may log at once.
-void AppendWholePkLine(const std::string &message)
+// worker and a stop of the program may log at once. False when it could not be opened: then
+// nothing is echoed either.
+bool AppendWholePkLine(const std::string &message)
 {
   FILE *f = mfplat::OpenFile(L"WholePKUpdate.log", mfplat::kAppendTextMode);
   if (!f)
-    return;
+    return false;
   mfplat::LocalTime t = mfplat::Now();
   printf("%s\n", message.c_str());
   fprintf(f, "[%02d/%02d/%02d/ %02d:%02d:%02d]: %s\n", t.year, t.month, t.day, t.hour, t.minute,
           t.second, message.c_str());
   fclose(f);
+  return true;
 }
 
 }  // namespace
@@ -120,4 +122,4 @@ void CFoatLog::WriteLine(int lvl, const char *text)
 
 void WriteWholePkLog(const char *text) { AppendWholePkLine(std::string(text, strnlen(text, 255))); }
 
-void WriteWholePkLogNamingFile(const char *text) { AppendWholePkLine(text); }
+bool WriteWholePkLogNamingFile(const char *text) { return AppendWholePkLine(text); }

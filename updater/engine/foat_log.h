@@ -46,5 +46,6 @@ extern CFoatLog *g_pLog;
 // Appends one line to "WholePKUpdate.log" and echoes the message; the message is cut at 255 bytes.
 void WriteWholePkLog(const char *text);
 // The same for a line that names a file: written and echoed whole, as a cut would lose the name
-// a person needs to find the file (a backup above all).
-void WriteWholePkLogNamingFile(const char *text);
+// a person needs to find the file (a backup above all). False when the log could not be opened,
+// and nothing was echoed.
+bool WriteWholePkLogNamingFile(const char *text);

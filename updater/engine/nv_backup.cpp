@@ -17,8 +17,6 @@
 #include "platform_files.h"
 #include "platform_text.h"
 #include "qmsl.h"
-#include "restore_pending.h"
-#include "run_notice.h"
 #include "stdio_file.h"
 #include "update_procedure.h"
 
@@ -108,6 +106,7 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
   FILE *file = mfplat::OpenFile(path, "wb");
   m_strNvBackupFile.Empty();
   m_strNvBackupNotWhole.Empty();
+  m_nvCount = count;
   CStringW notWhole;  // the first file that did not reach the disk whole
   if (file) {
     m_strNvBackupFile = path;
@@ -199,111 +198,6 @@ int CUpdateProcedure::BackupNVData(const CStringW &programDir, int count, int co
       break;
     }
   return 1;
-}
-
-namespace {
-
-// The records of an item backup, from the index beside it: each item read, with where its 8192
-// bytes lie in the file.
-struct IndexRecord {
-  int id;
-  long long offset;
-};
-
-std::vector<IndexRecord> ReadBackupIndex(const CStringW &backup)
-{
-  std::vector<IndexRecord> records;
-  std::string text;
-  if (!mfplat::ReadWholeFile(backup + L".idx", text))
-    return records;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    // number, name, read result, record offset
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    const size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
-    if (c == std::string::npos || line.compare(b + 1, c - b - 1, "OK") != 0)
-      continue;
-    char *rest = nullptr;
-    const long long offset = std::strtoll(line.c_str() + c + 1, &rest, 10);
-    if (rest == line.c_str() + c + 1 || offset < 0)
-      continue;
-    records.push_back({std::atoi(line.c_str()), offset});
-  }
-  return records;
-}
-
-}  // namespace
-
-void CUpdateProcedure::UsePendingItemBackups(UpdWindow window, int count, bool writeBack)
-{
-  m_usedPendingItems.clear();
-  struct Use {
-    PendingBackup backup;
-    std::string bytes;
-    std::vector<std::pair<int, long long>> items;  // table index, record offset
-  };
-  std::vector<Use> uses;
-  std::vector<CStringW> heldAgain;
-  for (const PendingBackup &p : PendingBackups()) {
-    if (p.kind != PendingBackup::kItems)
-      continue;
-    Use use{p, "", {}};
-    bool placed = mfplat::ReadWholeFile(p.file, use.bytes);  // each item of it is in this run's list
-    bool erased = true;  // this run read each as not set
-    bool same = true;    // this run read each as the backup holds it
-    for (const IndexRecord &r : ReadBackupIndex(p.file)) {
-      int at = 0;
-      while (at < count && at < kNvItems && m_nvItems[at].id != r.id)
-        ++at;
-      placed = placed && at < count && at < kNvItems &&
-               r.offset + static_cast<long long>(NvItem::kDataSize) <= static_cast<long long>(use.bytes.size());
-      if (!placed)
-        break;
-      const NvItem &item = m_nvItems[at];
-      erased = erased && item.backup == NvItem::kNotSet;
-      same = same && item.backup == NvItem::kRead &&
-             std::memcmp(item.data, use.bytes.data() + r.offset, NvItem::kDataSize) == 0;
-      use.items.push_back({at, r.offset});
-    }
-    if (!placed || use.items.empty())
-      continue;
-    if (same) {
-      // Nothing of it was lost: this run keeps it as its own read.
-      heldAgain.push_back(p.file);
-      WriteWholePkLogNamingFile(("[QCN]The module holds what the earlier backup " + mfplat::WideToAnsi(p.file) +
-                                 " holds: it no longer waits to be written back.")
-                                    .c_str());
-    } else if (writeBack && IsOfThisModule(p, m_csSN, erased)) {
-      uses.push_back(std::move(use));
-    }
-  }
-  RemovePendingBackups(heldAgain);
-  // Two backups that both hold an item: which of them is this module's cannot be told.
-  std::vector<int> holders(kNvItems, 0);
-  for (const Use &u : uses)
-    for (const auto &i : u.items)
-      ++holders[i.first];
-  for (const Use &u : uses) {
-    if (std::any_of(u.items.begin(), u.items.end(), [&holders](const auto &i) { return holders[i.first] > 1; })) {
-      WriteWholePkLogNamingFile(("[QCN]The earlier backup " + mfplat::WideToAnsi(u.backup.file) +
-                                 " is not written back: another earlier backup holds the same items.")
-                                    .c_str());
-      continue;
-    }
-    for (const auto &i : u.items) {
-      NvItem &item = m_nvItems[i.first];
-      std::memcpy(item.data, u.bytes.data() + i.second, NvItem::kDataSize);
-      item.backup = NvItem::kRead;
-      item.earlier = true;
-    }
-    m_usedPendingItems.push_back(u.backup.file);
-    TellNamingFile(window, "[Restore NV] : NV items are written back from their earlier backup " +
-                               mfplat::WideToAnsi(u.backup.file) + ", not from this run's read.");
-  }
 }
 
 int CUpdateProcedure::RestoreNVData(int count, int comNumber)

@@ -12,8 +12,6 @@
 #include "platform_clock.h"
 #include "platform_files.h"
 #include "platform_text.h"
-#include "restore_pending.h"
-#include "run_notice.h"
 #include "update_procedure.h"
 #include "window_sink.h"
 
@@ -39,7 +37,6 @@ const Attr kAttrs[] = {
 std::string Ansi(const CStringW &s) { return mfplat::WideToAnsi(s); }
 
 void Log(const std::string &text) { WriteWholePkLog(text.c_str()); }
-void LogNamingFile(const std::string &text) { WriteWholePkLogNamingFile(text.c_str()); }
 
 // A folder is no layout: the XML reader would take its size for a file's and fail to allocate it.
 bool IsFile(const CStringW &path) { return mfplat::FileExists(path) && !mfplat::IsDirectory(path); }
@@ -280,58 +277,6 @@ int CUpdateProcedure::SaveNvWriteXml()
   for (const PartitionBackup &b : m_nvPartitionBackups)
     program.RootElement()->InsertEndChild(MakeElement("program", b.entry, Ansi(b.writeFile), nullptr));
   return Save(program, XmlPath(m_strNvWriteFile, L"Vantrel_NVBak_Write")) ? 1 : -1;
-}
-
-void CUpdateProcedure::UsePendingPartitionBackups(UpdWindow window, bool writeBack)
-{
-  const std::vector<PendingBackup> pending = PendingBackups();
-  const std::wstring here = mfplat::CurrentDirectory();
-  std::vector<CStringW> heldAgain;
-  std::vector<CStringA> told;
-  for (PartitionBackup &b : m_nvPartitionBackups) {
-    std::string read, earlier;
-    mfplat::ReadWholeFile(b.readFile, read);
-    const bool erased = HoldsNoData(read);
-    std::vector<const PendingBackup *> ofThisModule;
-    for (const PendingBackup &p : pending) {
-      if (p.kind != PendingBackup::kPartition || p.label != b.label)
-        continue;
-      if (!read.empty() && mfplat::ReadWholeFile(p.file, earlier) && earlier == read) {
-        // Nothing of it was lost: this run keeps it as its own read.
-        heldAgain.push_back(p.file);
-        LogNamingFile("[Restore NV] : NV partition " + Ansi(b.label) + " holds what the earlier backup " +
-                      Ansi(p.file) + " holds: it no longer waits to be written back.");
-      } else if (writeBack && IsOfThisModule(p, m_csSN, erased)) {
-        ofThisModule.push_back(&p);
-      }
-    }
-    if (ofThisModule.size() > 1)
-      Log("[Restore NV] : NV partition " + Ansi(b.label) +
-          ": more than one earlier backup may be this module's, none is written back.");
-    if (ofThisModule.size() != 1)
-      continue;
-    const std::wstring file = ofThisModule[0]->file;
-    // Named as the firehose files name theirs: from the current folder where it lies below it.
-    const bool below = !here.empty() && file.compare(0, here.size(), here) == 0;
-    b.earlier = file;
-    b.writeFile = below ? file.substr(here.size()) : file;
-    told.push_back("[Restore NV] : NV partition " + Ansi(b.label) + " is written back from its earlier backup " +
-                   Ansi(file) + ", not from this run's read.");
-  }
-  RemovePendingBackups(heldAgain);
-  if (told.empty())
-    return;
-  if (SaveNvWriteXml() != 1) {
-    // The write-back then programs this run's reads: the earlier backups keep waiting.
-    for (PartitionBackup &b : m_nvPartitionBackups) {
-      b.earlier.Empty();
-      b.writeFile = b.readFile;
-    }
-    Log("[Restore NV] : the write-back file could not be written, the earlier backups are not written back.");
-    return;
-  }
-  for (const CStringA &line : told)
-    TellNamingFile(window, line);
 }
 
 CStringA CUpdateProcedure::NvSlotsWithoutPartition() const

@@ -80,13 +80,21 @@ class CUpdateProcedure {
   int GetBackupNvInfos(const CStringW &listPath, int &count);
   int BackupNVData(const CStringW &programDir, int count, int comNumber);
   int RestoreNVData(int count, int comNumber);
-  // After this run's read, before its download: an earlier backup that still waits to be written
-  // back (restore_pending.h) and holds what this run read no longer waits. When this run erases
-  // and writes back (writeBack), an earlier backup of this module is written back in place of what
-  // this run read, which is what that run's erase left; told in the log and the window, naming the
-  // file.
-  void UsePendingItemBackups(UpdWindow window, int count, bool writeBack);
-  void UsePendingPartitionBackups(UpdWindow window, bool writeBack);
+  // Before the download touches the module: the backups earlier runs kept and no run has written
+  // back yet (restore_pending.h) are judged against this run's reads, each earlier run once for the
+  // whole module (backup_judge.h). Where one is this module's, the write-back takes its backup in
+  // place of this run's read of a part that read erased (or was written after its erase); what the
+  // module holds, or kept and changed in use, no longer waits; this run's own backups are listed.
+  // False, told in the window and the log, when the run must stop before it erases: it cannot tell
+  // which of several earlier runs is this module's, or cannot read or write the list.
+  bool JudgeEarlierBackups(UpdWindow window, bool eraseAll);
+  // Notes on this run's listed backups whether the step that may take what they hold (the erase, or
+  // the program step without one) is sent (before sending it; false when that cannot be written:
+  // the run stops) or answered failure.
+  bool NoteEraseSent(bool sent);
+  // After the partitions' write-back and the items' write-back ended well: what no longer waits.
+  void ReleaseWrittenPartitions();
+  void ReleaseWrittenItems();
   // The first count items whose backup read failed, as "No.20 CAL, No.30 EFS", followed by the
   // number of list lines the table had no room for; empty when none.
   CStringA NvItemsNotBackedUp(int count) const;
@@ -170,7 +178,15 @@ class CUpdateProcedure {
   CStringArray m_arrGhostFiles;
   // The NV partitions the last GenerateReadWriteXML has the write-back program.
   std::vector<PartitionBackup> m_nvPartitionBackups;
-  // The earlier runs' NV item backups whose values this run writes back.
-  std::vector<CStringW> m_usedPendingItems;
+  int m_nvCount = 0;  // the items the last backup read
+  // The earlier runs' NV item backups whose values this run writes back, with the items of each
+  // that still wait once they are.
+  struct EarlierItems {
+    CStringW file;
+    std::vector<int> waiting;
+  };
+  std::vector<EarlierItems> m_usedPendingItems;
+  // What the end of a run stopped before its erase tells besides its failure; empty otherwise.
+  CStringA m_strStopNote;
   CStringW m_strStep, m_strNeedRte, m_strRtePath, m_strRteFile, m_strResult;
 };

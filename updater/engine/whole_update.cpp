@@ -262,7 +262,6 @@ bool WholeRun::DiagPort()
       return Fail(nullptr, nullptr);
     }
     restoreItems_ = g_EraseAll == 1;
-    proc_->UsePendingItemBackups(window_, nvCount_, restoreItems_);
     Status("Getting NVbackup_modem.txt information success...");
   }
   CStringW version;
@@ -305,11 +304,6 @@ bool WholeRun::Download()
     mfplat::Sleep(1000);
   }
   Status("Start to update firmware, please wait...");
-  // The download may take the items: until they are back, or the download ended well without an
-  // erase, they are in the backup alone.
-  if (portKind_ == 9 && !proc_->m_strNvBackupFile.IsEmpty() && std::any_of(proc_->m_nvItems, proc_->m_nvItems + nvCount_,
-                                    [](const NvItem &i) { return i.backup == NvItem::kRead && !i.earlier; }))
-    AddPendingBackups({{PendingBackup::kItems, L"", proc_->m_csSN, proc_->m_strNvBackupFile}});
   result_ = proc_->DownloadFirmware(window_, w_.m_strFwFile, qdl, fwVersion_);
   if (result_ != 0 && proc_->m_strResult.IsEmpty())
     RecordUpdateFail();  // a failure the download leaves unrecorded must not keep an older record
@@ -415,23 +409,21 @@ void WholeRun::RestoreNv()
     result_ = -1;
     return;
   }
-  std::vector<CStringW> written = proc_->m_usedPendingItems;
-  written.push_back(proc_->m_strNvBackupFile);
-  RemovePendingBackups(written);
+  proc_->ReleaseWrittenItems();
 }
 
-// Every run ends naming each backup that still waits to be written back: its own, should it have
-// failed or been unable to tell its module from the one an earlier backup came from, and those of
-// earlier runs it did not write back.
+// Every run ends naming each backup that still waits to be written back, saying whose it is as far
+// as the run can tell and what writes it back: its own, should it have failed, and those of earlier
+// runs it did not write back. Where one may be this module's, the end the person looks at says so.
 void WholeRun::TellPendingBackups()
 {
-  bool items = false;
-  for (const PendingBackup &b : PendingBackups())
-    items = items || b.kind == PendingBackup::kItems;
   for (const CStringA &line : PendingBackupLines())
     Warn(line);
-  if (items && !restoreItems_)
-    Warn("[Restore NV] : NV items are written back by a run from the diagnostics port with Erase all.");
+  CStringA note = proc_ ? proc_->m_strStopNote : CStringA();
+  if (note.IsEmpty() && PendingMayBeThisModules())
+    note = PendingListProblem().empty() ? "NV backups that may be this module's wait to be written back: see the log."
+                                        : "The list of NV backups cannot be read: see the log.";
+  SetRunEndNote(note);
 }
 
 void WholeRun::End()
@@ -463,6 +455,7 @@ void WholeRun::Run()
   Log("************************************************");
   Log("*************  WholePackageUpdate  *************");
   Log("************************************************");
+  SetRunEndNote("");
   LoadPendingBackups();
   // Before the module is touched: a run cut short anywhere, even killed outright, leaves this
   // failure and nothing of an earlier run.

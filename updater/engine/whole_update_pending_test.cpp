@@ -126,12 +126,32 @@ class PendingTest : public WholeUpdateTest {
   }
 };
 
+// What a run's end says of a backup, by whose it is, up to "Its backup: " or "Their backup: ".
+const char *const kWhose[] = {"not restored! ", "not restored, ", "of another module"};
+enum Whose { kThis, kMaybe, kAnother, kNotNamed };
+
+// How the end of a run names the backup in file: whose it says it is, or kNotNamed.
+Whose NamedAs(const std::string &log, const std::string &file)
+{
+  for (size_t at = log.find("[Restore NV] : NV "); at != std::string::npos; at = log.find("[Restore NV] : NV ", at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    if (line.size() < file.size() || line.compare(line.size() - file.size(), file.size(), file) != 0 ||
+        line.find("backup: " + file) == std::string::npos)
+      continue;
+    for (int w = kThis; w <= kAnother; ++w)
+      if (line.find(kWhose[w]) != std::string::npos)
+        return static_cast<Whose>(w);
+  }
+  return kNotNamed;
+}
+
 // Partitions kept by an erase-all run (NVRESERVE fsg, modemst1 and modemst2), on a module whose
 // flash the fake firehose tool keeps: the run after one that failed or was stopped between the
 // erase and the write-back writes that run's backups back when the module is the one they came
 // from (the same serial number, or, without one, its own read finds the partitions erased), and
-// never onto another; what it does not write back it names, and the record points at the list. A
-// backup whose data the module still holds (the erase failed) no longer waits.
+// never onto another; what it does not write back it names, saying whose it is, and the record
+// points at the list. A run whose erase failed left the module its data: its backups no longer
+// wait. A backup whose file is missing keeps waiting.
 TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
 {
   struct Case {
@@ -143,29 +163,28 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
     int secondEraseAll;
     std::string flashAfter;
     int writtenBackFromEarlier;  // partitions written back from the first run's backups
-    bool firstStillPending;      // and named at the end of the second run
-    int heldAgain = 0;           // first run's backups the module holds again
+    int stillPending;            // the first run's backups that wait at the end, named
+    Whose whose = kNotNamed;     // as they are named
+    int keptData = 0;            // first run's backups let go: the module kept its data
   };
   const Case cases[] = {
-      {"the same module, no serial number", "", kFails, "", nullptr, 1, "A A A", 3, false},
-      {"stopped, then the same module", "", kStopped, "", nullptr, 1, "A A A", 3, false},
-      {"the same serial number", "SN0001", kFails, "SN0001", nullptr, 1, "A A A", 3, false},
-      {"another serial number", "SN0001", kFails, "SN0002", nullptr, 1, "erased erased erased", 0, true},
-      {"another module that holds data", "", kFails, "", [this] { FillFlash("B"); }, 1, "B B B", 0,
-       true},
+      {"the same module, no serial number", "", kFails, "", nullptr, 1, "A A A", 3, 0},
+      {"stopped, then the same module", "", kStopped, "", nullptr, 1, "A A A", 3, 0},
+      {"the same serial number", "SN0001", kFails, "SN0001", nullptr, 1, "A A A", 3, 0},
+      {"another serial number", "SN0001", kFails, "SN0002", nullptr, 1, "erased erased erased", 0, 3, kAnother},
+      {"another module that holds data", "", kFails, "", [this] { FillFlash("B"); }, 1, "B B B", 0, 3, kAnother},
       {"a pending file removed", "", kFails, "",
-       [this] { std::filesystem::remove(NativeOf(Pending(PendingBackup::kPartition)[0].first)); },
-       1, "erased A A", 2, false},
-      {"a later run without erase-all", "", kFails, "", nullptr, 0, "erased erased erased", 0, true},
-      {"a first run that ended well", "", kEndsWell, "", nullptr, 1, "A A A", 0, false},
-      {"a first run that failed in its erase", "", kEraseFails, "", nullptr, 1, "A A A", 0, false, 3},
+       [this] { std::filesystem::remove(NativeOf(Pending(PendingBackup::kPartition)[0].first)); }, 1,
+       "erased A A", 2, 1, kThis},
+      {"a later run without erase-all", "", kFails, "", nullptr, 0, "erased erased erased", 0, 3, kThis},
+      {"a first run that ended well", "", kEndsWell, "", nullptr, 1, "A A A", 0, 0},
+      {"a first run that failed in its erase", "", kEraseFails, "", nullptr, 1, "A A A", 0, 0, kNotNamed, 3},
   };
   Settings("NVFASTFLASH=1\nNVRESERVE1=fsg\nNVRESERVE2=modemst1\nNVRESERVE3=modemst2\n");
   std::string layout = "<data>";
   for (const char *label : kLabels)
     layout += std::string("<program label=\"") + label + "\" num_partition_sectors=\"8\" start_sector=\"10\"/>";
   WriteBytes(dir_.path() / "pkg" / "rawprogram0.xml", layout + "</data>");
-  const std::string gone = "[Restore NV] : The backup ";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_.path() / "FBAK");
@@ -201,15 +220,19 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
     const std::string log = WholeLogSince(log0);
 
     EXPECT_EQ(c.flashAfter, FlashHolds());
-    size_t fromEarlier = 0, named = 0, heldAgain = 0;
+    size_t fromEarlier = 0, keptData = 0;
+    int named = 0;
     for (const auto &[f, label] : first) {
-      heldAgain += Count(log, "[Restore NV] : NV partition " + label + " holds what the earlier backup " + f +
-                                  " holds: it no longer waits to be written back.\n");
+      keptData += Count(log, "[Restore NV] : The earlier backup " + f + " no longer waits to be written back: the run "
+                             "that kept it did not erase its module, which holds its data still.\n");
       const std::string use = "[Restore NV] : NV partition " + label + " is written back from its earlier backup " +
                               f + ", not from this run's read.";
-      const std::string name = "[Restore NV] : NV partition " + label + " not restored! Its backup: " + f;
       fromEarlier += Count(log, use + "\n");
-      named += Count(log, name + "\n");
+      const Whose whose = NamedAs(log, f);
+      if (whose != kNotNamed) {
+        ++named;
+        EXPECT_EQ(c.whose, whose) << f;
+      }
       // Said in the window too, whole; the earlier backup keeps its content.
       EXPECT_EQ(Count(log, use + "\n") == 1, Has(Statuses(), use)) << use;
       if (kept.count(f)) {
@@ -217,19 +240,22 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
       }
     }
     EXPECT_EQ(static_cast<size_t>(c.writtenBackFromEarlier), fromEarlier) << log;
-    EXPECT_EQ(c.firstStillPending ? 3u : 0u, named) << log;
-    EXPECT_EQ(static_cast<size_t>(c.heldAgain), heldAgain) << log;
-    EXPECT_EQ(c.firstStillPending ? first : decltype(first)(), Pending(PendingBackup::kPartition));
-    EXPECT_EQ(c.firstStillPending ? PointingAtPending(kSucceeded) : kSucceeded, Recorded());
-    EXPECT_EQ(std::string(c.name) == "a pending file removed" ? 1u : 0u, Count(log, gone)) << log;
+    EXPECT_EQ(c.stillPending, named) << log;
+    EXPECT_EQ(static_cast<size_t>(c.keptData), keptData) << log;
+    EXPECT_EQ(static_cast<size_t>(c.stillPending), Pending(PendingBackup::kPartition).size());
+    EXPECT_EQ(c.stillPending ? PointingAtPending(kSucceeded) : kSucceeded, Recorded());
+    // What waits and may be this module's is said where the person looks at the end.
+    EXPECT_EQ(c.stillPending && c.whose != kAnother, !RunEndNote().IsEmpty()) << RunEndNote();
   }
 }
 
 // NV items kept by an erase-all run from the diagnostics port (items 10 and 20): the run after one
 // whose write-back failed, whose download failed or that was stopped waiting to write the items
 // back writes that run's backup back when its own read finds the items not set, as the erase left
-// them; where the module answers values (defaults, or another module's), or the run writes no
-// items, it names the backup, and a run that writes no items says which run does.
+// them; where the module answers other values (defaults, or another module's) the backup is
+// another module's, where the run reads no items it may be this module's: both keep waiting,
+// named as such. A run that failed before its download touched the module lists nothing; the
+// items of one that did not erase them and are found as backed up no longer wait.
 TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
 {
   struct Case {
@@ -241,9 +267,10 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
     std::string itemsAfter;                  // item 10, as the module holds it at the end
     bool fromEarlier = false;   // the first run's backup is written back
     bool removeBackup = false;
-    bool stillPending = false;
+    Whose stillPending = kNotNamed;  // the first run's backup waits, named so
     bool heldAgain = false;     // the module holds the first run's backup again
     bool firstErasesAll = true;
+    bool firstLists = true;     // the first run lists its backup
   };
   const std::map<int, std::string> defaults = {{10, "default"}, {20, "default"}};
   const std::map<int, std::string> items = {{10, "imei-data"}, {20, "cal-data"}};
@@ -251,17 +278,16 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
       {"write-back failed, the same module", "write-back", kDiagPort, {}, {10, 20}, "imei-data", true},
       {"download failed, the same module", "download", kDiagPort, {}, {10, 20}, "imei-data", true},
       {"stopped, the same module", "stop", kDiagPort, {}, {10, 20}, "imei-data", true},
-      {"the module answers values", "write-back", kDiagPort, defaults, {10, 20}, "default", false, false, true},
-      {"from the download port", "write-back", kQdlPort, {}, {}, "", false, false, true},
-      {"the backup removed", "write-back", kDiagPort, {}, {}, "", false, true},
-      {"a first run that ended well", "", kDiagPort, items, {10, 20}, "imei-data"},
+      {"the module answers values", "write-back", kDiagPort, defaults, {10, 20}, "default", false, false, kAnother},
+      {"from the download port", "write-back", kQdlPort, {}, {}, "", false, false, kMaybe},
+      {"the backup removed", "write-back", kDiagPort, {}, {}, "", false, true, kMaybe},
+      {"a first run that ended well", "", kDiagPort, items, {10, 20}, "imei-data", false, false, kNotNamed, false, true,
+       false},
       {"the download failed before its erase", "sahara", kDiagPort, items, {10, 20}, "imei-data", false, false,
-       false, true},
+       kNotNamed, false, true, false},
       {"the download failed without erase-all", "download", kDiagPort, items, {10, 20}, "imei-data", false, false,
-       false, true, false},
+       kNotNamed, true, false},
   };
-  const std::string hint =
-      "[Restore NV] : NV items are written back by a run from the diagnostics port with Erase all.";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_.path() / "NVBAK");
@@ -284,7 +310,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
     std::vector<std::string> first;
     for (const auto &f : Pending(PendingBackup::kItems))
       first.push_back(f.first);
-    ASSERT_EQ(fault.empty() ? 0u : 1u, first.size());
+    ASSERT_EQ(c.firstLists ? 1u : 0u, first.size());
     if (c.removeBackup)
       std::filesystem::remove(NativeOf(first[0]));
 
@@ -310,24 +336,25 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
     run.reset();
     world_ = World();
 
-    const std::string earlier =
-        first.empty() ? "" : "[Restore NV] : NV items are written back from their earlier backup " + first[0];
-    EXPECT_EQ(c.fromEarlier ? 1u : 0u, first.empty() ? 0u : Count(log, earlier + ", not from this run's read.\n"))
-        << log;
-    EXPECT_EQ(c.heldAgain ? 1u : 0u,
-              first.empty() ? 0u
-                            : Count(log, "[QCN]The module holds what the earlier backup " + first[0] +
-                                             " holds: it no longer waits to be written back.\n"))
-        << log;
-    const std::string named = first.empty() ? "" : "[Restore NV] : NV items not restored! Their backup: " + first[0];
-    EXPECT_EQ(c.stillPending ? 1u : 0u, first.empty() ? 0u : Count(log, named + "\n")) << log;
-    EXPECT_EQ(c.stillPending && !diagPort ? 1u : 0u, Count(log, hint)) << log;
+    size_t fromEarlier = 0, heldAgain = 0;
+    for (int item : {10, 20})
+      for (const std::string &f : first) {
+        fromEarlier += Count(log, "[Restore NV] : NV item " + std::to_string(item) +
+                                      " is written back from its earlier backup " + f + ", not from this run's read.\n");
+        heldAgain += Count(log, "[Restore NV] : NV item " + std::to_string(item) + " holds what the earlier backup " +
+                                    f + " holds: it no longer waits to be written back.\n");
+      }
+    EXPECT_EQ(c.fromEarlier ? 2u : 0u, fromEarlier) << log;
+    EXPECT_EQ(c.heldAgain ? 2u : 0u, heldAgain) << log;
+    EXPECT_EQ(c.stillPending, first.empty() ? kNotNamed : NamedAs(log, first[0])) << log;
+    if (c.removeBackup) {
+      EXPECT_EQ(1u, Count(log, "The file is missing: it is written back once it is in its place again")) << log;
+    }
     std::vector<std::string> after;
     for (const auto &f : Pending(PendingBackup::kItems))
       after.push_back(f.first);
-    EXPECT_EQ(c.stillPending ? first : std::vector<std::string>(), after);
-    EXPECT_EQ(c.stillPending ? PointingAtPending(kSucceeded) : kSucceeded, Recorded());
-    EXPECT_EQ(c.removeBackup ? 1u : 0u, Count(log, "[Restore NV] : The backup ")) << log;
+    EXPECT_EQ(c.stillPending != kNotNamed ? first : std::vector<std::string>(), after);
+    EXPECT_EQ(c.stillPending != kNotNamed ? PointingAtPending(kSucceeded) : kSucceeded, Recorded());
   }
 }
 

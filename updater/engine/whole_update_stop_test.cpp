@@ -38,7 +38,7 @@ TEST_F(WholeUpdateTest, StopAfterTheDownloadLeavesFailAndNamesTheBackup)
     if (e.path().extension() == ".bin")
       backupName = e.path().filename().string();
   ASSERT_FALSE(backupName.empty());
-  const std::string named = "[Restore NV] : NV items not restored! Their backup: ";
+  const std::string named = kItemsOfThisModuleWait;
   const size_t at = then.stopLog.find(named);
   ASSERT_NE(std::string::npos, at) << then.stopLog;
   const std::string line = then.stopLog.substr(at, then.stopLog.find('\n', at) - at);
@@ -89,7 +89,7 @@ TEST_F(WholeUpdateTest, SessionEndDuringTheNvRestoreWaitStopsAsTheXDoes)
   ASSERT_FALSE(backupName.empty());
   EXPECT_NE(std::string::npos, then.stopLog.find("[ERROR] Stopped before the end: the update did not finish."))
       << then.stopLog;
-  EXPECT_NE(std::string::npos, then.stopLog.find("NV items not restored! Their backup: ")) << then.stopLog;
+  EXPECT_NE(std::string::npos, then.stopLog.find(kItemsOfThisModuleWait)) << then.stopLog;
   EXPECT_NE(std::string::npos, then.stopLog.find(backupName)) << then.stopLog;
 
   // The run itself went on to its end: nothing holds the session, nothing is stopped.
@@ -134,7 +134,7 @@ TEST_F(WholeUpdateTest, DeepProgramFolderNamesTheWholeBackup)
     if (e.path().extension() == ".bin")
       backup = e.path();
   ASSERT_FALSE(backup.empty());
-  const std::string named = "[Restore NV] : NV items not restored! Their backup: ";
+  const std::string named = kItemsOfThisModuleWait;
   const std::string whole = named + deep.string() + "\\NVBAK\\" + backup.filename().string();
   ASSERT_GT(whole.size(), 255u);
   // The stop's line and the failure's, each whole.
@@ -205,9 +205,12 @@ TEST_F(WholeUpdateTest, StopOrFailureBeforeThePartitionWriteBackNamesItsBackup)
              "<data><program label=\"fsg\" num_partition_sectors=\"8\" physical_partition_number=\"0\" "
              "start_sector=\"10\"/></data>");
   world_.before = kQdlDev;
-  const std::string named = "[Restore NV] : NV partition fsg not restored! Its backup: ";
+  const std::string named = PartitionOfThisModuleWaits("fsg");
+  std::filesystem::create_directories(dir_.path() / "BinLoader.exe.flash");  // the fake tool keeps fsg there
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    WriteBytes(dir_.path() / "BinLoader.exe.flash" / "fsg", std::string(4096, 'f'));
+    std::filesystem::remove(dir_.path() / "RestorePending.txt");
     std::filesystem::remove(dir_.path() / "BinLoader.exe.fail");
     if (*c.failOn)
       WriteBytes(dir_.path() / "BinLoader.exe.fail", c.failOn);

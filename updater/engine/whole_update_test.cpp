@@ -328,7 +328,7 @@ TEST_F(WholeUpdateTest, DiagnosticsPortRuns)
     EXPECT_EQ(1u, Count(log, std::string("WholePackageUpdate ") + c.endLine));
     EXPECT_EQ(c.warned ? PointingAtPending(c.record) : c.record, Recorded());
     // The items that are not back: the backup is named where the technician looks, and logged.
-    const std::string named = "[Restore NV] : NV items not restored! Their backup: ";
+    const std::string named = kItemsOfThisModuleWait;
     auto statuses = Statuses();
     auto warning = std::find_if(statuses.begin(), statuses.end(), [&](const std::string &t) { return t.rfind(named, 0) == 0; });
     EXPECT_EQ(c.warned, warning != statuses.end());

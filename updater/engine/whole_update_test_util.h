@@ -17,6 +17,7 @@
 #include "platform_files.h"
 #include "platform_text.h"
 #include "restore_pending.h"
+#include "run_notice.h"
 #include "run_stop.h"
 #include "serial_test_util.h"
 #include "tool_test_util.h"
@@ -288,6 +289,14 @@ const std::string kDownloadedNoReset = "8528(90) 8528(91) 8528(91) 8528(100)";
 // a run starts with, which stands when no failure of the download replaces it.
 const std::string kSucceeded = "Step=10\nNeedRte=Upgrade_SUCCSESS\nRtePath=\nRteFile=\nResult=SUCCESS\n";
 const std::string kRunFailed = "Step=0\nNeedRte=\nRtePath=\nRteFile=\nResult=FAIL\n";
+// How a run names a backup of this module that waits to be written back, up to its file.
+const std::string kItemsOfThisModuleWait = "[Restore NV] : NV items not restored! A run from the diagnostics port "
+                                           "with Erase all on this module writes them back. Their backup: ";
+inline std::string PartitionOfThisModuleWaits(const std::string &label)
+{
+  return "[Restore NV] : NV partition " + label +
+         " not restored! A run with Erase all on this module writes it back. Its backup: ";
+}
 
 }  // namespace
 }  // namespace mftest

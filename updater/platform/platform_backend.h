@@ -12,5 +12,7 @@ Clock &SystemClock();
 // A pause of the system clock: ms divided by the time scale, but a pause asked for stays at least
 // 1 ms, so polling loops keep yielding the processor.
 uint32_t ScaledPause(uint32_t ms);
+// Notes why a file call of this thread failed, for LastFileError.
+void NoteFileError(const std::string &why);
 
 }  // namespace mfplat

@@ -59,5 +59,7 @@ bool ReadWholeFile(const std::wstring &path, std::string &out);
 bool ReplaceFile(const std::wstring &path, const std::string &content);
 // Removes a file; true when no file stands at path afterwards (also when there was none).
 bool RemoveFile(const std::wstring &path);
+// Why the last ReadWholeFile or ReplaceFile of this thread failed, in words a person can act on.
+std::string LastFileError();
 
 }  // namespace mfplat

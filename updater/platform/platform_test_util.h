@@ -62,6 +62,17 @@ inline void WriteBytes(const std::filesystem::path &p, const std::string &bytes)
 }
 
 #ifndef _WIN32
+}  // namespace mftest
+
+namespace mfplat {
+// The POSIX backend's faults for tests: the next `reads` reads of the file at path fail (as when
+// another program holds it), and while `replaces` is set so does every ReplaceFile of it. Zero and
+// false clear them.
+void FailFileAccess(const std::wstring &path, int reads, bool replaces);
+}  // namespace mfplat
+
+namespace mftest {
+
 // A disk that fills up, which root meets too: while this lives no file of this process, or of a
 // program it starts, grows past bytes (the write fails); files are still read, cut and removed.
 class FileSizeLimit {

@@ -659,7 +659,9 @@ TEST(WindowModeTest, SessionEndDuringARunStopsIt)
   const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
   EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
   EXPECT_NE(std::string::npos,
-            log.find("NV items not restored! Their backup: " + mfplat::WideToAnsi(NvBackupOf(dir.path())) + "\n"))
+            log.find("NV items not restored! A run from the diagnostics port with Erase all on this module writes them "
+                     "back. Their backup: " +
+                     mfplat::WideToAnsi(NvBackupOf(dir.path())) + "\n"))
       << log;
 }
 
@@ -778,7 +780,8 @@ TEST(WindowModeTest, ClosedWhileAPartitionIsKeptNamesItsBackup)
   const std::string file = xml.substr(at + 10, xml.find('"', at + 10) - at - 10);
   const std::string log = ReadText(dir.path() / "WholePKUpdate.log");
   EXPECT_NE(std::string::npos, log.find("[ERROR] Stopped before the end: the update did not finish.")) << log;
-  const std::string named = "[Restore NV] : NV partition fsg not restored! Its backup: ";
+  const std::string named =
+      "[Restore NV] : NV partition fsg not restored! A run with Erase all on this module writes it back. Its backup: ";
   const size_t line = log.find(named);
   ASSERT_NE(std::string::npos, line) << log;
   const std::string path = log.substr(line + named.size(), log.find_first_of("\r\n", line) - line - named.size());

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform_backend.h"
 #include "platform_files.h"
@@ -16,7 +19,45 @@ namespace {
 
 std::string Native(const std::wstring &path) { return WideToUtf8(NativePath(path)); }
 
+// Faults tests set on files: how many more reads of a file fail, and whether its replaces do.
+struct Faults {
+  std::mutex turn;
+  std::map<std::string, std::pair<int, bool>> byFile;
+};
+
+Faults &TheFaults()
+{
+  static Faults faults;
+  return faults;
+}
+
+// Whether a read (or a replace) of the file is to fail now; a failed read uses one up.
+bool Faulted(const std::string &file, bool read)
+{
+  Faults &f = TheFaults();
+  std::lock_guard<std::mutex> hold(f.turn);
+  auto at = f.byFile.find(file);
+  if (at == f.byFile.end())
+    return false;
+  if (!read)
+    return at->second.second;
+  if (at->second.first <= 0)
+    return false;
+  --at->second.first;
+  return true;
+}
+
 }  // namespace
+
+void FailFileAccess(const std::wstring &path, int reads, bool replaces)
+{
+  Faults &f = TheFaults();
+  std::lock_guard<std::mutex> hold(f.turn);
+  if (reads > 0 || replaces)
+    f.byFile[Native(path)] = {reads, replaces};
+  else
+    f.byFile.erase(Native(path));
+}
 
 std::wstring RealProgramDirectory()
 {
@@ -94,7 +135,14 @@ std::vector<DirEntry> ListDirectory(const std::wstring &dir)
   return entries;
 }
 
-FILE *OpenFile(const std::wstring &path, const char *mode) { return fopen(Native(path).c_str(), mode); }
+FILE *OpenFile(const std::wstring &path, const char *mode)
+{
+  if (mode[0] == 'r' && Faulted(Native(path), true)) {
+    errno = EBUSY;  // as a file another program holds
+    return nullptr;
+  }
+  return fopen(Native(path).c_str(), mode);
+}
 
 bool FlushToDisk(FILE *f) { return std::fflush(f) == 0 && fsync(fileno(f)) == 0; }
 
@@ -110,10 +158,16 @@ FILE *OpenShared(const std::string &path, const char *mode)
 bool ReplaceFile(const std::wstring &path, const std::string &content)
 {
   const std::string target = Native(path);
+  if (Faulted(target, false)) {
+    NoteFileError(std::strerror(EROFS));
+    return false;
+  }
   std::string temp = target + ".XXXXXX";
   int fd = mkstemp(&temp[0]);
-  if (fd < 0)
+  if (fd < 0) {
+    NoteFileError(std::strerror(errno));
     return false;
+  }
   struct stat st;
   fchmod(fd, stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
   size_t done = 0;
@@ -126,8 +180,11 @@ bool ReplaceFile(const std::wstring &path, const std::string &content)
     done += static_cast<size_t>(n);
   }
   bool ok = done == content.size() && fsync(fd) == 0;
+  int error = ok ? 0 : errno;
   ok = close(fd) == 0 && ok;
+  error = error ? error : ok ? 0 : errno;
   if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
+    NoteFileError(std::strerror(error ? error : errno));
     unlink(temp.c_str());
     return false;
   }

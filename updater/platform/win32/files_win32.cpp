@@ -88,21 +88,54 @@ bool FlushToDisk(FILE *f) { return std::fflush(f) == 0 && _commit(_fileno(f)) ==
 
 FILE *OpenShared(const std::string &path, const char *mode) { return _fsopen(path.c_str(), mode, _SH_DENYNO); }
 
+namespace {
+
+void NoteLastError()
+{
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      NoteFileError("access is denied (a read-only folder or file, or one in use)");
+      break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      NoteFileError("another program holds the file");
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      NoteFileError("the disk is full");
+      break;
+    case ERROR_PATH_NOT_FOUND:
+      NoteFileError("its folder is missing");
+      break;
+    default:
+      NoteFileError("system error " + std::to_string(error));
+  }
+}
+
+}  // namespace
+
 bool ReplaceFile(const std::wstring &path, const std::string &content)
 {
   std::wstring temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
                       std::to_wstring(GetCurrentThreadId()) + L".new";
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
-  if (h == INVALID_HANDLE_VALUE)
+  if (h == INVALID_HANDLE_VALUE) {
+    NoteLastError();
     return false;
+  }
   DWORD written = 0;
   bool ok = content.empty() ||
             (WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
              written == content.size());
   ok = FlushFileBuffers(h) && ok;
+  if (!ok)
+    NoteLastError();
   CloseHandle(h);
   if (!ok || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok)
+      NoteLastError();
     DeleteFileW(temp.c_str());
     return false;
   }

@@ -1,0 +1,373 @@
+// Before the download touches the module: the NV backups earlier runs kept and no run has written
+// back, judged against what this run read of the module (backup_judge.h), and this run's own
+// backups listed; after the write-backs, what no longer waits.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "backup_judge.h"
+#include "foat_log.h"
+#include "kformat.h"
+#include "platform_files.h"
+#include "platform_text.h"
+#include "restore_pending.h"
+#include "run_notice.h"
+#include "update_flags.h"
+#include "update_procedure.h"
+
+namespace {
+
+std::string Ansi(const std::wstring &s) { return mfplat::WideToAnsi(s); }
+void Log(const std::string &text) { WriteWholePkLogNamingFile(text.c_str()); }
+
+// The tools run in the program's current folder: a backup's file as a person finds it.
+CStringW FromCurrentFolder(const CStringW &name) { return mfplat::CurrentDirectory() + std::wstring(name); }
+
+// The records of an item backup, from the index beside it: each item read, with where its bytes
+// lie in the file. False when the index cannot be read.
+bool ReadBackupIndex(const CStringW &backup, std::map<int, long long> &records)
+{
+  std::string text;
+  if (!mfplat::ReadWholeFile(backup + L".idx", text))
+    return false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    // number, name, read result, record offset
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+    if (c == std::string::npos || line.compare(b + 1, c - b - 1, "OK") != 0)
+      continue;
+    char *rest = nullptr;
+    const long long offset = std::strtoll(line.c_str() + c + 1, &rest, 10);
+    if (rest == line.c_str() + c + 1 || offset < 0)
+      continue;
+    records[std::atoi(line.c_str())] = offset;
+  }
+  return true;
+}
+
+// One part an earlier run kept, and where this run finds it.
+struct Part {
+  size_t entry = 0;        // in the list
+  int item = -1;           // the NV item; -1: the entry's partition
+  int slot = -1;           // this run's item table index, or its partition backup's
+  long long offset = 0;    // the item's record in the backup
+  std::string notWhole;    // why the backup cannot be written back; empty: it can
+};
+
+struct EarlierRun {
+  std::string name, when;
+  CStringA serial;
+  RunToJudge judge;
+  std::vector<Part> parts;
+  std::vector<size_t> entries;
+};
+
+// The items of an item backup that wait: as the list names them, else each its index has as read.
+std::vector<int> WaitingItems(const PendingBackup &b)
+{
+  std::vector<int> ids = b.items;
+  std::map<int, long long> index;
+  if (ids.empty() && ReadBackupIndex(b.file, index))
+    for (const auto &r : index)
+      ids.push_back(r.first);
+  return ids;
+}
+
+std::string What(const PendingBackup &b, int item)
+{
+  return item >= 0 ? kit::Format("NV item %d", item) : "NV partition " + Ansi(b.label);
+}
+
+}  // namespace
+
+bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
+{
+  m_usedPendingItems.clear();
+  m_strStopNote.Empty();
+  const bool ownItems = !m_strNvBackupFile.IsEmpty();  // a diagnostics-port run read the items
+  const int count = std::min(m_nvCount, static_cast<int>(kNvItems));
+  auto stop = [&](const std::vector<std::string> &lines, const char *note) {
+    for (const std::string &line : lines)
+      TellNamingFile(window, line);
+    m_strStopNote = note;
+    return false;
+  };
+  const bool listsOwn = eraseAll || (ownItems && std::any_of(m_nvItems, m_nvItems + count, [](const NvItem &i) {
+                                                   return i.backup == NvItem::kRead;
+                                                 }));
+  std::vector<PendingBackup> pending = PendingBackups();
+  const std::string problem = PendingListProblem();
+  if (!problem.empty()) {
+    if (!listsOwn)
+      return true;  // it erases nothing: the end says what the list could not tell
+    return stop({"[Restore NV] : " + Ansi(PendingListPath()) + " cannot be read (" + problem +
+                 "): which NV backups wait to be written back is not known, update stopped before the erase! "
+                 "Nothing on the module was erased. Close the program that holds the file, or make it "
+                 "readable, and start again."},
+                "The list of NV backups cannot be read: see the log.");
+  }
+
+  // Each earlier run with its parts, as this run reads them.
+  std::vector<EarlierRun> runs;
+  for (size_t e = 0; e < pending.size(); ++e) {
+    const PendingBackup &p = pending[e];
+    auto run = std::find_if(runs.begin(), runs.end(), [&p](const EarlierRun &r) { return r.name == p.run; });
+    if (run == runs.end()) {
+      runs.push_back({p.run, p.when, p.serial, {p.serial, p.erase, {}}, {}, {}});
+      run = runs.end() - 1;
+    }
+    run->entries.push_back(e);
+    std::string bytes;
+    const bool have = !mfplat::IsDirectory(p.file) && mfplat::ReadWholeFile(p.file, bytes);
+    std::string notWhole;
+    if (have && p.size >= 0 && (static_cast<long long>(bytes.size()) != p.size || BackupCrc(bytes) != p.crc))
+      notWhole = "it is not what its run read: its size or checksum differs";
+    auto add = [&](Part part, PartToJudge judged) {
+      part.entry = e;
+      run->parts.push_back(part);
+      run->judge.parts.push_back(judged);
+    };
+    if (p.kind == PendingBackup::kPartition) {
+      Part part;
+      PartToJudge judged{"partition " + Ansi(p.label)};
+      for (size_t b = 0; b < m_nvPartitionBackups.size() && part.slot < 0; ++b)
+        if (m_nvPartitionBackups[b].label == p.label)
+          part.slot = static_cast<int>(b);
+      std::string read;
+      if (have && part.slot >= 0 && mfplat::ReadWholeFile(m_nvPartitionBackups[part.slot].readFile, read) &&
+          !read.empty()) {
+        if (notWhole.empty() && read.size() != bytes.size())
+          notWhole = kit::Format("its size (%d bytes) differs from this run's read of %s (%d bytes)",
+                                 static_cast<int>(bytes.size()), Ansi(p.label).c_str(), static_cast<int>(read.size()));
+        if (notWhole.empty()) {
+          judged.read = CompareRead(bytes, read);
+          judged.holdsData = !HoldsNoData(bytes);
+        }
+        part.notWhole = notWhole;
+      }
+      add(part, judged);
+      continue;
+    }
+    std::map<int, long long> index;
+    const bool indexed = have && ReadBackupIndex(p.file, index);
+    std::vector<int> ids = p.items;
+    if (ids.empty())
+      for (const auto &r : index)
+        ids.push_back(r.first);
+    for (int id : ids) {
+      Part part;
+      part.item = id;
+      PartToJudge judged{kit::Format("NV item %d", id)};
+      for (int i = 0; i < count && part.slot < 0; ++i)
+        if (m_nvItems[i].id == id)
+          part.slot = i;
+      const NvItem *item = part.slot >= 0 ? &m_nvItems[part.slot] : nullptr;
+      if (have && item && (item->backup == NvItem::kRead || item->backup == NvItem::kNotSet)) {
+        const auto record = index.find(id);
+        std::string why = notWhole;
+        if (why.empty() && !indexed)
+          why = "its index cannot be read";
+        else if (why.empty() && (record == index.end() ||
+                                 record->second + static_cast<long long>(NvItem::kDataSize) >
+                                     static_cast<long long>(bytes.size())))
+          why = kit::Format("it holds no record of NV item %d", id);
+        part.notWhole = why;
+        if (why.empty()) {
+          part.offset = record->second;
+          const std::string kept = bytes.substr(static_cast<size_t>(part.offset), NvItem::kDataSize);
+          judged.holdsData = !HoldsNoData(kept);
+          judged.read = item->backup == NvItem::kNotSet ? PartRead::kErased
+                        : std::memcmp(item->data, kept.data(), NvItem::kDataSize) == 0 ? PartRead::kEqual
+                                                                                         : PartRead::kOther;
+        }
+      }
+      add(part, judged);
+    }
+  }
+
+  std::vector<RunToJudge> toJudge;
+  for (const EarlierRun &r : runs)
+    toJudge.push_back(r.judge);
+  const Judgement j = JudgeEarlierRuns(m_csSN, toJudge);
+  for (size_t r = 0; r < runs.size(); ++r)
+    for (size_t e : runs[r].entries)
+      NotePendingOwner(pending[e].file, j.runs[r].owner, j.runs[r].why);
+
+  if (j.ambiguous && eraseAll) {
+    std::vector<std::string> lines = {
+        "[Restore NV] : NV backups of more than one earlier run may be this module's and which of them is cannot "
+        "be told, update stopped before the erase! Nothing on the module was erased."};
+    for (size_t r : j.candidates)
+      for (size_t e : runs[r].entries) {
+        const PendingBackup &p = pending[e];
+        if (mfplat::FileExists(p.file))
+          lines.push_back("[Restore NV] : Kept by the run of " + (runs[r].when.empty() ? std::string("an earlier release") : runs[r].when) +
+                          (p.serial.IsEmpty() ? ", no serial number read" : ", serial number " + p.serial) + ": " +
+                          (p.kind == PendingBackup::kItems ? std::string("NV items") : What(p, -1)) + ", " + Ansi(p.file));
+      }
+    lines.push_back("[Restore NV] : Move the backup files above that are not this module's into another folder (an "
+                    "NV items backup with the .idx file beside it) and start again. Move them back before you "
+                    "flash the module they came from.");
+    return stop(lines, "NV backups of more than one module may be this module's: see the log.");
+  }
+
+  // What becomes of each part: written back by this run, or no longer waiting.
+  const bool writesItems = eraseAll && ownItems;
+  std::vector<CStringW> leave;                     // whole entries
+  std::map<size_t, std::set<int>> itemsLeave, itemsWritten;  // by entry
+  bool partitionsTaken = false;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const RunVerdict &v = j.runs[r];
+    if (v.keptData) {
+      for (size_t e : runs[r].entries) {
+        leave.push_back(pending[e].file);
+        TellNamingFile(window, "[Restore NV] : The earlier backup " + Ansi(pending[e].file) +
+                                   " no longer waits to be written back: the run that kept it did not erase its "
+                                   "module, which holds its data still.");
+      }
+      continue;
+    }
+    for (size_t i = 0; i < runs[r].parts.size(); ++i) {
+      const Part &part = runs[r].parts[i];
+      const PendingBackup &p = pending[part.entry];
+      const std::string what = What(p, part.item);
+      if (!part.notWhole.empty())
+        TellNamingFile(window, "[Restore NV] : The earlier backup " + Ansi(p.file) + " of " + what +
+                                   " is not written back, it keeps waiting: " + part.notWhole + ".");
+      const PartFate fate = v.fates[i];
+      if (fate == PartFate::kDone || fate == PartFate::kLetGo) {
+        if (part.item >= 0)
+          itemsLeave[part.entry].insert(part.item);
+        else
+          leave.push_back(p.file);
+        if (fate == PartFate::kDone)
+          Log("[Restore NV] : " + what + " holds what the earlier backup " + Ansi(p.file) +
+              " holds: it no longer waits to be written back.");
+        else
+          TellNamingFile(window, "[Restore NV] : " + what + " is not written back from the earlier backup " +
+                                     Ansi(p.file) + ", which no longer waits: the run that kept it did not erase "
+                                     "the module, which has changed it in use since.");
+        continue;
+      }
+      if (fate != PartFate::kWriteBack || (part.item >= 0 ? !writesItems : !eraseAll))
+        continue;
+      if (part.item >= 0) {
+        NvItem &item = m_nvItems[part.slot];
+        std::string bytes;
+        mfplat::ReadWholeFile(p.file, bytes);
+        std::memcpy(item.data, bytes.data() + part.offset, NvItem::kDataSize);
+        item.backup = NvItem::kRead;
+        item.earlier = true;
+        itemsWritten[part.entry].insert(part.item);
+        TellNamingFile(window, "[Restore NV] : " + what + " is written back from its earlier backup " + Ansi(p.file) +
+                                   ", not from this run's read.");
+        continue;
+      }
+      PartitionBackup &b = m_nvPartitionBackups[part.slot];
+      // Named as the firehose files name theirs: from the current folder where it lies below it.
+      const std::wstring here = mfplat::CurrentDirectory(), file = p.file;
+      const bool below = !here.empty() && file.compare(0, here.size(), here) == 0;
+      b.earlier = p.file;
+      b.writeFile = below ? file.substr(here.size()) : file;
+      partitionsTaken = true;
+      TellNamingFile(window, "[Restore NV] : " + what + " is written back from its earlier backup " + Ansi(p.file) +
+                                 ", not from this run's read.");
+    }
+  }
+  if (partitionsTaken && SaveNvWriteXml() != 1)
+    return stop({"[Restore NV] : The write-back file " +
+                     Ansi(m_strNvWriteFile.IsEmpty() ? L"Vantrel_NVBak_Write" : std::wstring(m_strNvWriteFile)) +
+                     ".xml" +
+                 " could not be written: the earlier backups would not be written back, update stopped before "
+                 "the erase! Nothing on the module was erased."},
+                "The write-back file cannot be written: see the log.");
+
+  // The item backups' items that wait on: less those that leave now, and those written back.
+  for (const auto &e : itemsLeave) {
+    const PendingBackup &p = pending[e.first];
+    std::vector<int> waiting;
+    for (int id : WaitingItems(p))
+      if (!e.second.count(id))
+        waiting.push_back(id);
+    KeepPendingItems(p.file, waiting);
+  }
+  for (const auto &e : itemsWritten) {
+    const PendingBackup &p = pending[e.first];
+    EarlierItems used{p.file, {}};
+    for (int id : WaitingItems(p))
+      if (!e.second.count(id) && !itemsLeave[e.first].count(id))
+        used.waiting.push_back(id);
+    m_usedPendingItems.push_back(used);
+  }
+  RemovePendingBackups(leave);
+
+  // This run's own backups wait from now until they are back: its partitions for an erase, its items
+  // through any download (a download may take them), less what an earlier backup gives back.
+  // Each with its size and checksum as read, where the file can be read now.
+  auto kept = [this](PendingBackup::Kind kind, const CStringW &label, const CStringW &file, std::vector<int> ids) {
+    PendingBackup b;
+    b.kind = kind;
+    b.label = label;
+    b.serial = m_csSN;
+    b.file = file;
+    std::string bytes;
+    if (mfplat::ReadWholeFile(file, bytes)) {
+      b.size = static_cast<long long>(bytes.size());
+      b.crc = BackupCrc(bytes);
+    }
+    b.items = std::move(ids);
+    return b;
+  };
+  std::vector<PendingBackup> own;
+  if (eraseAll)
+    for (const PartitionBackup &b : m_nvPartitionBackups)
+      if (b.earlier.IsEmpty())
+        own.push_back(kept(PendingBackup::kPartition, b.label, FromCurrentFolder(b.readFile), {}));
+  std::vector<int> ownIds;
+  for (int i = 0; i < count && ownItems; ++i)
+    if (m_nvItems[i].backup == NvItem::kRead && !m_nvItems[i].earlier)
+      ownIds.push_back(m_nvItems[i].id);
+  if (!ownIds.empty())
+    own.push_back(kept(PendingBackup::kItems, L"", m_strNvBackupFile, ownIds));
+  if (!AddPendingBackups(own)) {
+    const std::string problem = PendingListProblem();
+    return stop({"[Restore NV] : " + Ansi(PendingListPath()) + " cannot be " +
+                 (problem.empty() ? "written (" + mfplat::LastFileError() : "read (" + problem) +
+                 "): a later run would not know of this run's NV backups, update stopped before the erase! "
+                 "Nothing on the module was erased. Make the program folder writable, or close the program "
+                 "that holds the file, and start again."},
+                "The list of NV backups cannot be written: see the log.");
+  }
+  return true;
+}
+
+bool CUpdateProcedure::NoteEraseSent(bool sent)
+{
+  if (NotePendingErase(sent))
+    return true;
+  if (sent)
+    m_strStopNote = "The list of NV backups cannot be written: see the log.";
+  return false;
+}
+
+void CUpdateProcedure::ReleaseWrittenPartitions()
+{
+  std::vector<CStringW> written;
+  for (const PartitionBackup &b : m_nvPartitionBackups)
+    written.push_back(b.earlier.IsEmpty() ? FromCurrentFolder(b.readFile) : b.earlier);
+  RemovePendingBackups(written);
+}
+
+void CUpdateProcedure::ReleaseWrittenItems()
+{
+  for (const EarlierItems &used : m_usedPendingItems)
+    KeepPendingItems(used.file, used.waiting);
+  RemovePendingBackups({m_strNvBackupFile});
+}
