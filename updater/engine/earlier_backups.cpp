@@ -85,36 +85,77 @@ std::string What(const PendingBackup &b, int item)
   return item >= 0 ? kit::Format("NV item %d", item) : "NV partition " + Ansi(b.label);
 }
 
-}  // namespace
+// What the backup file of an entry holds; have is false when it cannot be read (missing). notWhole
+// says why a backup read is not what its run read.
+struct BackupFile {
+  std::string bytes;
+  bool have = false;
+  std::string notWhole;
+};
 
-bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
+BackupFile ReadBackup(const PendingBackup &p)
 {
-  m_usedPendingItems.clear();
-  m_strStopNote.Empty();
-  const bool ownItems = !m_strNvBackupFile.IsEmpty();  // a diagnostics-port run read the items
-  const int count = std::min(m_nvCount, static_cast<int>(kNvItems));
-  auto stop = [&](const std::vector<std::string> &lines, const char *note) {
-    for (const std::string &line : lines)
-      TellNamingFile(window, line);
-    m_strStopNote = note;
-    return false;
-  };
-  const bool listsOwn = eraseAll || (ownItems && std::any_of(m_nvItems, m_nvItems + count, [](const NvItem &i) {
-                                                   return i.backup == NvItem::kRead;
-                                                 }));
-  std::vector<PendingBackup> pending = PendingBackups();
-  const std::string problem = PendingListProblem();
-  if (!problem.empty()) {
-    if (!listsOwn)
-      return true;  // it erases nothing: the end says what the list could not tell
-    return stop({"[Restore NV] : " + Ansi(PendingListPath()) + " cannot be read (" + problem +
-                 "): which NV backups wait to be written back is not known, update stopped before the erase! "
-                 "Nothing on the module was erased. Close the program that holds the file, or make it "
-                 "readable, and start again."},
-                "The list of NV backups cannot be read: see the log.");
-  }
+  BackupFile f;
+  f.have = !mfplat::IsDirectory(p.file) && mfplat::ReadWholeFile(p.file, f.bytes);
+  if (f.have && p.size >= 0 && (static_cast<long long>(f.bytes.size()) != p.size || BackupCrc(f.bytes) != p.crc))
+    f.notWhole = "it is not what its run read: its size or checksum differs";
+  return f;
+}
 
-  // Each earlier run with its parts, as this run reads them.
+// The partition of an entry, against this run's read of its slot.
+void ReadPartitionPart(const CUpdateProcedure &proc, const PendingBackup &p, const BackupFile &f, Part &part,
+                       PartToJudge &judged)
+{
+  judged.key = "partition " + Ansi(p.label);
+  for (size_t b = 0; b < proc.m_nvPartitionBackups.size() && part.slot < 0; ++b)
+    if (proc.m_nvPartitionBackups[b].label == p.label)
+      part.slot = static_cast<int>(b);
+  std::string read;
+  if (!f.have || part.slot < 0 || !mfplat::ReadWholeFile(proc.m_nvPartitionBackups[part.slot].readFile, read) ||
+      read.empty())
+    return;
+  part.notWhole = f.notWhole;
+  if (part.notWhole.empty() && read.size() != f.bytes.size())
+    part.notWhole = kit::Format("its size (%d bytes) differs from this run's read of %s (%d bytes)",
+                                static_cast<int>(f.bytes.size()), Ansi(p.label).c_str(), static_cast<int>(read.size()));
+  if (!part.notWhole.empty())
+    return;
+  judged.read = CompareRead(f.bytes, read);
+  judged.holdsData = !HoldsNoData(f.bytes);
+}
+
+// One item of an item backup, against this run's read of it.
+void ReadItemPart(const CUpdateProcedure &proc, const BackupFile &f, bool indexed,
+                  const std::map<int, long long> &index, Part &part, PartToJudge &judged)
+{
+  judged.key = kit::Format("NV item %d", part.item);
+  const int count = std::min(proc.m_nvCount, static_cast<int>(CUpdateProcedure::kNvItems));
+  for (int i = 0; i < count && part.slot < 0; ++i)
+    if (proc.m_nvItems[i].id == part.item)
+      part.slot = i;
+  const NvItem *item = part.slot >= 0 ? &proc.m_nvItems[part.slot] : nullptr;
+  if (!f.have || !item || (item->backup != NvItem::kRead && item->backup != NvItem::kNotSet))
+    return;
+  const auto record = index.find(part.item);
+  part.notWhole = f.notWhole;
+  if (part.notWhole.empty() && !indexed)
+    part.notWhole = "its index cannot be read";
+  else if (part.notWhole.empty() && (record == index.end() || record->second + static_cast<long long>(NvItem::kDataSize) >
+                                                                  static_cast<long long>(f.bytes.size())))
+    part.notWhole = kit::Format("it holds no record of NV item %d", part.item);
+  if (!part.notWhole.empty())
+    return;
+  part.offset = record->second;
+  const std::string kept = f.bytes.substr(static_cast<size_t>(part.offset), NvItem::kDataSize);
+  judged.holdsData = !HoldsNoData(kept);
+  judged.read = item->backup == NvItem::kNotSet                                   ? PartRead::kErased
+                : std::memcmp(item->data, kept.data(), NvItem::kDataSize) == 0 ? PartRead::kEqual
+                                                                                  : PartRead::kOther;
+}
+
+// Each earlier run on the list with its parts, as this run reads them.
+std::vector<EarlierRun> ReadEarlierRuns(const CUpdateProcedure &proc, const std::vector<PendingBackup> &pending)
+{
   std::vector<EarlierRun> runs;
   for (size_t e = 0; e < pending.size(); ++e) {
     const PendingBackup &p = pending[e];
@@ -124,39 +165,21 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
       run = runs.end() - 1;
     }
     run->entries.push_back(e);
-    std::string bytes;
-    const bool have = !mfplat::IsDirectory(p.file) && mfplat::ReadWholeFile(p.file, bytes);
-    std::string notWhole;
-    if (have && p.size >= 0 && (static_cast<long long>(bytes.size()) != p.size || BackupCrc(bytes) != p.crc))
-      notWhole = "it is not what its run read: its size or checksum differs";
-    auto add = [&](Part part, PartToJudge judged) {
+    const BackupFile f = ReadBackup(p);
+    auto add = [&](Part part, const PartToJudge &judged) {
       part.entry = e;
       run->parts.push_back(part);
       run->judge.parts.push_back(judged);
     };
     if (p.kind == PendingBackup::kPartition) {
       Part part;
-      PartToJudge judged{"partition " + Ansi(p.label)};
-      for (size_t b = 0; b < m_nvPartitionBackups.size() && part.slot < 0; ++b)
-        if (m_nvPartitionBackups[b].label == p.label)
-          part.slot = static_cast<int>(b);
-      std::string read;
-      if (have && part.slot >= 0 && mfplat::ReadWholeFile(m_nvPartitionBackups[part.slot].readFile, read) &&
-          !read.empty()) {
-        if (notWhole.empty() && read.size() != bytes.size())
-          notWhole = kit::Format("its size (%d bytes) differs from this run's read of %s (%d bytes)",
-                                 static_cast<int>(bytes.size()), Ansi(p.label).c_str(), static_cast<int>(read.size()));
-        if (notWhole.empty()) {
-          judged.read = CompareRead(bytes, read);
-          judged.holdsData = !HoldsNoData(bytes);
-        }
-        part.notWhole = notWhole;
-      }
+      PartToJudge judged;
+      ReadPartitionPart(proc, p, f, part, judged);
       add(part, judged);
       continue;
     }
     std::map<int, long long> index;
-    const bool indexed = have && ReadBackupIndex(p.file, index);
+    const bool indexed = f.have && ReadBackupIndex(p.file, index);
     std::vector<int> ids = p.items;
     if (ids.empty())
       for (const auto &r : index)
@@ -164,34 +187,111 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
     for (int id : ids) {
       Part part;
       part.item = id;
-      PartToJudge judged{kit::Format("NV item %d", id)};
-      for (int i = 0; i < count && part.slot < 0; ++i)
-        if (m_nvItems[i].id == id)
-          part.slot = i;
-      const NvItem *item = part.slot >= 0 ? &m_nvItems[part.slot] : nullptr;
-      if (have && item && (item->backup == NvItem::kRead || item->backup == NvItem::kNotSet)) {
-        const auto record = index.find(id);
-        std::string why = notWhole;
-        if (why.empty() && !indexed)
-          why = "its index cannot be read";
-        else if (why.empty() && (record == index.end() ||
-                                 record->second + static_cast<long long>(NvItem::kDataSize) >
-                                     static_cast<long long>(bytes.size())))
-          why = kit::Format("it holds no record of NV item %d", id);
-        part.notWhole = why;
-        if (why.empty()) {
-          part.offset = record->second;
-          const std::string kept = bytes.substr(static_cast<size_t>(part.offset), NvItem::kDataSize);
-          judged.holdsData = !HoldsNoData(kept);
-          judged.read = item->backup == NvItem::kNotSet ? PartRead::kErased
-                        : std::memcmp(item->data, kept.data(), NvItem::kDataSize) == 0 ? PartRead::kEqual
-                                                                                         : PartRead::kOther;
-        }
-      }
+      PartToJudge judged;
+      ReadItemPart(proc, f, indexed, index, part, judged);
       add(part, judged);
     }
   }
+  return runs;
+}
 
+// What a run that cannot tell which earlier run is this module's says as it stops: every backup of
+// those runs that is there, with the time of its run and its serial number, and what to do.
+std::vector<std::string> AmbiguityLines(const Judgement &j, const std::vector<EarlierRun> &runs,
+                                        const std::vector<PendingBackup> &pending)
+{
+  std::vector<std::string> lines = {
+      "[Restore NV] : NV backups of more than one earlier run may be this module's and which of them is cannot "
+      "be told, update stopped before the erase! Nothing on the module was erased."};
+  for (size_t r : j.candidates)
+    for (size_t e : runs[r].entries) {
+      const PendingBackup &p = pending[e];
+      if (!mfplat::FileExists(p.file))
+        continue;
+      lines.push_back("[Restore NV] : Kept by the run of " +
+                      (runs[r].when.empty() ? std::string("an earlier release") : runs[r].when) +
+                      (p.serial.IsEmpty() ? ", no serial number read" : ", serial number " + p.serial) + ": " +
+                      (p.kind == PendingBackup::kItems ? std::string("NV items") : What(p, -1)) + ", " +
+                      Ansi(p.file));
+    }
+  lines.push_back("[Restore NV] : Move the backup files above that are not this module's into another folder (an "
+                  "NV items backup with the .idx file beside it) and start again. Move them back before you "
+                  "flash the module they came from.");
+  return lines;
+}
+
+// This run's own backups, from now until they are back: its partitions for an erase, its items
+// through any download (a download may take them), less what an earlier backup gives back. Each
+// with its size and checksum as read, where the file can be read now.
+std::vector<PendingBackup> OwnBackups(const CUpdateProcedure &proc, bool eraseAll)
+{
+  auto kept = [&proc](PendingBackup::Kind kind, const CStringW &label, const CStringW &file, std::vector<int> ids) {
+    PendingBackup b;
+    b.kind = kind;
+    b.label = label;
+    b.serial = proc.m_csSN;
+    b.file = file;
+    std::string bytes;
+    if (mfplat::ReadWholeFile(file, bytes)) {
+      b.size = static_cast<long long>(bytes.size());
+      b.crc = BackupCrc(bytes);
+    }
+    b.items = std::move(ids);
+    return b;
+  };
+  std::vector<PendingBackup> own;
+  if (eraseAll)
+    for (const PartitionBackup &b : proc.m_nvPartitionBackups)
+      if (b.earlier.IsEmpty())
+        own.push_back(kept(PendingBackup::kPartition, b.label, FromCurrentFolder(b.readFile), {}));
+  std::vector<int> ids;
+  const int count = std::min(proc.m_nvCount, static_cast<int>(CUpdateProcedure::kNvItems));
+  for (int i = 0; i < count && !proc.m_strNvBackupFile.IsEmpty(); ++i)
+    if (proc.m_nvItems[i].backup == NvItem::kRead && !proc.m_nvItems[i].earlier)
+      ids.push_back(proc.m_nvItems[i].id);
+  if (!ids.empty())
+    own.push_back(kept(PendingBackup::kItems, L"", proc.m_strNvBackupFile, ids));
+  return own;
+}
+
+// What a run that cannot read, or cannot write, the list says as it stops; and its end's note.
+std::string CannotKeepList(bool read, const std::string &why)
+{
+  return "[Restore NV] : " + Ansi(PendingListPath()) + (read ? " cannot be read (" : " cannot be written (") + why +
+         (read ? "): which NV backups wait to be written back is not known, update stopped before the erase! "
+                 "Nothing on the module was erased. Close the program that holds the file, or make it readable, "
+                 "and start again."
+               : "): a later run would not know of this run's NV backups, update stopped before the erase! Nothing "
+                 "on the module was erased. Make the program folder writable, or close the program that holds the "
+                 "file, and start again.");
+}
+
+const char *ListNote(bool read)
+{
+  return read ? "The list of NV backups cannot be read: see the log." : "The list of NV backups cannot be written: see the log.";
+}
+
+}  // namespace
+
+bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
+{
+  m_usedPendingItems.clear();
+  m_strStopNote.Empty();
+  auto stop = [&](const std::vector<std::string> &lines, const char *note) {
+    for (const std::string &line : lines)
+      TellNamingFile(window, line);
+    m_strStopNote = note;
+    return false;
+  };
+  const std::vector<PendingBackup> pending = PendingBackups();
+  const std::string problem = PendingListProblem();
+  const bool itemsRead = !m_strNvBackupFile.IsEmpty() &&
+                         std::any_of(m_nvItems, m_nvItems + std::min(m_nvCount, static_cast<int>(kNvItems)),
+                                     [](const NvItem &i) { return i.backup == NvItem::kRead; });
+  if (!problem.empty())  // a run that erases nothing goes on: its end says what the list could not tell
+    return eraseAll || itemsRead ? stop({CannotKeepList(true, problem)}, ListNote(true)) : true;
+
+  const std::vector<EarlierRun> runs = ReadEarlierRuns(*this, pending);
   std::vector<RunToJudge> toJudge;
   for (const EarlierRun &r : runs)
     toJudge.push_back(r.judge);
@@ -199,29 +299,13 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
   for (size_t r = 0; r < runs.size(); ++r)
     for (size_t e : runs[r].entries)
       NotePendingOwner(pending[e].file, j.runs[r].owner, j.runs[r].why);
-
-  if (j.ambiguous && eraseAll) {
-    std::vector<std::string> lines = {
-        "[Restore NV] : NV backups of more than one earlier run may be this module's and which of them is cannot "
-        "be told, update stopped before the erase! Nothing on the module was erased."};
-    for (size_t r : j.candidates)
-      for (size_t e : runs[r].entries) {
-        const PendingBackup &p = pending[e];
-        if (mfplat::FileExists(p.file))
-          lines.push_back("[Restore NV] : Kept by the run of " + (runs[r].when.empty() ? std::string("an earlier release") : runs[r].when) +
-                          (p.serial.IsEmpty() ? ", no serial number read" : ", serial number " + p.serial) + ": " +
-                          (p.kind == PendingBackup::kItems ? std::string("NV items") : What(p, -1)) + ", " + Ansi(p.file));
-      }
-    lines.push_back("[Restore NV] : Move the backup files above that are not this module's into another folder (an "
-                    "NV items backup with the .idx file beside it) and start again. Move them back before you "
-                    "flash the module they came from.");
-    return stop(lines, "NV backups of more than one module may be this module's: see the log.");
-  }
+  if (j.ambiguous && eraseAll)
+    return stop(AmbiguityLines(j, runs, pending), "NV backups of more than one module may be this module's: see the log.");
 
   // What becomes of each part: written back by this run, or no longer waiting.
-  const bool writesItems = eraseAll && ownItems;
-  std::vector<CStringW> leave;                     // whole entries
-  std::map<size_t, std::set<int>> itemsLeave, itemsWritten;  // by entry
+  const bool writesItems = eraseAll && !m_strNvBackupFile.IsEmpty();  // a diagnostics-port run
+  std::vector<CStringW> leave;                                          // whole entries
+  std::map<size_t, std::set<int>> itemsLeave, itemsWritten;             // by entry
   bool partitionsTaken = false;
   for (size_t r = 0; r < runs.size(); ++r) {
     const RunVerdict &v = j.runs[r];
@@ -238,7 +322,7 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
       const Part &part = runs[r].parts[i];
       const PendingBackup &p = pending[part.entry];
       const std::string what = What(p, part.item);
-      if (!part.notWhole.empty())
+      if (!part.notWhole.empty() && v.owner != BackupOwner::kAnother)
         TellNamingFile(window, "[Restore NV] : The earlier backup " + Ansi(p.file) + " of " + what +
                                    " is not written back, it keeps waiting: " + part.notWhole + ".");
       const PartFate fate = v.fates[i];
@@ -266,94 +350,58 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
         item.backup = NvItem::kRead;
         item.earlier = true;
         itemsWritten[part.entry].insert(part.item);
-        TellNamingFile(window, "[Restore NV] : " + what + " is written back from its earlier backup " + Ansi(p.file) +
-                                   ", not from this run's read.");
-        continue;
+      } else {
+        PartitionBackup &b = m_nvPartitionBackups[part.slot];
+        // Named as the firehose files name theirs: from the current folder where it lies below it.
+        const std::wstring here = mfplat::CurrentDirectory(), file = p.file;
+        const bool below = !here.empty() && file.compare(0, here.size(), here) == 0;
+        b.earlier = p.file;
+        b.writeFile = below ? file.substr(here.size()) : file;
+        partitionsTaken = true;
       }
-      PartitionBackup &b = m_nvPartitionBackups[part.slot];
-      // Named as the firehose files name theirs: from the current folder where it lies below it.
-      const std::wstring here = mfplat::CurrentDirectory(), file = p.file;
-      const bool below = !here.empty() && file.compare(0, here.size(), here) == 0;
-      b.earlier = p.file;
-      b.writeFile = below ? file.substr(here.size()) : file;
-      partitionsTaken = true;
       TellNamingFile(window, "[Restore NV] : " + what + " is written back from its earlier backup " + Ansi(p.file) +
                                  ", not from this run's read.");
     }
   }
   if (partitionsTaken && SaveNvWriteXml() != 1)
     return stop({"[Restore NV] : The write-back file " +
-                     Ansi(m_strNvWriteFile.IsEmpty() ? L"Vantrel_NVBak_Write" : std::wstring(m_strNvWriteFile)) +
-                     ".xml" +
-                 " could not be written: the earlier backups would not be written back, update stopped before "
+                 Ansi(m_strNvWriteFile.IsEmpty() ? L"Vantrel_NVBak_Write" : std::wstring(m_strNvWriteFile)) +
+                 ".xml could not be written: the earlier backups would not be written back, update stopped before "
                  "the erase! Nothing on the module was erased."},
                 "The write-back file cannot be written: see the log.");
 
-  // The item backups' items that wait on: less those that leave now, and those written back.
+  // The items of an item backup wait on, less those that leave now; once the write-back has ended
+  // well, less those it wrote too.
   for (const auto &e : itemsLeave) {
-    const PendingBackup &p = pending[e.first];
     std::vector<int> waiting;
-    for (int id : WaitingItems(p))
+    for (int id : WaitingItems(pending[e.first]))
       if (!e.second.count(id))
         waiting.push_back(id);
-    KeepPendingItems(p.file, waiting);
+    KeepPendingItems(pending[e.first].file, waiting);
   }
   for (const auto &e : itemsWritten) {
-    const PendingBackup &p = pending[e.first];
-    EarlierItems used{p.file, {}};
-    for (int id : WaitingItems(p))
+    EarlierItems used{pending[e.first].file, {}};
+    for (int id : WaitingItems(pending[e.first]))
       if (!e.second.count(id) && !itemsLeave[e.first].count(id))
         used.waiting.push_back(id);
     m_usedPendingItems.push_back(used);
   }
   RemovePendingBackups(leave);
 
-  // This run's own backups wait from now until they are back: its partitions for an erase, its items
-  // through any download (a download may take them), less what an earlier backup gives back.
-  // Each with its size and checksum as read, where the file can be read now.
-  auto kept = [this](PendingBackup::Kind kind, const CStringW &label, const CStringW &file, std::vector<int> ids) {
-    PendingBackup b;
-    b.kind = kind;
-    b.label = label;
-    b.serial = m_csSN;
-    b.file = file;
-    std::string bytes;
-    if (mfplat::ReadWholeFile(file, bytes)) {
-      b.size = static_cast<long long>(bytes.size());
-      b.crc = BackupCrc(bytes);
-    }
-    b.items = std::move(ids);
-    return b;
-  };
-  std::vector<PendingBackup> own;
-  if (eraseAll)
-    for (const PartitionBackup &b : m_nvPartitionBackups)
-      if (b.earlier.IsEmpty())
-        own.push_back(kept(PendingBackup::kPartition, b.label, FromCurrentFolder(b.readFile), {}));
-  std::vector<int> ownIds;
-  for (int i = 0; i < count && ownItems; ++i)
-    if (m_nvItems[i].backup == NvItem::kRead && !m_nvItems[i].earlier)
-      ownIds.push_back(m_nvItems[i].id);
-  if (!ownIds.empty())
-    own.push_back(kept(PendingBackup::kItems, L"", m_strNvBackupFile, ownIds));
-  if (!AddPendingBackups(own)) {
-    const std::string problem = PendingListProblem();
-    return stop({"[Restore NV] : " + Ansi(PendingListPath()) + " cannot be " +
-                 (problem.empty() ? "written (" + mfplat::LastFileError() : "read (" + problem) +
-                 "): a later run would not know of this run's NV backups, update stopped before the erase! "
-                 "Nothing on the module was erased. Make the program folder writable, or close the program "
-                 "that holds the file, and start again."},
-                "The list of NV backups cannot be written: see the log.");
-  }
-  return true;
+  if (AddPendingBackups(OwnBackups(*this, eraseAll)))
+    return true;
+  const std::string unread = PendingListProblem();
+  return stop({CannotKeepList(!unread.empty(), unread.empty() ? mfplat::LastFileError() : unread)},
+              ListNote(!unread.empty()));
 }
 
-bool CUpdateProcedure::NoteEraseSent(bool sent)
+bool CUpdateProcedure::NoteEraseSent(UpdWindow window, bool sent)
 {
-  if (NotePendingErase(sent))
-    return true;
-  if (sent)
-    m_strStopNote = "The list of NV backups cannot be written: see the log.";
+  if (NotePendingErase(sent) || !sent)
+    return true;  // a failed erase that cannot be noted leaves the list saying it may have taken effect
+  const std::string unread = PendingListProblem();
+  TellNamingFile(window, CannotKeepList(!unread.empty(), unread.empty() ? mfplat::LastFileError() : unread));
+  m_strStopNote = ListNote(!unread.empty());
   return false;
 }
 

@@ -333,7 +333,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
   // Noted on this run's listed backups before the erase is sent (without one, before the program
   // step, which may take the items): from then on what the module holds may have been written
   // after them. Only an erase that answers failure took nothing.
-  if (!NoteEraseSent(true))
+  if (!NoteEraseSent(window, true))
     return fail(kBackupNvFail);
   if (eraseAll) {
     Status(window, L"Start erase operation: EraseAll...");
@@ -341,7 +341,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
               : packageErase ? sendXml(eraseXml, packageFolder, 777)
                              : sendXml(L"FHLoaderErase.xml", L".\\", 777);
     if (!ok) {
-      NoteEraseSent(false);
+      NoteEraseSent(window, false);
       return toolFail(L"[error] Update fail! Please restart the module!\n", kEraseAllFail);
     }
     Status(window, L"Finish erase operation: EraseAll success...");

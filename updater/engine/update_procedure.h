@@ -89,9 +89,9 @@ class CUpdateProcedure {
   // which of several earlier runs is this module's, or cannot read or write the list.
   bool JudgeEarlierBackups(UpdWindow window, bool eraseAll);
   // Notes on this run's listed backups whether the step that may take what they hold (the erase, or
-  // the program step without one) is sent (before sending it; false when that cannot be written:
-  // the run stops) or answered failure.
-  bool NoteEraseSent(bool sent);
+  // the program step without one) is sent (before sending it; false, told, when that cannot be
+  // written: the run stops) or answered failure.
+  bool NoteEraseSent(UpdWindow window, bool sent);
   // After the partitions' write-back and the items' write-back ended well: what no longer waits.
   void ReleaseWrittenPartitions();
   void ReleaseWrittenItems();
