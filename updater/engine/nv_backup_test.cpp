@@ -241,6 +241,9 @@ TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
        }},
       // An earlier file at the backup's name keeps it: the backup takes another, and is whole.
       {"a file at its name", [](const Path &bin) { mftest::WriteBytes(bin, "earlier"); }, "", 0, false, nullptr, "_2"},
+      // An earlier backup whose file was moved away for a while, its index left beside the name.
+      {"an index at its name", [](const Path &bin) { mftest::WriteBytes(bin.string() + ".idx", "earlier"); }, "", 0,
+       false, nullptr, "_2"},
       {"nothing read to keep", noFolder, "", diag::kNvNotActive},
   };
   mftest::DiagSim &sim = Diag();
@@ -252,6 +255,8 @@ TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
     std::filesystem::remove_all(dir_.path() / "NVBAK");
     std::filesystem::create_directory(dir_.path() / "NVBAK");
     c.fault(dir_.path() / "NVBAK" / name);
+    const std::string earlier = mftest::ReadText(dir_.path() / "NVBAK" / name) + "|" +
+                                mftest::ReadText(dir_.path() / "NVBAK" / (name + ".idx"));
     sim.OnRead([&c, this, name](int) {
       if (c.atFirstRead)
         c.atFirstRead(dir_.path() / "NVBAK" / name);
@@ -274,7 +279,8 @@ TEST_F(NvBackupTest, BackupNotWrittenWholeIsNamed)
       EXPECT_EQ(c.status ? NvItem::kNotSet : NvItem::kRead, proc_.m_nvItems[i].backup) << i;
     if (*c.suffix) {
       const std::string other = name.substr(0, name.size() - 4) + c.suffix + ".bin";
-      EXPECT_EQ("earlier", mftest::ReadText(dir_.path() / "NVBAK" / name));
+      EXPECT_EQ(earlier, mftest::ReadText(dir_.path() / "NVBAK" / name) + "|" +
+                             mftest::ReadText(dir_.path() / "NVBAK" / (name + ".idx")));
       EXPECT_EQ(dir_.dir() + L"NVBAK\\" + std::wstring(other.begin(), other.end()),
                 std::wstring(proc_.m_strNvBackupFile));
       EXPECT_EQ(2 * NvItem::kDataSize, std::filesystem::file_size(dir_.path() / "NVBAK" / other));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include "platform_files.h"
+#include "restore_pending.h"
 #include "serial_test_util.h"
 #include "update_procedure.h"
 
@@ -77,17 +79,26 @@ TEST_F(PartitionXmlTest, BackupPairFromExactMatches)
 }
 
 // A read never goes into a file a backup lies in: the serial number names the same file on every
-// run, and two labels can make one name. The earlier file keeps its name and content.
+// run, and two labels can make one name. The earlier file keeps its name and content; a waiting
+// backup whose file was moved away for a while keeps its name too.
 TEST_F(PartitionXmlTest, NoReadGoesIntoAFileTakenAlready)
 {
   proc_.m_arrNvReserve[2] = L"a/b";
   proc_.m_arrNvReserve[3] = L"a_b";
-  WriteBytes(dir_.path() / "rawprogram.xml",
-             "<data><program label=\"fsg\"/><program label=\"a/b\"/><program label=\"a_b\"/></data>");
+  WriteBytes(dir_.path() / "rawprogram.xml", "<data><program label=\"fsg\"/><program label=\"a/b\"/>"
+                                             "<program label=\"a_b\"/><program label=\"modemst1\"/></data>");
   std::filesystem::create_directories(dir_.path() / "FBAK");
   WriteBytes(dir_.path() / "FBAK" / "SN1_fsg_nvbak.fbak", "earlier");
+  ASSERT_TRUE(LoadPendingBackups());
+  PendingBackup moved;
+  moved.kind = PendingBackup::kPartition;
+  moved.label = L"modemst1";
+  moved.serial = "SN1";
+  moved.file = mfplat::CurrentDirectory() + L"FBAK\\SN1_modemst1_nvbak.fbak";
+  ASSERT_TRUE(AddPendingBackups({moved}));
   ASSERT_EQ(1, proc_.GenerateReadWriteXML(Package(), L"SN1", 0));
-  const std::vector<std::string> want = {"filename=FBAK\\SN1_fsg_nvbak_2.fbak label=fsg",
+  const std::vector<std::string> want = {"filename=FBAK\\SN1_modemst1_nvbak_2.fbak label=modemst1",
+                                         "filename=FBAK\\SN1_fsg_nvbak_2.fbak label=fsg",
                                          "filename=FBAK\\SN1_a_b_nvbak.fbak label=a/b",
                                          "filename=FBAK\\SN1_a_b_nvbak_2.fbak label=a_b"};
   EXPECT_EQ(Doc("read", want), Tree(dir_.path() / "Vantrel_NVBak_Read.xml"));
