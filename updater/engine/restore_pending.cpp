@@ -133,7 +133,16 @@ bool ReadEntry(const std::string &line, const std::string &meta, PendingBackup &
   b.label = mfplat::AnsiToWide(f[1]);
   b.serial = f[2];
   b.file = mfplat::AnsiToWide(f[3]);
-  return meta.empty() || ReadDetails(meta, b);
+  if (meta.empty())
+    return true;
+  PendingBackup details = b;
+  if (!ReadDetails(meta, details))
+    return false;
+  // A "#=" line tells of the entry after it only when it names the same file and slot: one whose
+  // entry a person deleted tells of nothing.
+  if (Field(AsTheLastReleaseHasIt(details.file)) == f[3] && Field(AsTheLastReleaseHasIt(details.label)) == f[1])
+    b = details;
+  return true;
 }
 
 // The last release's entries tell no run: an entry of such a run follows the one before it, with
@@ -456,7 +465,7 @@ bool PendingMayBeThisModules()
   if (!Read(s, lines))
     return true;
   return std::any_of(lines.begin(), lines.end(), [&s](const Line &l) {
-    if (!l.readable || IsMissing(l.entry))
+    if (!l.readable)
       return true;
     const auto judged = s.owners.find(l.entry.file);
     return judged == s.owners.end() || judged->second.owner != BackupOwner::kAnother;

@@ -170,6 +170,31 @@ TEST_F(RestorePendingTest, TheLastReleasesListReads)
   EXPECT_EQ(std::size(want), Runs(entries).back());
 }
 
+// A person lets a backup go by deleting its line; the "#=" line left before it tells of no other
+// entry: the last release's line that follows is read as that release wrote it.
+TEST_F(RestorePendingTest, ADeletedEntrysDetailsTellOfNoOtherEntry)
+{
+  PendingBackup gone = Backup(PendingBackup::kPartition, L"fsg", "SN1", Made("gone.fbak"));
+  ASSERT_TRUE(AddPendingBackups({gone}));
+  ASSERT_TRUE(NotePendingErase(true));
+  std::string text = ListBytes();
+  const size_t entry = text.find("partition\tfsg\t");
+  ASSERT_NE(std::string::npos, entry) << text;
+  text.erase(entry);
+  const std::wstring next = Made("next.fbak");
+  text += "partition\tmodemst1\tSN9\t" + mfplat::WideToAnsi(next) + "\r\n";
+  WriteBytes(List(), text);
+
+  const std::vector<PendingBackup> entries = PendingBackups();
+  ASSERT_EQ(1u, entries.size());
+  EXPECT_EQ(L"modemst1", std::wstring(entries[0].label));
+  EXPECT_EQ(next, std::wstring(entries[0].file));
+  EXPECT_EQ("SN9", std::string(entries[0].serial));
+  EXPECT_EQ(-1, entries[0].erase);
+  EXPECT_EQ(-1, entries[0].size);
+  EXPECT_EQ("", entries[0].when);
+}
+
 TEST_F(RestorePendingTest, TheLastReleaseReadsEveryEntryThisReleaseWrites)
 {
   // The last release's own line, written over by this release.
