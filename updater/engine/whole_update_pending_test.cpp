@@ -1,6 +1,7 @@
 // The run a person starts after an erase-all run that failed or was stopped while it held backups:
 // the first run is made in a copy of this process, which ends with it; the second runs here, in
 // the same program folder, and knows of the first only what the first left on disk.
+#include <csignal>
 #include <cstdio>
 
 #include "whole_update_test_util.h"
@@ -394,9 +395,10 @@ class BenchTest : public PendingTest {
   // How a row's run ends: made so in a copy of this process, which ends with it, or, run here, as
   // it must.
   enum Ends {
-    kFailsAfterErase,       // in a copy: in its program step
+    kFailsAfterErase,       // in a copy: in its program step (partitions), or as the row's module makes it (items)
     kStoppedWritingItBack,  // in a copy: the program ends as it starts writing its partitions back
     kEraseFailed,           // in a copy: its erase answers failure
+    kKilled,                // in a copy: killed by what the row's module does
     kSucceeds,              // here: a plain success
     kSucceedsPointing,      // here: its record points at the list; nothing that waits may be this module's
     kSucceedsNoted,         // here: the same, and its end note says something may be
@@ -630,6 +632,54 @@ class BenchTest : public PendingTest {
     }
   }
 
+  // Erase-all runs from the diagnostics port of a module with NV items 10 and 20 (ErasingDiagRun).
+  struct ItemRow {
+    const char *checks;
+    const char *run;
+    std::function<void()> bench;
+    std::function<void(DiagSim &)> module;  // what it holds and how it answers; nullptr: as ErasingDiagRun has it
+    Ends ends;
+    std::vector<int> writes;           // here: the items the run writes, in order
+    std::map<int, std::string> holds;  // here: the module's items at the end
+    std::map<std::string, int> writtenBack;  // by run: the items written back from its backup
+    std::vector<Waits> waiting;
+    std::function<void(const std::string &log)> also = nullptr;
+  };
+  void ItemRows(const std::vector<ItemRow> &rows)
+  {
+    for (const ItemRow &r : rows) {
+      SCOPED_TRACE(r.checks);
+      const auto onPost = sink_.onPost;
+      if (r.bench)
+        r.bench();
+      const Mark m = Marked(onPost);
+      if (Copied(r.ends)) {
+        const int status = RunInACopy([&] {
+          ErasingDiagRun run(*this);
+          if (r.module)
+            r.module(run.diag);
+          Run(kDiagPort);
+        });
+        EXPECT_EQ(r.ends == kKilled ? -1 : 0, status);
+      } else {
+        ErasingDiagRun run(*this);
+        if (r.module)
+          r.module(run.diag);
+        EXPECT_EQ(Trace(r.ends), Run(kDiagPort));
+        clock_.settled = nullptr;
+        EXPECT_EQ(r.writes, run.diag.Writes());
+        std::map<int, std::string> holds;
+        for (const auto &[id, bytes] : run.diag.Items())
+          holds[id] = bytes.substr(0, bytes.find('\0'));
+        EXPECT_EQ(r.holds, holds);
+      }
+      world_ = World();
+      const std::string log = After(m, r.run, r.ends, r.writtenBack, r.waiting);
+      if (r.also)
+        r.also(log);
+    }
+  }
+
   std::map<std::string, std::vector<PendingBackup>> runs_;  // by the rows' name, as first listed
 };
 
@@ -793,6 +843,59 @@ TEST_F(BenchTest, AListThatCannotBeReadOrWrittenStopsARunBeforeItsErase)
                     log);
        }},
       {"A's retry writes A's back", "A", "erased erased erased", nullptr, "", kSucceeds, "A A A", {{"A", 3}}, {}},
+  });
+}
+
+// NV items 10 and 20 kept by erase-all runs from the diagnostics port: the run after one whose
+// write-back was cut after item 10 (killed there, or its write of item 20 refused) finds item 10 as
+// backed up and item 20 not set, and writes item 20 back from that backup, which then leaves the
+// list; where the backups of two modules' runs both fit a module whose items are not set, the run
+// stops before its erase, naming both, and writes neither back.
+TEST_F(BenchTest, ItemBackupsGoBackItemByItemAndOnlyWhereOneRunFits)
+{
+  const auto fresh = [this] { Fresh(); };
+  const auto tenBack = [](DiagSim &d) {
+    d.SetItems({{10, "imei-data"}});
+    d.FailReads({{20, diag::kNvNotActive}});
+  };
+  const std::map<int, std::string> both = {{10, "imei-data"}, {20, "cal-data"}};
+  const auto twentyFromA = [this](const std::string &log) {
+    const std::string file = mfplat::WideToAnsi(runs_["A"].at(0).file);
+    EXPECT_EQ(1u, Count(log, "[Restore NV] : NV item 20 is written back from its earlier backup " + file +
+                                 ", not from this run's read.\n"));
+    EXPECT_EQ(1u, Count(log, "[Restore NV] : NV item 10 holds what the earlier backup " + file +
+                                 " holds: it no longer waits to be written back.\n"));
+  };
+  ItemRows({
+      {"A's write of item 20 refused after item 10 was written back: its backup waits", "A", fresh,
+       [](DiagSim &d) { d.FailWrites({20}); }, kFailsAfterErase, {}, {}, {}, {{"A", kThis, 1}}},
+      {"the retry writes item 20 back from A's backup, which leaves the list", "A", nullptr, tenBack, kSucceeds,
+       {10, 20}, both, {{"A", 1}}, {}, twentyFromA},
+      {"A killed right after item 10 was written back", "A", fresh,
+       [](DiagSim &d) {
+         d.OnWrite([](int item) {
+           if (item == 10)
+             kill(getpid(), SIGKILL);
+         });
+       },
+       kKilled, {}, {}, {}, {{"A", kNotNamed, 1}}},
+      {"the same retry", "A", nullptr, tenBack, kSucceeds, {10, 20}, both, {{"A", 1}}, {}, twentyFromA},
+      {"A fails with its items erased", "A", fresh, [](DiagSim &d) { d.FailWrites({10, 20}); }, kFailsAfterErase, {},
+       {}, {}, {{"A", kThis, 1}}},
+      {"C, with other values, fails so an hour later", "C", [this] { clock_.Advance(3600000); },
+       [](DiagSim &d) {
+         d.SetItems({{10, "c-imei"}, {20, "c-cal"}});
+         d.FailWrites({10, 20});
+       },
+       kFailsAfterErase, {}, {}, {}, {{"A", kAnother, 1}, {"C", kThis, 1}}},
+      {"C's retry, its items not set: both backups fit, it stops before its erase and writes neither", "C", nullptr,
+       [](DiagSim &d) {
+         d.SetItems({});
+         d.FailReads({{10, diag::kNvNotActive}, {20, diag::kNvNotActive}});
+       },
+       kStopsBeforeErase, {},
+       {}, {}, {{"A", kMaybe, 1}, {"C", kMaybe, 1}},
+       [this](const std::string &log) { ExpectTold(AmbiguousStop({"A", "C"}), log); }},
   });
 }
 
