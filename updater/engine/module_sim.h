@@ -458,6 +458,12 @@ class DiagSim : public PtyPeer {
     std::lock_guard<std::mutex> hold(mutex_);
     onRead_ = std::move(hook);
   }
+  // Called on the simulator's thread as each item write has been taken, before it is answered.
+  void OnWrite(std::function<void(int item)> hook)
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    onWrite_ = std::move(hook);
+  }
   std::vector<int> Writes()  // items written, in order
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -519,6 +525,8 @@ class DiagSim : public PtyPeer {
     }
     writes_.push_back(p.item);
     items_[p.item] = p.data;
+    if (onWrite_)
+      onWrite_(p.item);
     return diag::BuildNvPacket(p);
   }
 
@@ -527,7 +535,7 @@ class DiagSim : public PtyPeer {
   std::map<int, std::string> items_;
   std::map<int, int> failRead_;
   std::set<int> failWrite_;
-  std::function<void(int)> onRead_;
+  std::function<void(int)> onRead_, onWrite_;
   std::vector<int> writes_;
   bool switched_ = false;
 };

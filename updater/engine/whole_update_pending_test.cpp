@@ -1,6 +1,9 @@
 // The run a person starts after an erase-all run that failed or was stopped while it held backups:
 // the first run is made in a copy of this process, which ends with it; the second runs here, in
 // the same program folder, and knows of the first only what the first left on disk.
+#include <csignal>
+#include <cstdio>
+
 #include "whole_update_test_util.h"
 
 namespace mftest {
@@ -56,24 +59,38 @@ class PendingTest : public WholeUpdateTest {
   }
 
   std::filesystem::path Flash() { return dir_.path() / "BinLoader.exe.flash"; }
+  // The package keeps fsg, modemst1 and modemst2 (NV slots 1 to 3), each a partition of its layout.
+  void KeepThreePartitions()
+  {
+    Settings("NVFASTFLASH=1\nNVRESERVE1=fsg\nNVRESERVE2=modemst1\nNVRESERVE3=modemst2\n");
+    std::string layout = "<data>";
+    for (const char *label : kLabels)
+      layout += std::string("<program label=\"") + label + "\" num_partition_sectors=\"8\" start_sector=\"10\"/>";
+    WriteBytes(dir_.path() / "pkg" / "rawprogram0.xml", layout + "</data>");
+  }
+  // The partition holds its label behind tag, or is erased (tag empty).
+  std::string PartitionBytes(const std::string &label, const std::string &tag)
+  {
+    std::string bytes = tag.empty() ? std::string() : tag + "-" + label;
+    bytes.resize(4096, tag.empty() ? '\xFF' : '\0');
+    return bytes;
+  }
   // Each NV partition of the module holds its label behind tag, or is erased (tag empty).
   void FillFlash(const std::string &tag)
   {
-    for (const char *label : kLabels) {
-      std::string bytes = tag.empty() ? std::string() : tag + "-" + label;
-      bytes.resize(4096, tag.empty() ? '\xFF' : '\0');
-      WriteBytes(Flash() / label, bytes);
-    }
+    for (const char *label : kLabels)
+      WriteBytes(Flash() / label, PartitionBytes(label, tag));
   }
-  // What each partition holds: its tag, or "erased".
+  // What each partition holds: its tag, or "erased" (all 0xFF, or all 0x00 as an erase that
+  // discards leaves it).
   std::string FlashHolds()
   {
     std::string holds;
     for (const char *label : kLabels) {
       const std::string bytes = ReadText(Flash() / label);
-      holds += (holds.empty() ? "" : " ") + (bytes.find_first_not_of('\xFF') == std::string::npos
-                                                 ? std::string("erased")
-                                                 : bytes.substr(0, bytes.find('-')));
+      const bool erased = !bytes.empty() && (bytes[0] == '\xFF' || bytes[0] == '\0') &&
+                          bytes.find_first_not_of(bytes[0]) == std::string::npos;
+      holds += (holds.empty() ? "" : " ") + (erased ? std::string("erased") : bytes.substr(0, bytes.find('-')));
     }
     return holds;
   }
@@ -97,10 +114,10 @@ class PendingTest : public WholeUpdateTest {
   }
 
   // One erase-all run from the AT port (with a serial number) or the download port (sn empty), in
-  // a copy of this process. It fails in the program step, is stopped there (the program ends, as
-  // after its X or a signal), fails in its erase, or ends well. The copy's exit code: 0 when its run
-  // ended, 2 stopped.
-  enum FirstEnd { kFails, kStopped, kEraseFails, kEndsWell };
+  // a copy of this process. It fails in the program step, is stopped there or as it starts writing
+  // its backups back (the program ends, as after its X or a signal), fails in its erase, or ends
+  // well. The copy's exit code: 0 when its run ended, 2 stopped.
+  enum FirstEnd { kFails, kStopped, kEraseFails, kEndsWell, kStoppedWritingBack };
   int FirstPartitionRun(const std::string &sn, FirstEnd end)
   {
     return RunInACopy([&] {
@@ -111,8 +128,23 @@ class PendingTest : public WholeUpdateTest {
         WriteBytes(dir_.path() / "BinLoader.exe.fail", end == kFails ? "rawprogram" : "FHLoaderErase");
       if (end == kStopped)
         StopAt("rawprogram0.xml is start upgrading: step1...");
+      if (end == kStoppedWritingBack)
+        StopAt("Start restore NV files...");
       Run(sn.empty() ? kQdlPort : kAtPort);
     });
+  }
+
+  // The same run in this process: its trace.
+  std::string PartitionRunHere(const std::string &sn)
+  {
+    std::unique_ptr<PtyModule> module = sn.empty() ? nullptr : AtPortWorld(sn);
+    if (sn.empty())
+      world_.before = kQdlDev;
+    const std::string trace = Run(sn.empty() ? kQdlPort : kAtPort);
+    clock_.settled = nullptr;
+    module.reset();
+    world_ = World();
+    return trace;
   }
 
   // The backups on the pending list, by kind: whole path, and the partition's label.
@@ -180,11 +212,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackThePartitionsTheFailedRunKept)
       {"a first run that ended well", "", kEndsWell, "", nullptr, 1, "A A A", 0, 0},
       {"a first run that failed in its erase", "", kEraseFails, "", nullptr, 1, "A A A", 0, 0, kNotNamed, 3},
   };
-  Settings("NVFASTFLASH=1\nNVRESERVE1=fsg\nNVRESERVE2=modemst1\nNVRESERVE3=modemst2\n");
-  std::string layout = "<data>";
-  for (const char *label : kLabels)
-    layout += std::string("<program label=\"") + label + "\" num_partition_sectors=\"8\" start_sector=\"10\"/>";
-  WriteBytes(dir_.path() / "pkg" / "rawprogram0.xml", layout + "</data>");
+  KeepThreePartitions();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_.path() / "FBAK");
@@ -356,6 +384,519 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
     EXPECT_EQ(c.stillPending != kNotNamed ? first : std::vector<std::string>(), after);
     EXPECT_EQ(c.stillPending != kNotNamed ? PointingAtPending(kSucceeded) : kSucceeded, Recorded());
   }
+}
+
+// Tables of runs on one bench, in one program folder: each row puts a module on the bench (its
+// flash or its items, its serial number), does what a person does to the files, and makes one run,
+// either made to fail or stop in a copy of this process or run here to its end. The backups a run
+// listed are known by the row's name for it in the rows after.
+class BenchTest : public PendingTest {
+ protected:
+  // How a row's run ends: made so in a copy of this process, which ends with it, or, run here, as
+  // it must.
+  enum Ends {
+    kFailsAfterErase,       // in a copy: in its program step (partitions), or as the row's module makes it (items)
+    kStoppedWritingItBack,  // in a copy: the program ends as it starts writing its partitions back
+    kEraseFailed,           // in a copy: its erase answers failure
+    kKilled,                // in a copy: killed by what the row's module does
+    kSucceeds,              // here: a plain success
+    kSucceedsPointing,      // here: its record points at the list; nothing that waits may be this module's
+    kSucceedsNoted,         // here: the same, and its end note says something may be
+    kStopsBeforeErase,      // here: FAIL (Step=4) before its erase, the flash as it was, its end note set
+  };
+  static bool Copied(Ends ends) { return ends < kSucceeds; }
+
+  // A run's backups that wait after a row, each named so by the row's run (kNotNamed: its end did
+  // not name them, as it could not read the list or was killed).
+  struct Waits {
+    const char *run;
+    Whose named;
+    size_t count;
+  };
+
+  // A new story: no list, no backups, no runs known, the fake tool's erase as it is by default.
+  void Fresh()
+  {
+    for (const char *file : {"RestorePending.txt", "BinLoader.exe.erased"})
+      std::filesystem::remove(dir_.path() / file);
+    for (const char *folder : {"FBAK", "NVBAK", "aside"})
+      std::filesystem::remove_all(dir_.path() / folder);
+    runs_.clear();
+  }
+  // The module's flash as FlashHolds reads it, such as "erased B B".
+  void PutOnBench(const std::string &holds)
+  {
+    std::istringstream tags(holds);
+    std::string tag;
+    for (const char *label : kLabels) {
+      tags >> tag;
+      WriteBytes(Flash() / label, PartitionBytes(label, tag == "erased" ? "" : tag));
+    }
+  }
+  std::string FlashBytes()
+  {
+    std::string bytes;
+    for (const char *label : kLabels)
+      bytes += ReadText(Flash() / label);
+    return bytes;
+  }
+  // The backup file of run's partition label, as the engine names it.
+  std::string BackupOf(const std::string &run, const std::string &label)
+  {
+    for (const PendingBackup &b : runs_[run])
+      if (mfplat::WideToAnsi(b.label) == label)
+        return mfplat::WideToAnsi(b.file);
+    ADD_FAILURE() << run << " kept no " << label;
+    return "";
+  }
+  // The person moves run's backup files into another folder, or back.
+  void MoveAside(const std::string &run, bool back)
+  {
+    const std::filesystem::path aside = dir_.path() / "aside";
+    std::filesystem::create_directories(aside);
+    for (const PendingBackup &b : runs_[run]) {
+      const std::filesystem::path file = NativeOf(mfplat::WideToAnsi(b.file)), there = aside / file.filename();
+      std::filesystem::rename(back ? there : file, back ? file : there);
+    }
+  }
+  // From the moment the run shows it starts its backup: the next reads of the list fail, or every
+  // write of it does, as when another program holds the file.
+  void ListFails(int reads, bool writes)
+  {
+    const std::wstring list = PendingListPath();
+    AtText("Start backing up files...", [list, reads, writes] { mfplat::FailFileAccess(list, reads, writes); });
+  }
+  static std::string ListName() { return mfplat::WideToAnsi(PendingListPath()); }
+
+  // The local time as the list keeps the start of a run.
+  static std::string NowText()
+  {
+    const mfplat::LocalTime t = mfplat::Now();
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+  }
+  // The whole-package log's texts, past their time, that hold what.
+  static std::vector<std::string> Logged(const std::string &log, const std::string &what = "")
+  {
+    std::vector<std::string> texts;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("]: ");
+      if (at != std::string::npos && line.find(what, at) != std::string::npos)
+        texts.push_back(line.substr(at + 3));
+    }
+    return texts;
+  }
+  std::vector<std::string> ToolTexts()
+  {
+    std::vector<std::string> v;
+    for (const auto &p : sink_.posted())
+      if (p.message == WM_UPD_TOOL_TEXT)
+        v.push_back(p.text);
+    return v;
+  }
+  // Told where the person looks: in the status line, in the window's log view and in the
+  // whole-package log, in this order.
+  void ExpectTold(const std::vector<std::string> &lines, const std::string &log)
+  {
+    EXPECT_EQ("", FirstMissing(Statuses(), lines));
+    EXPECT_EQ("", FirstMissing(ToolTexts(), lines));
+    EXPECT_EQ("", FirstMissing(Logged(log), lines)) << log;
+  }
+  // What a run that cannot tell which of the runs given is this module's stops with: each of their
+  // backups with the time its run started, and what to do.
+  std::vector<std::string> AmbiguousStop(const std::vector<std::string> &runs)
+  {
+    std::vector<std::string> lines = {
+        "[Restore NV] : NV backups of more than one earlier run may be this module's and which of them is cannot "
+        "be told, update stopped before the erase! Nothing on the module was erased."};
+    for (const std::string &run : runs)
+      for (const PendingBackup &b : runs_[run])
+        lines.push_back("[Restore NV] : Kept by the run of " + b.when + ", no serial number read: " +
+                        (b.kind == PendingBackup::kItems ? std::string("NV items")
+                                                         : "NV partition " + mfplat::WideToAnsi(b.label)) +
+                        ", " + mfplat::WideToAnsi(b.file));
+    lines.push_back("[Restore NV] : Move the backup files above that are not this module's into another folder (an "
+                    "NV items backup with the .idx file beside it) and start again. Move them back before you "
+                    "flash the module they came from.");
+    return lines;
+  }
+
+  // Where things stood before a row's run.
+  struct Mark {
+    std::function<void(const RecordingSink::Posted &)> onPost;  // before the row armed anything
+    std::string log, args, flash, when;
+  };
+  Mark Marked(std::function<void(const RecordingSink::Posted &)> onPost)
+  {
+    return {std::move(onPost), WholeLog(), ReadText(dir_.path() / "BinLoader.exe.args"), FlashBytes(), NowText()};
+  }
+  static std::string Trace(Ends ends)
+  {
+    return ends == kStopsBeforeErase ? "8531(-1)" : kDownloadedNoReset + " 8528(100) 8530(2)";
+  }
+
+  // After a row's run: the backups the list gained are the run's, listed with the time it started;
+  // of each run known, the parts the row's run wrote back from its backups (by run) and which of
+  // them wait, named as the row says; how a run here ended. Gives what the run logged.
+  std::string After(const Mark &m, const std::string &run, Ends ends, const std::map<std::string, int> &writtenBack,
+                    const std::vector<Waits> &waiting)
+  {
+    sink_.onPost = m.onPost;
+    mfplat::FailFileAccess(PendingListPath(), 0, false);
+    const std::string log = WholeLogSince(m.log);
+    std::set<std::string> known;
+    for (const auto &r : runs_)
+      for (const PendingBackup &b : r.second)
+        known.insert(mfplat::WideToAnsi(b.file));
+    std::set<std::string> listed;
+    for (const PendingBackup &b : PendingBackups()) {
+      listed.insert(mfplat::WideToAnsi(b.file));
+      if (known.count(mfplat::WideToAnsi(b.file)))
+        continue;
+      EXPECT_EQ(m.when, b.when) << "when " << run << " started";
+      runs_[run].push_back(b);
+    }
+    for (const auto &[name, backups] : runs_) {
+      SCOPED_TRACE("the backups of " + name);
+      const auto w = std::find_if(waiting.begin(), waiting.end(), [&](const Waits &x) { return name == x.run; });
+      int written = 0;
+      size_t waits = 0;
+      for (const PendingBackup &b : backups) {
+        const std::string file = mfplat::WideToAnsi(b.file);
+        for (const std::string &use : Logged(log, " is written back from its earlier backup " + file + ", not from")) {
+          ++written;
+          EXPECT_TRUE(Copied(ends) || Has(Statuses(), use)) << use;
+        }
+        waits += listed.count(file);
+        EXPECT_EQ(listed.count(file) && w != waiting.end() ? w->named : kNotNamed, NamedAs(log, file)) << file;
+      }
+      EXPECT_EQ(writtenBack.count(name) ? writtenBack.at(name) : 0, written) << log;
+      EXPECT_EQ(w != waiting.end() ? w->count : 0u, waits);
+    }
+    if (!Copied(ends)) {
+      const std::string stopped = "Step=4\nNeedRte=BackupNV_Fail\n" + kRunFailed.substr(16);
+      EXPECT_EQ(ends == kSucceeds ? kSucceeded : PointingAtPending(ends == kStopsBeforeErase ? stopped : kSucceeded),
+                Recorded());
+      EXPECT_EQ(ends == kSucceedsNoted || ends == kStopsBeforeErase, !RunEndNote().IsEmpty()) << RunEndNote();
+    }
+    if (ends == kStopsBeforeErase) {
+      const std::string args = ReadText(dir_.path() / "BinLoader.exe.args");
+      EXPECT_EQ(0u, Count(m.args == "<missing>" ? args : args.substr(std::min(args.size(), m.args.size())),
+                          "FHLoaderErase"))
+          << "an erase was sent";
+      EXPECT_TRUE(m.flash == FlashBytes()) << "the flash changed";
+    }
+    return log;
+  }
+
+  // Erase-all runs of the module's NV partitions (fsg, modemst1, modemst2).
+  struct PartitionRow {
+    const char *checks;
+    const char *run;           // its backups are known by this name in the rows after
+    std::string module;        // the flash as FlashHolds reads it, put there before the run; empty: as left
+    std::function<void()> bench;  // what else is done first: a new story, files moved, a fault armed
+    std::string sn;            // read from the AT port; empty: the run starts on the download port
+    Ends ends;
+    std::string flashAfter;
+    std::map<std::string, int> writtenBack;  // by run: the partitions written back from its backups
+    std::vector<Waits> waiting;
+    std::function<void(const std::string &log)> also = nullptr;
+  };
+  void PartitionRows(const std::vector<PartitionRow> &rows)
+  {
+    KeepThreePartitions();
+    for (const PartitionRow &r : rows) {
+      SCOPED_TRACE(r.checks);
+      g_EraseAll = 1;
+      const auto onPost = sink_.onPost;
+      if (r.bench)
+        r.bench();
+      if (!r.module.empty())
+        PutOnBench(r.module);
+      const Mark m = Marked(onPost);
+      if (Copied(r.ends)) {
+        const FirstEnd end = r.ends == kStoppedWritingItBack ? kStoppedWritingBack
+                             : r.ends == kEraseFailed        ? kEraseFails
+                                                             : kFails;
+        EXPECT_EQ(end == kStoppedWritingBack ? 2 : 0, FirstPartitionRun(r.sn, end));
+      } else {
+        EXPECT_EQ(Trace(r.ends), PartitionRunHere(r.sn));
+      }
+      EXPECT_EQ(r.flashAfter, FlashHolds());
+      const std::string log = After(m, r.run, r.ends, r.writtenBack, r.waiting);
+      if (r.also)
+        r.also(log);
+    }
+  }
+
+  // Erase-all runs from the diagnostics port of a module with NV items 10 and 20 (ErasingDiagRun).
+  struct ItemRow {
+    const char *checks;
+    const char *run;
+    std::function<void()> bench;
+    std::function<void(DiagSim &)> module;  // what it holds and how it answers; nullptr: as ErasingDiagRun has it
+    Ends ends;
+    std::vector<int> writes;           // here: the items the run writes, in order
+    std::map<int, std::string> holds;  // here: the module's items at the end
+    std::map<std::string, int> writtenBack;  // by run: the items written back from its backup
+    std::vector<Waits> waiting;
+    std::function<void(const std::string &log)> also = nullptr;
+  };
+  void ItemRows(const std::vector<ItemRow> &rows)
+  {
+    for (const ItemRow &r : rows) {
+      SCOPED_TRACE(r.checks);
+      const auto onPost = sink_.onPost;
+      if (r.bench)
+        r.bench();
+      const Mark m = Marked(onPost);
+      if (Copied(r.ends)) {
+        const int status = RunInACopy([&] {
+          ErasingDiagRun run(*this);
+          if (r.module)
+            r.module(run.diag);
+          Run(kDiagPort);
+        });
+        EXPECT_EQ(r.ends == kKilled ? -1 : 0, status);
+      } else {
+        ErasingDiagRun run(*this);
+        if (r.module)
+          r.module(run.diag);
+        EXPECT_EQ(Trace(r.ends), Run(kDiagPort));
+        clock_.settled = nullptr;
+        EXPECT_EQ(r.writes, run.diag.Writes());
+        std::map<int, std::string> holds;
+        for (const auto &[id, bytes] : run.diag.Items())
+          holds[id] = bytes.substr(0, bytes.find('\0'));
+        EXPECT_EQ(r.holds, holds);
+      }
+      world_ = World();
+      const std::string log = After(m, r.run, r.ends, r.writtenBack, r.waiting);
+      if (r.also)
+        r.also(log);
+    }
+  }
+
+  std::map<std::string, std::vector<PendingBackup>> runs_;  // by the rows' name, as first listed
+};
+
+// Two modules without serial numbers on one bench: the backups of one are never written onto the
+// other, whose own reads go back, blank partitions included; where the runs of both fit the module
+// the run stops before its erase, naming them; a backup moved away is not judged, and comes back
+// into use when it is moved back.
+TEST_F(BenchTest, BackupsOfTwoModulesOnOneBenchGoBackOnlyToTheirOwn)
+{
+  const auto fresh = [this] { Fresh(); };
+  const std::string erased = "erased erased erased";
+  PartitionRows({
+      {"A fails after its erase: its three backups wait", "A", "A A A", fresh, "", kFailsAfterErase, erased, {},
+       {{"A", kThis, 3}}},
+      {"B, fsg never written: nothing of A's goes onto B, which gets its own reads back", "B", "erased B B", nullptr,
+       "", kSucceedsPointing, "erased B B", {}, {{"A", kAnother, 3}}},
+      {"B, modemst2 never written: the same", "B", "B B erased", nullptr, "", kSucceedsPointing, "B B erased", {},
+       {{"A", kAnother, 3}}},
+      {"A's retry writes A's three back", "A", erased, nullptr, "", kSucceeds, "A A A", {{"A", 3}}, {}},
+      {"A fails again, and is put aside", "A", "A A A", fresh, "", kFailsAfterErase, erased, {}, {{"A", kThis, 3}}},
+      {"C, another module, fails an hour later", "C", "C C C", [this] { clock_.Advance(3600000); }, "",
+       kFailsAfterErase, erased, {},
+       {{"A", kAnother, 3}, {"C", kThis, 3}}},
+      {"C's retry: both runs fit, it stops before its erase naming each backup", "C", erased, nullptr, "",
+       kStopsBeforeErase, erased, {}, {{"A", kMaybe, 3}, {"C", kMaybe, 3}},
+       [this](const std::string &log) { ExpectTold(AmbiguousStop({"A", "C"}), log); }},
+      {"A's files moved away: C's retry writes C's back, A's keep their lines, named as missing", "C", erased,
+       [this] { MoveAside("A", false); }, "", kSucceedsNoted, "C C C", {{"C", 3}}, {{"A", kMaybe, 3}},
+       [this](const std::string &log) {
+         for (const PendingBackup &b : runs_["A"])
+           EXPECT_EQ(1u, Count(log, "The file is missing: it is written back once it is in its place again; "
+                                    "deleting its line from " + ListName() + " lets it go. Its backup: " +
+                                        mfplat::WideToAnsi(b.file) + "\n"));
+       }},
+      {"A's files moved back: A's retry writes A's back, the list ends empty", "A", erased,
+       [this] { MoveAside("A", true); }, "", kSucceeds, "A A A", {{"A", 3}}, {}},
+  });
+}
+
+// The retry on the module a failed run erased, or may have: a partition cut in its write-back, a
+// file system the module made anew after the erase (the same serial number), a serial number read
+// by one run only, and an erase that leaves zeros are written back; after an erase that failed, a
+// partition the module changed in use is let go, not written over.
+TEST_F(BenchTest, TheRetryWritesBackWhatTheFailedRunsEraseMayHaveTaken)
+{
+  const auto fresh = [this] { Fresh(); };
+  const std::string erased = "erased erased erased";
+  const auto modemst1LetGo = [this](const std::string &log) {
+    const std::string file = BackupOf("A", "modemst1");
+    std::vector<std::string> told;
+    for (const std::string &line : Statuses())
+      if (line.find(file) != std::string::npos && line.find("no longer waits") != std::string::npos)
+        told.push_back(line);
+    ASSERT_EQ(1u, told.size()) << log;
+    EXPECT_EQ("", FirstMissing(Logged(log), told));
+  };
+  PartitionRows({
+      {"A stopped as it starts writing back", "A", "A A A", fresh, "", kStoppedWritingItBack, erased, {},
+       {{"A", kThis, 3}}},
+      {"its fsg cut halfway through its write-back: the retry writes it back whole", "A", "",
+       [this] {
+         std::string half = PartitionBytes("fsg", "A");
+         std::fill(half.begin() + 2048, half.end(), '\xFF');
+         WriteBytes(Flash() / "fsg", half);
+       },
+       "", kSucceeds, "A A A", {{"A", 3}}, {},
+       [this](const std::string &) { EXPECT_TRUE(PartitionBytes("fsg", "A") == ReadText(Flash() / "fsg")); }},
+      {"A, SN0001, fails after its erase", "A", "A A A", fresh, "SN0001", kFailsAfterErase, erased, {},
+       {{"A", kThis, 3}}},
+      {"its file system made anew after the erase: the retry with SN0001 writes back", "A", "F F F", nullptr,
+       "SN0001", kSucceeds, "A A A", {{"A", 3}}, {}},
+      {"A, SN0001, fails after its erase", "A", "A A A", fresh, "SN0001", kFailsAfterErase, erased, {},
+       {{"A", kThis, 3}}},
+      {"the retry from the download port reads no serial number: its parts read erased, written back", "A", "",
+       nullptr, "", kSucceeds, "A A A", {{"A", 3}}, {}},
+      {"A, SN0001, fails in its erase: nothing erased", "A", "A A A", fresh, "SN0001", kEraseFailed, "A A A", {},
+       {{"A", kThis, 3}}},
+      {"modemst1 changed in use: the retry with SN0001 lets it go, not written over", "A", "A M A", nullptr,
+       "SN0001", kSucceeds, "A M A", {}, {}, modemst1LetGo},
+      {"A, SN0001, fsg and modemst2 never written, fails in its erase", "A", "erased A erased", fresh, "SN0001",
+       kEraseFailed, "erased A erased", {}, {{"A", kThis, 3}}},
+      {"modemst1 changed in use, the others blank: let go, told so", "A", "erased M erased", nullptr, "SN0001",
+       kSucceeds, "erased M erased", {}, {}, modemst1LetGo},
+      {"A fails after an erase that leaves 0x00, as eMMC erases", "A", "A A A",
+       [this] {
+         Fresh();
+         WriteBytes(dir_.path() / "BinLoader.exe.erased", "0x00");
+       },
+       "", kFailsAfterErase, erased, {}, {{"A", kThis, 3}}},
+      {"the retry finds its partitions all 0x00: written back", "A", "", nullptr, "", kSucceeds, "A A A", {{"A", 3}},
+       {}},
+  });
+}
+
+// A backup that is not what its run read (emptied, or holding another partition's bytes of the same
+// size) is not written back: the module keeps its own read of that partition, and the backup keeps
+// waiting, named; the run's other backup is written back.
+TEST_F(BenchTest, ABackupThatIsNotWholeIsNotWrittenBack)
+{
+  const std::string erased = "erased erased erased";
+  PartitionRows({
+      {"A fails after its erase", "A", "A A A", [this] { Fresh(); }, "", kFailsAfterErase, erased, {},
+       {{"A", kThis, 3}}},
+      {"fsg's backup emptied, modemst1's holding modemst2's bytes: only modemst2 written back", "A", erased,
+       [this] {
+         WriteBytes(NativeOf(BackupOf("A", "fsg")), "");
+         std::filesystem::copy_file(NativeOf(BackupOf("A", "modemst2")), NativeOf(BackupOf("A", "modemst1")),
+                                    std::filesystem::copy_options::overwrite_existing);
+       },
+       "", kSucceedsNoted, "erased erased A", {{"A", 1}}, {{"A", kThis, 2}},
+       [this](const std::string &log) {
+         std::vector<std::string> told;
+         for (const std::string label : {"fsg", "modemst1"})
+           told.push_back("[Restore NV] : The earlier backup " + BackupOf("A", label) + " of NV partition " + label +
+                          " is not written back, it keeps waiting: it is not what its run read: its size or "
+                          "checksum differs.");
+         ExpectTold(told, log);
+         std::vector<std::string> waiting;
+         for (const PendingBackup &b : PendingBackups())
+           waiting.push_back(mfplat::WideToAnsi(b.label));
+         EXPECT_EQ((std::vector<std::string>{"fsg", "modemst1"}), waiting);
+       }},
+  });
+}
+
+// The list of backups that wait cannot be read once, or at all, or cannot be written: a run that
+// would erase stops before its erase, naming the list and why; one that erases nothing goes on and
+// says so at its end; what the list holds is kept for the run after.
+TEST_F(BenchTest, AListThatCannotBeReadOrWrittenStopsARunBeforeItsErase)
+{
+  const std::string busy = "[Restore NV] : " + ListName() + " cannot be read (Device or resource busy): ";
+  PartitionRows({
+      {"A fails after its erase", "A", "A A A", [this] { Fresh(); }, "", kFailsAfterErase, "erased erased erased", {},
+       {{"A", kThis, 3}}},
+      {"B's run cannot read the list once: it stops before its erase", "B", "B B B", [this] { ListFails(1, false); },
+       "", kStopsBeforeErase, "B B B", {}, {{"A", kMaybe, 3}},
+       [&](const std::string &log) {
+         ExpectTold({busy + "which NV backups wait to be written back is not known, update stopped before the erase! "
+                            "Nothing on the module was erased. Close the program that holds the file, or make it "
+                            "readable, and start again."},
+                    log);
+       }},
+      {"B's run without erase-all cannot read the list at all: it goes on and says so at its end", "B", "B B B",
+       [this] {
+         g_EraseAll = 0;
+         ListFails(1000, false);
+       },
+       "", kSucceedsNoted, "B B B", {}, {{"A", kNotNamed, 3}},
+       [&](const std::string &log) {
+         ExpectTold({busy + "NV backups of this module may wait to be written back. Close the program that holds it, "
+                            "or make it readable, and start again."},
+                    log);
+       }},
+      {"B cannot write the list with its own backups: it stops before its erase", "B", "B B B",
+       [this] { ListFails(0, true); }, "", kStopsBeforeErase, "B B B", {}, {{"A", kAnother, 3}},
+       [this](const std::string &log) {
+         ExpectTold({"[Restore NV] : " + ListName() + " cannot be written (Read-only file system): a later run would "
+                     "not know of this run's NV backups, update stopped before the erase! Nothing on the module was "
+                     "erased. Make the program folder writable, or close the program that holds the file, and start "
+                     "again."},
+                    log);
+       }},
+      {"A's retry writes A's back", "A", "erased erased erased", nullptr, "", kSucceeds, "A A A", {{"A", 3}}, {}},
+  });
+}
+
+// NV items 10 and 20 kept by erase-all runs from the diagnostics port: the run after one whose
+// write-back was cut after item 10 (killed there, or its write of item 20 refused) finds item 10 as
+// backed up and item 20 not set, and writes item 20 back from that backup, which then leaves the
+// list; where the backups of two modules' runs both fit a module whose items are not set, the run
+// stops before its erase, naming both, and writes neither back.
+TEST_F(BenchTest, ItemBackupsGoBackItemByItemAndOnlyWhereOneRunFits)
+{
+  const auto fresh = [this] { Fresh(); };
+  const auto tenBack = [](DiagSim &d) {
+    d.SetItems({{10, "imei-data"}});
+    d.FailReads({{20, diag::kNvNotActive}});
+  };
+  const std::map<int, std::string> both = {{10, "imei-data"}, {20, "cal-data"}};
+  const auto twentyFromA = [this](const std::string &log) {
+    const std::string file = mfplat::WideToAnsi(runs_["A"].at(0).file);
+    EXPECT_EQ(1u, Count(log, "[Restore NV] : NV item 20 is written back from its earlier backup " + file +
+                                 ", not from this run's read.\n"));
+    EXPECT_EQ(1u, Count(log, "[Restore NV] : NV item 10 holds what the earlier backup " + file +
+                                 " holds: it no longer waits to be written back.\n"));
+  };
+  ItemRows({
+      {"A's write of item 20 refused after item 10 was written back: its backup waits", "A", fresh,
+       [](DiagSim &d) { d.FailWrites({20}); }, kFailsAfterErase, {}, {}, {}, {{"A", kThis, 1}}},
+      {"the retry writes item 20 back from A's backup, which leaves the list", "A", nullptr, tenBack, kSucceeds,
+       {10, 20}, both, {{"A", 1}}, {}, twentyFromA},
+      {"A killed right after item 10 was written back", "A", fresh,
+       [](DiagSim &d) {
+         d.OnWrite([](int item) {
+           if (item == 10)
+             kill(getpid(), SIGKILL);
+         });
+       },
+       kKilled, {}, {}, {}, {{"A", kNotNamed, 1}}},
+      {"the same retry", "A", nullptr, tenBack, kSucceeds, {10, 20}, both, {{"A", 1}}, {}, twentyFromA},
+      {"A fails with its items erased", "A", fresh, [](DiagSim &d) { d.FailWrites({10, 20}); }, kFailsAfterErase, {},
+       {}, {}, {{"A", kThis, 1}}},
+      {"C, with other values, fails so an hour later", "C", [this] { clock_.Advance(3600000); },
+       [](DiagSim &d) {
+         d.SetItems({{10, "c-imei"}, {20, "c-cal"}});
+         d.FailWrites({10, 20});
+       },
+       kFailsAfterErase, {}, {}, {}, {{"A", kAnother, 1}, {"C", kThis, 1}}},
+      {"C's retry, its items not set: both backups fit, it stops before its erase and writes neither", "C", nullptr,
+       [](DiagSim &d) {
+         d.SetItems({});
+         d.FailReads({{10, diag::kNvNotActive}, {20, diag::kNvNotActive}});
+       },
+       kStopsBeforeErase, {},
+       {}, {}, {{"A", kMaybe, 1}, {"C", kMaybe, 1}},
+       [this](const std::string &log) { ExpectTold(AmbiguousStop({"A", "C"}), log); }},
+  });
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
    or in the "--search_path="): a read element copies its partition into the file its filename
    names (from the current folder; an empty file for a partition the flash lacks), a program
    element with a filename copies that file into its partition (FAIL when the file is missing),
-   and a file whose name holds "Erase" erases every partition (each byte 0xFF). */
+   and a file whose name holds "Erase" erases every partition (each byte 0xFF, or the byte value
+   written as a number in "<own path>.erased", as flash that discards on erase reads). */
 #ifndef _WIN32
 #define _GNU_SOURCE
 #endif
@@ -274,6 +275,14 @@ static void FlashPath(char *out, size_t room, const char *label)
 static void EraseFlash(void)
 {
   char dir[1100], path[1400];
+  int erased = 0xFF;
+  snprintf(path, sizeof path, "%s.erased", self);
+  FILE *f = fopen(path, "rb");
+  if (f) {
+    if (fscanf(f, "%i", &erased) != 1)
+      erased = 0xFF;
+    fclose(f);
+  }
   snprintf(dir, sizeof dir, "%s.flash", self);
 #ifdef _WIN32
   char pattern[1200];
@@ -299,7 +308,7 @@ static void EraseFlash(void)
     char *data = ReadAll(path, &size);
     if (!data)
       continue;
-    memset(data, 0xFF, (size_t)size);
+    memset(data, erased, (size_t)size);
     WriteAll(path, data, size);
     free(data);
 #ifdef _WIN32
