@@ -311,10 +311,14 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
     const RunVerdict &v = j.runs[r];
     if (v.keptData) {
       for (size_t e : runs[r].entries) {
+        bool changed = false;  // the module has changed what this backup holds in use since
+        for (size_t i = 0; i < runs[r].parts.size(); ++i)
+          changed = changed || (runs[r].parts[i].entry == e && runs[r].judge.parts[i].read == PartRead::kOther);
         leave.push_back(pending[e].file);
         TellNamingFile(window, "[Restore NV] : The earlier backup " + Ansi(pending[e].file) +
                                    " no longer waits to be written back: the run that kept it did not erase its "
-                                   "module, which holds its data still.");
+                                   "module, which " +
+                                   (changed ? "has changed it in use since." : "holds its data still."));
       }
       continue;
     }
