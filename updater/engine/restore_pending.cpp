@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config_updater_ex.h"
+#include "crc32.h"
 #include "foat_log.h"
 #include "kformat.h"
 #include "platform_clock.h"
@@ -488,13 +489,4 @@ void PendingListPlace(CStringW &folder, CStringW &name)
   name = kListName;
 }
 
-uint32_t BackupCrc(const std::string &bytes)
-{
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : bytes) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k)
-      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
+uint32_t BackupCrc(const std::string &bytes) { return kit::Crc32(bytes); }

@@ -489,20 +489,12 @@ class BenchTest : public PendingTest {
     }
     return texts;
   }
-  std::vector<std::string> ToolTexts()
-  {
-    std::vector<std::string> v;
-    for (const auto &p : sink_.posted())
-      if (p.message == WM_UPD_TOOL_TEXT)
-        v.push_back(p.text);
-    return v;
-  }
   // Told where the person looks: in the status line, in the window's log view and in the
   // whole-package log, in this order.
   void ExpectTold(const std::vector<std::string> &lines, const std::string &log)
   {
     EXPECT_EQ("", FirstMissing(Statuses(), lines));
-    EXPECT_EQ("", FirstMissing(ToolTexts(), lines));
+    EXPECT_EQ("", FirstMissing(Texts(WM_UPD_TOOL_TEXT), lines));
     EXPECT_EQ("", FirstMissing(Logged(log), lines)) << log;
   }
   // What a run that cannot tell which of the runs given is this module's stops with: each of their

@@ -178,14 +178,16 @@ class WholeUpdateTest : public SerialTest {
     return {WholeLogSince(log0), {boxes.begin() + static_cast<std::ptrdiff_t>(boxes0), boxes.end()}};
   }
 
-  std::vector<std::string> Statuses()
+  // The texts the run posted with message, in order: its status lines, the lines of its log view.
+  std::vector<std::string> Texts(unsigned message)
   {
     std::vector<std::string> v;
     for (const auto &p : sink_.posted())
-      if (p.message == WM_UPD_STATUS_TEXT)
+      if (p.message == message)
         v.push_back(p.text);
     return v;
   }
+  std::vector<std::string> Statuses() { return Texts(WM_UPD_STATUS_TEXT); }
   // The first of want that does not follow the ones before it in have; empty when all do.
   static std::string FirstMissing(const std::vector<std::string> &have, const std::vector<std::string> &want)
   {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control_factory.h"
+#include "crc32.h"
 #include "gui_budget_test_util.h"
 #include "kxe_edit.h"
 #include "ui_list.h"
@@ -89,22 +90,13 @@ bool PumpUntil(const std::function<bool()> &done)
 // A PNG of w x h pixels of one colour, its image data in stored (uncompressed) deflate blocks.
 std::string SolidPng(int w, int h, uint8_t r, uint8_t g, uint8_t b)
 {
-  auto crc = [](const std::string &data) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char ch : data) {
-      c ^= ch;
-      for (int k = 0; k < 8; ++k)
-        c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-  };
   auto be32 = [](uint32_t v) {
     return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                        static_cast<char>(v)};
   };
   auto chunk = [&](const char *type, const std::string &data) {
     std::string body = std::string(type) + data;
-    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc(body));
+    return be32(static_cast<uint32_t>(data.size())) + body + be32(kit::Crc32(body));
   };
   std::string raw;
   for (int y = 0; y < h; ++y) {
