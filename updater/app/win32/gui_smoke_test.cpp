@@ -621,7 +621,10 @@ void EndSessionDuringARun(const std::filesystem::path &dir)
 
     StartMtkRun(main, dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe");
     // What a download that erases the NV items keeps pending before it starts.
-    AddPendingBackups({{PendingBackup::kItems, L"", "", NvBackupOf(dir)}});
+    PendingBackup items;
+    items.kind = PendingBackup::kItems;
+    items.file = NvBackupOf(dir);
+    AddPendingBackups({items});
     seen += "runQuery=" + std::to_string(SendMessageW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) + "\n";
     seen += "runReason=" + mfplat::WideToAnsi(window->SessionHold().Reason()) + "\n";
     WriteBytes(dir / "session.txt", seen);
