@@ -8,6 +8,7 @@
 #include "platform_devices.h"
 #include "platform_files.h"
 #include "result_window.h"
+#include "run_notice.h"
 #include "text_convert.h"
 #include "ui_attr.h"
 #include "update_flags.h"
@@ -279,11 +280,12 @@ void CDuiFrameWnd::EnableControlsAfterUpdate()
   m_pSelectPoName->SetText(L"");
 }
 
-void CDuiFrameWnd::OnUpdateFinished(int result)
+void CDuiFrameWnd::OnUpdateFinished(int result, const CDuiString &note)
 {
   CDuiFrameWndNotify notify;
   UIHWND self = notify.Create(GetHWND(), L"NotifyWnd", ui::kStyleDialog, 0, 0, 0, 200, 600);
   notify.CenterWindow();
+  notify.ShowNote(note);
   notify.SetHandles(GetHWND(), self);
   notify.SetResult(result);
   notify.ShowModal();
@@ -389,6 +391,10 @@ void CDuiFrameWnd::OnRebootResult(bool succeeded, uintptr_t wParam)
   CStringW tips = !succeeded     ? L"Update Failed! Reboot The Device And Retry!"
                   : wParam == 1 ? L"Update Succeed! Reboot Succeed!"
                                 : L"Update Succeed! Please Reboot The Device!";
+  // What the person must not miss besides the result, such as NV backups still waiting.
+  const CStringW note = CStringAToW(RunEndNote());
+  if (!note.IsEmpty())
+    tips += L" " + note;
   const CStringW problem = CConfigUpdaterEx::GetInstance().WriteProblem();
   if (!problem.IsEmpty()) {
     tips += L" " + problem;  // the record is what others read of this run
@@ -396,7 +402,7 @@ void CDuiFrameWnd::OnRebootResult(bool succeeded, uintptr_t wParam)
   }
   m_pTips->SetText(tips.c_str());
   ReapplyPlatform();
-  OnUpdateFinished(succeeded ? 1 : 2);
+  OnUpdateFinished(succeeded ? 1 : 2, note);
 }
 
 intptr_t CDuiFrameWnd::HandleMessage(unsigned msg, uintptr_t wParam, intptr_t lParam)

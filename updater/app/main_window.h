@@ -37,7 +37,8 @@ class CDuiFrameWnd : public WindowImplBase {
   void EnableInputControls(bool on);
   void PrepareUpdateUi();
   void EnableControlsAfterUpdate();
-  void OnUpdateFinished(int result);
+  // The result window, with the note the run left under its result (none when empty).
+  void OnUpdateFinished(int result, const CDuiString &note = CDuiString());
   void GatherInputs(CDuiString &portText, int &portNumber, int &updateType, CDuiString &file);
   int ValidateInputs(const CDuiString &portText, int portNumber, int updateType, const CDuiString &file);
   int WarnIfToolRunning(int kind);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "foat_log.h"
+#include "run_notice.h"
+#include "text_convert.h"
 #include "window_test_util.h"
 
 namespace {
@@ -158,6 +160,9 @@ TEST_F(MainWindowTest, WorkerTextsProgressAndStatusReachTheirControls)
   EXPECT_EQ(C(L"Update_progress")->GetText(), L"45%");
 }
 
+// The note a whole-package run's end leaves follows the result in the status line and shows in a
+// line of its own in the result window, grown by that line; without one both show what they always
+// have. The delta runs' ends leave none.
 TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultWindow)
 {
   struct Case {
@@ -166,39 +171,56 @@ TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultW
     const wchar_t *tips;
     uint32_t color;  // 0: left as it was
     const wchar_t *result;
+    bool takesNote;
   } cases[] = {
-      {WM_UPD_SUCCEED, 0, L"Update Succeed!", 0, L"Update SUCCESS!!!"},
-      {WM_UPD_FAILED, 0, L"Update Failed!", 0, L"Update FAIL!!!"},
-      {WM_UPD_REBOOT_SUCCEED, 1, L"Update Succeed! Reboot Succeed!", 0xFF66FF55, L"Update SUCCESS!!!"},
-      {WM_UPD_REBOOT_SUCCEED, 2, L"Update Succeed! Please Reboot The Device!", 0xFF66FF55, L"Update SUCCESS!!!"},
-      {WM_UPD_REBOOT_FAILED, 0, L"Update Failed! Reboot The Device And Retry!", 0xFFEE2200, L"Update FAIL!!!"},
+      {WM_UPD_SUCCEED, 0, L"Update Succeed!", 0, L"Update SUCCESS!!!", false},
+      {WM_UPD_FAILED, 0, L"Update Failed!", 0, L"Update FAIL!!!", false},
+      {WM_UPD_REBOOT_SUCCEED, 1, L"Update Succeed! Reboot Succeed!", 0xFF66FF55, L"Update SUCCESS!!!", true},
+      {WM_UPD_REBOOT_SUCCEED, 2, L"Update Succeed! Please Reboot The Device!", 0xFF66FF55, L"Update SUCCESS!!!", true},
+      {WM_UPD_REBOOT_FAILED, 0, L"Update Failed! Reboot The Device And Retry!", 0xFFEE2200, L"Update FAIL!!!", true},
   };
-  for (const Case &c : cases) {
-    CDuiFrameWnd &w = Open();
-    w.SetPlatformMode(1);
-    w.PrepareUpdateUi();
-    EXPECT_EQ(TipsColor(), 0xFFEEEE00u);
-    EXPECT_FALSE(C(L"DownLoadBt")->IsEnabled());
-    SetText(L"SelectPoName", L"USB AT Port (COM7)");
-    std::vector<CDuiString> results;
-    uiheadless::SetModalDriver([&](CWindowWnd &wnd) {
-      auto *notify = dynamic_cast<WindowImplBase *>(&wnd);
-      if (notify && results.empty())
-        results.push_back(notify->GetManager().FindControl(L"notify_warnmsg")->GetText());
-      return false;  // the result window counts down and closes itself
-    });
-    main_->SendMessage(c.msg, c.wParam, 0);
-    EXPECT_EQ(results, std::vector<CDuiString>{c.result});
-    EXPECT_EQ(Tips(), c.tips);
-    EXPECT_EQ(TipsColor(), c.color ? c.color : 0xFFEEEE00u);
-    for (const wchar_t *name : {L"DownLoadBt", L"SelectPo", L"Plat_MTK", L"Connect_Reset_ED", L"radio2"})
-      EXPECT_TRUE(C(name)->IsEnabled()) << name;
-    EXPECT_FALSE(C(L"Backup_CHB")->IsEnabled());
-    EXPECT_EQ(C(L"SelectPoName")->GetText(), L"");
-    EXPECT_TRUE(C<COptionUI>(L"Plat_Qualcomm")->IsSelected());
-    EXPECT_EQ(uiheadless::LiveWindows().size(), 1u);  // the result window is gone again
-    uiheadless::SetModalDriver(nullptr);
-  }
+  struct Box {
+    CDuiString result, note;  // note: empty when its line is hidden
+    int height;
+  };
+  for (const char *note : {"", "NV backups that may be this module's wait to be written back: see the log."})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(note) + " / " + std::to_string(c.msg) + "," + std::to_string(c.wParam));
+      CDuiFrameWnd &w = Open();
+      w.SetPlatformMode(1);
+      w.PrepareUpdateUi();
+      EXPECT_EQ(TipsColor(), 0xFFEEEE00u);
+      EXPECT_FALSE(C(L"DownLoadBt")->IsEnabled());
+      SetText(L"SelectPoName", L"USB AT Port (COM7)");
+      std::vector<Box> boxes;
+      uiheadless::SetModalDriver([&](CWindowWnd &wnd) {
+        auto *notify = dynamic_cast<WindowImplBase *>(&wnd);
+        if (notify && boxes.empty()) {
+          const CControlUI *line = notify->GetManager().FindControl(L"notify_note");
+          boxes.push_back(Box{notify->GetManager().FindControl(L"notify_warnmsg")->GetText(),
+                              line->IsVisible() ? line->GetText() : L"",
+                              uiheadless::Info(wnd.GetHWND())->rect.GetHeight()});
+        }
+        return false;  // the result window counts down and closes itself
+      });
+      SetRunEndNote(note);
+      main_->SendMessage(c.msg, c.wParam, 0);
+      SetRunEndNote("");
+      const CDuiString shown = c.takesNote ? CDuiString(CStringAToW(note)) : L"";
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].result, c.result);
+      EXPECT_EQ(boxes[0].note, shown);
+      EXPECT_EQ(boxes[0].height, shown.IsEmpty() ? 190 : 226);
+      EXPECT_EQ(Tips(), shown.IsEmpty() ? CDuiString(c.tips) : c.tips + (L" " + shown));
+      EXPECT_EQ(TipsColor(), c.color ? c.color : 0xFFEEEE00u);
+      for (const wchar_t *name : {L"DownLoadBt", L"SelectPo", L"Plat_MTK", L"Connect_Reset_ED", L"radio2"})
+        EXPECT_TRUE(C(name)->IsEnabled()) << name;
+      EXPECT_FALSE(C(L"Backup_CHB")->IsEnabled());
+      EXPECT_EQ(C(L"SelectPoName")->GetText(), L"");
+      EXPECT_TRUE(C<COptionUI>(L"Plat_Qualcomm")->IsSelected());
+      EXPECT_EQ(uiheadless::LiveWindows().size(), 1u);  // the result window is gone again
+      uiheadless::SetModalDriver(nullptr);
+    }
   // The next start makes the status yellow and empty again.
   main_->PrepareUpdateUi();
   EXPECT_EQ(TipsColor(), 0xFFEEEE00u);

@@ -1,9 +1,34 @@
 #include "result_window.h"
 
+#include <algorithm>
+
+#include "ui_container.h"
+#include "ui_controls.h"
+
 void CDuiFrameWndNotify::SetHandles(UIHWND owner, UIHWND self)
 {
   m_hOwner = owner;
   m_hSelf = self;
+}
+
+void CDuiFrameWndNotify::ShowNote(const CDuiString &note)
+{
+  auto *line = dynamic_cast<CLabelUI *>(m_pm.FindControl(L"notify_note"));
+  CControlUI *result = m_pm.FindControl(L"notify_warnmsg");
+  if (note.IsEmpty() || !line || !result)
+    return;
+  line->SetText(note.c_str());
+  line->SetVisible(true);
+  // The line is one line of text in the result's column, which the skin has laid out by now.
+  const KRect client = GetClientRect();
+  const int margins = client.GetWidth() - result->GetPos().GetWidth();
+  const KRect &pad = line->GetTextPadding();
+  const int text = m_pm.MeasureText(note, line->GetFont(), line->GetTextStyle()).cx + pad.left + pad.right;
+  const int width = std::max(client.GetWidth(), text + margins);
+  auto *column = dynamic_cast<CContainerUI *>(line->GetParent());
+  const int height = client.GetHeight() + line->GetFixedHeight() + (column ? column->GetChildPadding() : 0);
+  ResizeClient(width, height);
+  CenterWindow();
 }
 
 void CDuiFrameWndNotify::CloseNow()

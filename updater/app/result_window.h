@@ -1,5 +1,6 @@
-// The small modal window shown at the end of every update: the result, a five-step countdown on
-// its button (900 ms a step), then it closes itself; its close button ends it earlier.
+// The small modal window shown at the end of every update: the result, a note under it when the run
+// left one, a five-step countdown on its button (900 ms a step), then it closes itself; its close
+// button ends it earlier.
 #pragma once
 
 #include "ui_window.h"
@@ -19,6 +20,9 @@ class CDuiFrameWndNotify : public WindowImplBase {
 
   void SetHandles(UIHWND owner, UIHWND self);
   void SetResult(int result) { m_nResult = result; }
+  // After Create: the note in a line of its own under the result ("notify_note"), the window grown
+  // to hold it and centred again. No note, or a skin without that line, leaves the window as it is.
+  void ShowNote(const CDuiString &note);
   intptr_t OnTimer(unsigned msg, uintptr_t wParam, intptr_t lParam);
 
   bool m_bCountdownOver = false;

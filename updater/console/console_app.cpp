@@ -11,6 +11,7 @@
 #include "platform_instance.h"
 #include "platform_stop.h"
 #include "platform_text.h"
+#include "run_notice.h"
 #include "run_stop.h"
 #include "whole_update.h"
 
@@ -61,6 +62,9 @@ void RunConsole(int argc, wchar_t **argv)
   worker.m_strFwFile = info.m_strFile;
   worker.StartThread(nullptr, info.m_nMode, 1);
   worker.WaitWholeThread();
+  const CStringA note = RunEndNote();
+  if (!note.IsEmpty())
+    printf("[WARNING] %s\n", note.c_str());
   ReportRecordProblem();
   printf("Done. \n");
 }

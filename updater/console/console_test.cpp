@@ -14,6 +14,7 @@
 #include "platform_instance.h"
 #include "platform_process.h"
 #include "platform_test_util.h"
+#include "platform_text.h"
 #include "tool_test_util.h"
 #ifndef _WIN32
 #include <signal.h>
@@ -267,6 +268,43 @@ TEST_F(ConsoleTest, RecordThatCannotBeWrittenIsSaid)
   }
 #endif
   UnsetEnv("MODFLASH_DEVICES");
+}
+
+// A run's end names each NV backup that waits once (the whole-package log echoes the line) and
+// says last, before "Done.", that backups which may be this module's wait; with nothing waiting it
+// ends as ever. The run (no known platform) fails before it touches any module.
+TEST_F(ConsoleTest, RunEndNamesEachWaitingBackupOnceAndWarnsOfThem)
+{
+  TestDevices devices(dir_.path(), "USB\\VID_3C5A&PID_0100&MI_02\\6&1A2B&0&0002\tVantrel AT Port (COM7)\tCOM7\n");
+#ifdef _WIN32
+  ASSERT_TRUE(devices.complete());
+#endif
+  std::filesystem::create_directories(dir_.path() / "FBAK");
+  const std::string backup = mfplat::WideToAnsi(ToolPath(dir_.path() / "FBAK" / "fsg_1.bin"));
+  WriteBytes(dir_.path() / "FBAK" / "fsg_1.bin", std::string(4096, 'f'));
+  const std::string named = LineEnds(
+      "[Restore NV] : NV partition fsg not restored, it may be this module's! A run with Erase all on the module it "
+      "came from writes it back. Its backup: " +
+      backup + "\n");
+  for (bool waits : {true, false}) {
+    SCOPED_TRACE(waits ? "a backup waits" : "none waits");
+    if (waits)
+      WriteBytes(dir_.path() / "RestorePending.txt", "partition\tfsg\t\t" + backup + "\r\n");
+    else
+      std::filesystem::remove(dir_.path() / "RestorePending.txt");
+    auto r = Run({L"-p=7", L"-m=3", L"-f=prog.mbn"});
+    EXPECT_EQ(2, r.second);
+    size_t told = 0;
+    for (size_t at = r.first.find(named); at != std::string::npos; at = r.first.find(named, at + 1))
+      ++told;
+    EXPECT_EQ(waits ? 1u : 0u, told) << r.first;
+    const std::string end = LineEnds(
+        waits ? "[WARNING] NV backups that may be this module's wait to be written back: see the log.\nDone. \n"
+              : "Done. \n");
+    ASSERT_GE(r.first.size(), end.size()) << r.first;
+    EXPECT_EQ(end, r.first.substr(r.first.size() - end.size())) << r.first;
+    EXPECT_EQ(waits, r.first.find("[WARNING]") != std::string::npos) << r.first;
+  }
 }
 
 #ifndef _WIN32

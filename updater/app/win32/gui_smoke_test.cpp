@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "window_sink.h"
 #include "window_stop.h"
 #include "ui_gdi_paint.h"
+#include "ui_controls.h"
 #include "ui_win32.h"
 #include "ui_window.h"
 
@@ -136,8 +138,37 @@ struct ResultWatch {
   std::atomic<HWND> result{nullptr};
   std::atomic<bool> shown{false}, ownedByDialog{false}, dialogDisabled{false}, closed{false};
   std::atomic<ULONGLONG> closedAt{0};
+  // Its note line as it closed (empty when hidden or missing), and whether the line lay within the
+  // window, wide enough for its text (one line: its width is what the text needs); read before
+  // closed is set.
+  std::wstring note;
+  bool noteFits = false;
+  std::string noteWhere;  // the line's place, the window's and the text's size, to tell a misfit
 };
 ResultWatch g_watch;
+
+WindowImplBase *KitWindowOf(HWND main)
+{
+  return dynamic_cast<WindowImplBase *>(reinterpret_cast<CWindowWnd *>(GetWindowLongPtrW(main, GWLP_USERDATA)));
+}
+
+// On the UI thread, before the result window takes its last message: its controls are whole.
+void NoteResultNote(HWND result)
+{
+  WindowImplBase *window = KitWindowOf(result);
+  auto *line = window ? dynamic_cast<CLabelUI *>(window->GetManager().FindControl(L"notify_note")) : nullptr;
+  if (!line || !line->IsVisible())
+    return;
+  g_watch.note = line->GetText().c_str();
+  const KRect rc = line->GetPos(), client = window->GetClientRect();
+  const KSize text = window->GetManager().MeasureText(line->GetText(), line->GetFont(), line->GetTextStyle());
+  g_watch.noteFits = rc.left >= client.left && rc.right <= client.right && rc.top >= client.top &&
+                     rc.bottom <= client.bottom && text.cx > 0 && text.cx <= rc.GetWidth();
+  char where[160];
+  snprintf(where, sizeof where, "line %d,%d-%d,%d in %dx%d, text %d wide", rc.left, rc.top, rc.right, rc.bottom,
+           client.GetWidth(), client.GetHeight(), text.cx);
+  g_watch.noteWhere = where;
+}
 
 void NoteResultMessage(const CWPSTRUCT &m)
 {
@@ -152,6 +183,7 @@ void NoteResultMessage(const CWPSTRUCT &m)
   } else if (m.message == WM_ENABLE && !m.wParam && m.hwnd == g_watch.dialog && g_watch.result) {
     g_watch.dialogDisabled = true;  // the result window's modal loop has begun
   } else if (m.message == WM_DESTROY && m.hwnd == g_watch.result) {
+    NoteResultNote(m.hwnd);
     g_watch.closedAt = GetTickCount64();
     g_watch.closed = true;
   }
@@ -213,11 +245,6 @@ class Screenshot {
 
 // The options of the two update frames as the screen shows them: behind the text the most
 // frequent colour of the text area, the text's colour the one that stands out most from it.
-WindowImplBase *KitWindowOf(HWND main)
-{
-  return dynamic_cast<WindowImplBase *>(reinterpret_cast<CWindowWnd *>(GetWindowLongPtrW(main, GWLP_USERDATA)));
-}
-
 std::vector<OptionLook> LookAtOptions(HWND main)
 {
   std::vector<OptionLook> looks;
@@ -622,6 +649,7 @@ void EndSessionDuringARun(const std::filesystem::path &dir)
     StartMtkRun(main, dir / "MTK_Flash_Tool" / "ThinModemFlashTool.exe");
     // What a download that erases the NV items keeps pending before it starts.
     PendingBackup items;
+    items.kind = PendingBackup::kItems;
     items.file = NvBackupOf(dir);
     AddPendingBackups({items});
     seen += "runQuery=" + std::to_string(SendMessageW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) + "\n";
@@ -667,12 +695,12 @@ TEST(WindowModeTest, SessionEndDuringARunStopsIt)
       << log;
 }
 
-// In the child: an erase-all run from the download port that keeps the NV partition "fsg", started
-// on the worker as the main window starts one.
-void StartKeptPartitionRun(const std::filesystem::path &dir, HWND main)
+// In the child: a run from the download port that keeps the NV partition "fsg", erase-all unless
+// unticked, started on the worker as the main window starts one.
+void StartKeptPartitionRun(const std::filesystem::path &dir, HWND main, bool eraseAll = true)
 {
   CConfigUpdater::GetInstance().LoadFromFile(CStringW((dir / "settings.ini").wstring()));
-  g_EraseAll = 1;
+  g_EraseAll = eraseAll ? 1 : 0;
   g_BackupNv = 1;
   ComThread_Process &worker = ComThread_Process::GetInstance();
   worker.m_strPortText = L"Qualcomm HS-USB QDLoader 9008 (COM12)";
@@ -692,22 +720,61 @@ void CloseWhileAPartitionIsKept(const std::filesystem::path &dir)
   });
 }
 
-// The child's part of the run after it: the window mode and the same run, to its end. Once the
-// result window has come and gone (the window has then taken all the run told it), what the log
-// view holds goes to window_log.txt in dir, and the window is closed.
-void RunAfterAPartitionWasKept(const std::filesystem::path &dir)
+// The child's part of a later run: the window mode and the same run (erase-all unless unticked),
+// to its end. Once the result window has come and been closed (the window has then taken all the
+// run told it), what the log view holds goes to window_log.txt in dir, and the end the person saw to
+// window_end.txt: the status line, the result window's note, whether that fitted and where it lay,
+// a line each. Then the window is closed.
+void RunAfterAPartitionWasKept(const std::filesystem::path &dir, bool eraseAll = true)
 {
   RunWindowModeDriven(dir, [&](HWND dialog, HWND main) {
     g_watch.dialog = dialog;
     // On the UI thread, where the result window comes after the run's last text.
     HHOOK watch = SetWindowsHookExW(WH_CALLWNDPROC, WatchResult, nullptr, GetWindowThreadProcessId(main, nullptr));
-    StartKeptPartitionRun(dir, main);
-    WaitFor([] { return g_watch.closed.load(); }, kAppear + kGone);
+    StartKeptPartitionRun(dir, main, eraseAll);
+    // Closed with its X once it is up and laid out, as a person closes it, not waited out.
+    WindowImplBase *result = nullptr;
+    CControlUI *close = nullptr;
+    if (WaitFor([&] { return g_watch.dialogDisabled.load() || g_watch.closed.load(); }, kAppear + kGone) &&
+        !g_watch.closed && (result = KitWindowOf(g_watch.result)) &&
+        (close = result->GetManager().FindControl(L"notify_closebtn")) &&
+        WaitFor([&] { return !close->GetPos().IsEmpty() || g_watch.closed.load(); }, kAppear))
+      ClickOn(g_watch.result, L"notify_closebtn");
+    WaitFor([] { return g_watch.closed.load(); }, kGone);
     UnhookWindowsHookEx(watch);
-    const CControlUI *log = KitWindowOf(main)->GetManager().FindControl(L"DownLoadStatus_ED");
-    WriteBytes(dir / "window_log.txt", mfplat::WideToAnsi(log->GetText().c_str()));
+    const CPaintManagerUI &pm = KitWindowOf(main)->GetManager();
+    WriteBytes(dir / "window_log.txt", mfplat::WideToAnsi(pm.FindControl(L"DownLoadStatus_ED")->GetText().c_str()));
+    WriteBytes(dir / "window_end.txt", "tips=" + mfplat::WideToAnsi(pm.FindControl(L"Tips_LB")->GetText().c_str()) +
+                                           "\nnote=" + mfplat::WideToAnsi(g_watch.note) +
+                                           "\nfits=" + (g_watch.noteFits ? "1" : "0") + "\nwhere=" +
+                                           g_watch.noteWhere + "\n");
     PostMessageW(dialog, WM_CLOSE, 0, 0);
   });
+}
+
+// What a later run's end showed (window_end.txt): the status line, the result window's note (empty:
+// none), whether that note fitted in its window and, to tell a misfit, where it lay.
+struct WindowEnd {
+  std::string tips, note;
+  bool fits = false;
+  std::string where;
+};
+
+WindowEnd ReadWindowEnd(const std::filesystem::path &dir)
+{
+  WindowEnd end;
+  std::istringstream in(ReadText(dir / "window_end.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("tips=", 0) == 0)
+      end.tips = line.substr(5);
+    else if (line.rfind("note=", 0) == 0)
+      end.note = line.substr(5);
+    else if (line.rfind("fits=", 0) == 0)
+      end.fits = line == "fits=1";
+    else if (line.rfind("where=", 0) == 0)
+      end.where = line.substr(6);
+  }
+  return end;
 }
 
 // What the kept partition holds on the module before the first run.
@@ -746,6 +813,22 @@ struct KeptPartitionFolder {
   std::filesystem::path loader;
   TestDevices devices;
 };
+
+// The file of the one backup the list in dir names, fsg's, as a run kept it: whole, below the
+// program's folder.
+void KeptBackupListed(const std::filesystem::path &dir, std::string &file)
+{
+  const std::string list = ReadText(dir / "RestorePending.txt");
+  const std::string entry = "partition\tfsg\t\t";
+  const size_t at = list.find('\n' + entry);
+  ASSERT_NE(std::string::npos, at) << list;
+  file = list.substr(at + 1 + entry.size(), list.find('\n', at + 1) - at - 1 - entry.size());
+  EXPECT_EQ(list.size(), list.find('\n', at + 1) + 1) << list;
+  const std::string fbak = mfplat::WideToAnsi(ToolPath(dir)) + "\\FBAK\\";
+  ASSERT_EQ(fbak, file.substr(0, fbak.size()));
+  const std::string backup = ReadText(dir / "FBAK" / file.substr(fbak.size()));
+  EXPECT_TRUE(backup == FsgBytes()) << backup.substr(0, 64);
+}
 
 // Runs a child (a new process in dir) that plays the part `part` names in a run of a kept
 // partition, and gives its exit code.
@@ -817,16 +900,8 @@ TEST(WindowModeTest, TheRunAfterAClosedOneWritesTheKeptPartitionBack)
   const std::string erased = ReadText(fsg);
   EXPECT_TRUE(erased.size() == 4096 && erased.find_first_not_of('\xFF') == std::string::npos) << erased.substr(0, 64);
   // The list names the first run's backup alone, whole, below the program's folder.
-  const std::string list = ReadText(dir.path() / "RestorePending.txt");
-  const std::string entry = "partition\tfsg\t\t";
-  const size_t at = list.find('\n' + entry);
-  ASSERT_NE(std::string::npos, at) << list;
-  const std::string first = list.substr(at + 1 + entry.size(), list.find('\n', at + 1) - at - 1 - entry.size());
-  EXPECT_EQ(list.size(), list.find('\n', at + 1) + 1) << list;
-  const std::string fbak = mfplat::WideToAnsi(ToolPath(dir.path())) + "\\FBAK\\";
-  ASSERT_EQ(fbak, first.substr(0, fbak.size()));
-  const std::string backup = ReadText(dir.path() / "FBAK" / first.substr(fbak.size()));
-  EXPECT_TRUE(backup == FsgBytes()) << backup.substr(0, 64);
+  std::string first;
+  ASSERT_NO_FATAL_FAILURE(KeptBackupListed(dir.path(), first));
 
   std::filesystem::remove(folder.loader.string() + ".hang");
   ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_RUN_AFTER_KEPT", code));
@@ -840,6 +915,101 @@ TEST(WindowModeTest, TheRunAfterAClosedOneWritesTheKeptPartitionBack)
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "RestorePending.txt"));
   const std::string record = ReadText(dir.path() / "UpgradeResult.ini");
   EXPECT_NE(std::string::npos, record.find("\nRtePath=\nRteFile=\nResult=SUCCESS\n")) << record;
+  // Nothing waits: the end says what it always has.
+  const WindowEnd end = ReadWindowEnd(dir.path());
+  EXPECT_EQ("Update Succeed! Please Reboot The Device!", end.tips);
+  EXPECT_EQ("", end.note);
+}
+
+// The run a person starts after that one on the same module with "Erase all partitions first"
+// unticked, as the window opens: it writes no partition back, and the first run's backup waits
+// on. Its read of fsg finds it erased: the log view names the backup as this module's, and the
+// end says that backups wait, after the result in the status line and under it in the result
+// window, which holds the note whole.
+TEST(WindowModeTest, TheRunWithoutEraseAllAfterAClosedOneSaysTheKeptPartitionWaits)
+{
+  if (const char *childDir = std::getenv("MODFLASH_CLOSED_WHILE_KEPT")) {
+    CloseWhileAPartitionIsKept(childDir);
+    return;
+  }
+  if (const char *childDir = std::getenv("MODFLASH_UNTICKED_AFTER_KEPT")) {
+    RunAfterAPartitionWasKept(childDir, false);
+    return;
+  }
+  ScratchDir dir;
+  const KeptPartitionFolder folder(dir.path());
+  ASSERT_TRUE(folder.devices.complete());
+
+  DWORD code = 0;
+  ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_CLOSED_WHILE_KEPT", code));
+  ASSERT_EQ(2u, code);
+  std::string first;
+  ASSERT_NO_FATAL_FAILURE(KeptBackupListed(dir.path(), first));
+
+  std::filesystem::remove(folder.loader.string() + ".hang");
+  ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_UNTICKED_AFTER_KEPT", code));
+  EXPECT_EQ(0u, code);
+  const std::string told =
+      "[Restore NV] : NV partition fsg not restored! A run with Erase all on this module writes it back. Its backup: " +
+      first;
+  const std::string shown = ReadText(dir.path() / "window_log.txt");
+  EXPECT_NE(std::string::npos, ('\n' + shown).find('\n' + told + '\n')) << shown;
+  const std::string note = "NV backups that may be this module's wait to be written back: see the log.";
+  const WindowEnd end = ReadWindowEnd(dir.path());
+  EXPECT_EQ("Update Succeed! Please Reboot The Device! " + note, end.tips);
+  EXPECT_EQ(note, end.note);
+  EXPECT_TRUE(end.fits) << end.where;
+}
+
+// An erase-all run on a module whose fsg reads erased, while two earlier runs' fsg backups wait
+// (as the last release listed them, no serial number read): each would be this module's, which
+// of them cannot be told, and the run stops before its erase. The log view tells the stop, names
+// each backup and what to do; the status line and the result window give the stop's note.
+TEST(WindowModeTest, AnEraseAllRunThatCannotTellWhichEarlierBackupIsItsStops)
+{
+  if (const char *childDir = std::getenv("MODFLASH_TWO_KEPT_FIT")) {
+    RunAfterAPartitionWasKept(childDir);
+    return;
+  }
+  ScratchDir dir;
+  const KeptPartitionFolder folder(dir.path());
+  ASSERT_TRUE(folder.devices.complete());
+  std::filesystem::remove(folder.loader.string() + ".hang");
+  WriteBytes(folder.loader.string() + ".flash/fsg", std::string(4096, '\xFF'));
+  std::filesystem::create_directories(dir.path() / "FBAK");
+  std::vector<std::string> kept;
+  std::string list;
+  for (const char *name : {"fsg_one.bin", "fsg_two.bin"}) {
+    std::string bytes = FsgBytes();  // each run's own, as big as the partition
+    bytes.replace(0, strlen(name), name);
+    WriteBytes(dir.path() / "FBAK" / name, bytes);
+    kept.push_back(mfplat::WideToAnsi(ToolPath(dir.path() / "FBAK" / name)));
+    list += "partition\tfsg\t\t" + kept.back() + "\r\n";
+  }
+  WriteBytes(dir.path() / "RestorePending.txt", list);
+
+  DWORD code = 0;
+  ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_TWO_KEPT_FIT", code));
+  EXPECT_EQ(0u, code);
+  const std::string told =
+      "[Restore NV] : NV backups of more than one earlier run may be this module's and which of them is cannot be "
+      "told, update stopped before the erase! Nothing on the module was erased.\n"
+      "[Restore NV] : Kept by the run of an earlier release, no serial number read: NV partition fsg, " +
+      kept[0] +
+      "\n"
+      "[Restore NV] : Kept by the run of an earlier release, no serial number read: NV partition fsg, " +
+      kept[1] +
+      "\n"
+      "[Restore NV] : Move the backup files above that are not this module's into another folder (an NV items "
+      "backup with the .idx file beside it) and start again. Move them back before you flash the module they came "
+      "from.";
+  const std::string shown = ReadText(dir.path() / "window_log.txt");
+  EXPECT_NE(std::string::npos, ('\n' + shown).find('\n' + told + '\n')) << shown;
+  const std::string note = "NV backups of more than one module may be this module's: see the log.";
+  const WindowEnd end = ReadWindowEnd(dir.path());
+  EXPECT_EQ("Update Failed! Reboot The Device And Retry! " + note, end.tips);
+  EXPECT_EQ(note, end.note);
+  EXPECT_TRUE(end.fits) << end.where;
 }
 
 }  // namespace
