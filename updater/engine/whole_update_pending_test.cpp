@@ -551,7 +551,9 @@ class BenchTest : public PendingTest {
       EXPECT_EQ(m.when, b.when) << "when " << run << " started";
       runs_[run].push_back(b);
     }
-    for (const auto &[name, backups] : runs_) {
+    for (const auto &kept : runs_) {
+      const std::string &name = kept.first;
+      const std::vector<PendingBackup> &backups = kept.second;
       SCOPED_TRACE("the backups of " + name);
       const auto w = std::find_if(waiting.begin(), waiting.end(), [&](const Waits &x) { return name == x.run; });
       int written = 0;
