@@ -60,6 +60,10 @@ void CDuiFrameWnd::InitWindow()
   m_pLog = Find<CRichEditUI>(m_pm, L"DownLoadStatus_ED");
   m_pProgress = Find<CProgressUI>(m_pm, L"Update_progress");
   m_pTips = Find<CLabelUI>(m_pm, L"Tips_LB");
+  m_pNote = Find<CLabelUI>(m_pm, L"Note_LB");
+  m_pStatusBand = m_pm.FindControl(L"Status_band");
+  if (m_pStatusBand)
+    m_nStatusBandHeight = m_pStatusBand->GetFixedHeight();
   m_pNvFile = m_pm.FindControl(L"NVBkFwFilesEd");
   m_pBrowseNv = m_pm.FindControl(L"BrowseNVBTN");
   m_pBackupBtn = m_pm.FindControl(L"BackupBTN");
@@ -264,6 +268,7 @@ void CDuiFrameWnd::PrepareUpdateUi()
   for (CControlUI *c : {m_pSelectPo, m_pBrowseFile, m_pDownload})
     c->SetEnabled(false);
   m_pTips->SetText(L"");
+  ShowEndNote(L"");
   m_pLog->SetText(L"");
   SetProgress(m_pProgress, 0);
   m_pTips->SetAttribute(L"textcolor", L"#FFEEEE00");
@@ -391,18 +396,26 @@ void CDuiFrameWnd::OnRebootResult(bool succeeded, uintptr_t wParam)
   CStringW tips = !succeeded     ? L"Update Failed! Reboot The Device And Retry!"
                   : wParam == 1 ? L"Update Succeed! Reboot Succeed!"
                                 : L"Update Succeed! Please Reboot The Device!";
-  // What the person must not miss besides the result, such as NV backups still waiting.
-  const CStringW note = CStringAToW(RunEndNote());
-  if (!note.IsEmpty())
-    tips += L" " + note;
   const CStringW problem = CConfigUpdaterEx::GetInstance().WriteProblem();
   if (!problem.IsEmpty()) {
     tips += L" " + problem;  // the record is what others read of this run
     AppendLog(problem + L"\r\n");  // in full: the status line has room for its start only
   }
   m_pTips->SetText(tips.c_str());
+  // What the person must not miss besides the result, such as NV backups still waiting.
+  const CStringW note = CStringAToW(RunEndNote());
+  ShowEndNote(note);
   ReapplyPlatform();
   OnUpdateFinished(succeeded ? 1 : 2, note);
+}
+
+void CDuiFrameWnd::ShowEndNote(const CStringW &note)
+{
+  if (!m_pNote || !m_pStatusBand)  // a skin without the note's line: the log and the result window tell it
+    return;
+  m_pNote->SetText(note.c_str());
+  m_pNote->SetVisible(!note.IsEmpty());
+  m_pStatusBand->SetFixedHeight(m_nStatusBandHeight + (note.IsEmpty() ? 0 : m_pNote->GetFixedHeight()));
 }
 
 intptr_t CDuiFrameWnd::HandleMessage(unsigned msg, uintptr_t wParam, intptr_t lParam)

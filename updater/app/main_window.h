@@ -72,6 +72,9 @@ class CDuiFrameWnd : public WindowImplBase {
   void OnWorkerText(uintptr_t text, intptr_t lParam);
   void AppendLog(const CStringW &text);  // to the log view, scrolled to its end
   void OnRebootResult(bool succeeded, uintptr_t wParam);
+  // The note a run's end leaves, on a line of its own under the result in the status band, which
+  // grows by that line; an empty note hides the line and gives the band its skin's height again.
+  void ShowEndNote(const CStringW &note);
   void ReapplyPlatform();
   void SetControlEnabled(CControlUI *control, bool on);
   // The inputs an update disables while it runs (mouse too) and enables again at its end.
@@ -97,7 +100,9 @@ class CDuiFrameWnd : public WindowImplBase {
   CControlUI *m_pSelectPo = nullptr, *m_pBrowseFile = nullptr, *m_pDownload = nullptr, *m_pConfig = nullptr;
   CRichEditUI *m_pLog = nullptr;
   CProgressUI *m_pProgress = nullptr;
-  CLabelUI *m_pTips = nullptr;
+  CLabelUI *m_pTips = nullptr, *m_pNote = nullptr;
+  CControlUI *m_pStatusBand = nullptr;
+  int m_nStatusBandHeight = 0;  // the band's height without a note
   CControlUI *m_pNvFile = nullptr, *m_pBrowseNv = nullptr, *m_pBackupBtn = nullptr, *m_pRestoreBtn = nullptr,
              *m_pSaharaBtn = nullptr;
   COptionUI *m_pManual = nullptr, *m_pEnableReset = nullptr, *m_pEnableCheckFw = nullptr;

@@ -269,7 +269,7 @@ TEST_F(EventsTest, OneUpdateTypeAndOnePlatformShowChosenAfterEachSwitch)
 
 // The highlighted frame is near-black, the plain one lets the window's light background through:
 // every option's text must read on the frame it stands in, in either update type; so must the
-// status line in each of its colours.
+// status line in each of its colours, and the end's note under it.
 TEST_F(EventsTest, OptionTextReadsOnItsFrameInBothUpdateTypes)
 {
   Open();
@@ -291,6 +291,7 @@ TEST_F(EventsTest, OptionTextReadsOnItsFrameInBothUpdateTypes)
   }
   for (uint32_t status : {0xFFEEEE00u, 0xFF66FF55u, 0xFFEE2200u})  // the status line's three colours
     EXPECT_GE(mftest::ContrastRatio(status, background(C(L"Tips_LB"))), 4.0);
+  EXPECT_GE(mftest::ContrastRatio(C<CLabelUI>(L"Note_LB")->GetTextColor(), background(C(L"Note_LB"))), 4.5);
 }
 
 TEST_F(EventsTest, FileDialogFollowsPlatformAndType)

@@ -1,6 +1,7 @@
 // The main window over the headless kit: start-up, the settings and NV combos, the worker's
 // messages and the external tools' handles.
 #include <algorithm>
+#include <tuple>
 
 #include "foat_log.h"
 #include "run_notice.h"
@@ -29,6 +30,42 @@ class MainWindowTest : public WindowTest {
   }
   CDuiString Tips() { return C(L"Tips_LB")->GetText(); }
   uint32_t TipsColor() { return C<CLabelUI>(L"Tips_LB")->GetTextColor(); }
+
+  // The status band as a paint lays it out: its height, the result's text, whether the note line
+  // lies under the result filling the rest of the band, the note (empty when its line is hidden)
+  // and the log view's height.
+  struct Status {
+    int height;
+    CDuiString tips;
+    bool noteUnderTips;
+    CDuiString note;
+    int logHeight;
+    bool operator==(const Status &o) const
+    {
+      return std::tie(height, tips, noteUnderTips, note, logHeight) ==
+             std::tie(o.height, o.tips, o.noteUnderTips, o.note, o.logHeight);
+    }
+    friend void PrintTo(const Status &s, std::ostream *out)
+    {
+      *out << "{band " << s.height << ", tips \"" << CStringWToA(s.tips) << "\", note "
+           << (s.noteUnderTips ? "under the tips " : "") << "\"" << CStringWToA(s.note) << "\", log " << s.logHeight
+           << "}";
+    }
+  };
+  Status Band()
+  {
+    main_->Layout();
+    CControlUI *tips = C(L"Tips_LB"), *band = C(L"Status_band"), *line = C(L"Note_LB");
+    band = band ? band : tips;  // a skin whose band is the result's line alone
+    const bool shown = line && line->IsVisible();
+    const KRect b = band->GetPos(), l = shown ? line->GetPos() : KRect{};
+    return Status{b.GetHeight(), Tips(),
+                  shown && l.top == tips->GetPos().bottom && l.bottom == b.bottom && l.left == b.left &&
+                      l.right == b.right,
+                  shown ? line->GetText() : L"", C(L"DownLoadStatus_ED")->GetHeight()};
+  }
+  // The band without a note, as it has always been: the result's line alone.
+  Status Today() { return Status{30, Tips(), false, L"", 538}; }
 };
 
 TEST_F(MainWindowTest, StartUpSetsTheInputsWarnsOfToolsAndFitsTheHostDialog)
@@ -160,9 +197,10 @@ TEST_F(MainWindowTest, WorkerTextsProgressAndStatusReachTheirControls)
   EXPECT_EQ(C(L"Update_progress")->GetText(), L"45%");
 }
 
-// The note a whole-package run's end leaves follows the result in the status line and shows in a
-// line of its own in the result window, grown by that line; without one both show what they always
-// have. The delta runs' ends leave none.
+// The note a whole-package run's end leaves shows whole on a line of its own under the result, in
+// the status band, which grows by that line (the log view giving way), and in a line of its own in
+// the result window, grown by that line; without one both show what they always have. The delta
+// runs' ends leave none.
 TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultWindow)
 {
   struct Case {
@@ -211,7 +249,7 @@ TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultW
       EXPECT_EQ(boxes[0].result, c.result);
       EXPECT_EQ(boxes[0].note, shown);
       EXPECT_EQ(boxes[0].height, shown.IsEmpty() ? 190 : 226);
-      EXPECT_EQ(Tips(), shown.IsEmpty() ? CDuiString(c.tips) : c.tips + (L" " + shown));
+      EXPECT_EQ(Band(), shown.IsEmpty() ? Today() : (Status{30 + 22, c.tips, true, shown, 538 - 22}));
       EXPECT_EQ(TipsColor(), c.color ? c.color : 0xFFEEEE00u);
       for (const wchar_t *name : {L"DownLoadBt", L"SelectPo", L"Plat_MTK", L"Connect_Reset_ED", L"radio2"})
         EXPECT_TRUE(C(name)->IsEnabled()) << name;
@@ -225,6 +263,33 @@ TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultW
   main_->PrepareUpdateUi();
   EXPECT_EQ(TipsColor(), 0xFFEEEE00u);
   EXPECT_EQ(Tips(), L"");
+}
+
+// The note stays until the next run starts, whole-package or delta: the band is as it was before.
+TEST_F(MainWindowTest, TheNextStartTakesTheEndNoteAway)
+{
+  struct Case {
+    const wchar_t *radio, *port, *file;
+  } const cases[] = {
+      {L"radio1", L"USB AT Port (COM7)", L"C:\\pkg\\prog_firehose.mbn"},
+      {L"radio2", L"USB AT Port (COM7)", L"C:\\pkg\\update_diff.zip"},
+  };
+  const CDuiString note = L"The list of NV backups cannot be read: see the log.";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.radio);
+    Open();
+    Click(L"Plat_Qualcomm");
+    Click(c.radio);
+    SetRunEndNote(CStringWToA(note));
+    main_->SendMessage(WM_UPD_REBOOT_FAILED, 0, 0);  // the result window closes itself
+    SetRunEndNote("");
+    EXPECT_EQ(Band(), (Status{30 + 22, L"Update Failed! Reboot The Device And Retry!", true, note, 538 - 22}));
+    SetText(L"SelectPoName", c.port);
+    SetText(L"SelectFwFilesEd", c.file);
+    Click(L"DownLoadBt");
+    EXPECT_EQ(Runs().size(), &c - cases + 1u);
+    EXPECT_EQ(Band(), Today());
+  }
 }
 
 TEST_F(MainWindowTest, ToolHandlesAreKeptInTwentySlotsAndEndedWithTheWindow)

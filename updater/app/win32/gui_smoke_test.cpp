@@ -279,6 +279,48 @@ std::vector<OptionLook> LookAtOptions(HWND main)
   return looks;
 }
 
+// The status band as the main window shows it, painted first (which lays it out): its height, the
+// log view's under it, the note line's text (empty when hidden), and whether that line lies in the
+// band under the result, the band in the window, and the line is wide and high enough for its text
+// (one line) as the screen measures it.
+struct BandLook {
+  int height = 0, logHeight = 0;
+  std::wstring note;
+  bool fits = false;
+  std::string where;  // the line's place, the band's and the text's size, to tell a misfit
+};
+
+BandLook LookAtBand(HWND main)
+{
+  BandLook look;
+  WindowImplBase *window = KitWindowOf(main);
+  if (!window)
+    return look;
+  RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  CPaintManagerUI &pm = window->GetManager();
+  CControlUI *band = pm.FindControl(L"Status_band"), *tips = pm.FindControl(L"Tips_LB"),
+             *log = pm.FindControl(L"DownLoadStatus_ED");
+  auto *line = dynamic_cast<CLabelUI *>(pm.FindControl(L"Note_LB"));
+  if (!band || !tips || !log || !line)
+    return look;
+  look.height = band->GetHeight();
+  look.logHeight = log->GetHeight();
+  if (!line->IsVisible())
+    return look;
+  look.note = line->GetText().c_str();
+  const KRect b = band->GetPos(), rc = line->GetPos(), client = window->GetClientRect();
+  const KRect &pad = line->GetTextPadding();
+  const KSize text = pm.MeasureText(line->GetText(), line->GetFont(), line->GetTextStyle());
+  look.fits = rc.top >= tips->GetPos().bottom && rc.left >= b.left && rc.right <= b.right && rc.bottom <= b.bottom &&
+              b.left >= client.left && b.right <= client.right && b.bottom <= client.bottom && text.cx > 0 &&
+              text.cx + pad.left + pad.right <= rc.GetWidth() && text.cy + pad.top + pad.bottom <= rc.GetHeight();
+  char where[160];
+  snprintf(where, sizeof where, "line %d,%d-%d,%d in band %d,%d-%d,%d, text %dx%d", rc.left, rc.top, rc.right,
+           rc.bottom, b.left, b.top, b.right, b.bottom, text.cx, text.cy);
+  look.where = where;
+  return look;
+}
+
 // At start the whole-package frame is highlighted near-black and the delta frame is plain: every
 // option's text reads on what is behind it, and the chosen type and the two checks set at start
 // show their mark.
@@ -724,11 +766,13 @@ void CloseWhileAPartitionIsKept(const std::filesystem::path &dir)
 // to its end. Once the result window has come and been closed (the window has then taken all the
 // run told it), what the log view holds goes to window_log.txt in dir, and the end the person saw to
 // window_end.txt: the status line, the result window's note, whether that fitted and where it lay,
-// a line each. Then the window is closed.
+// the status band's note, whether that fitted and where it lay, and the band's and the log view's
+// heights before the run and after it, a line each. Then the window is closed.
 void RunAfterAPartitionWasKept(const std::filesystem::path &dir, bool eraseAll = true)
 {
   RunWindowModeDriven(dir, [&](HWND dialog, HWND main) {
     g_watch.dialog = dialog;
+    const BandLook before = LookAtBand(main);
     // On the UI thread, where the result window comes after the run's last text.
     HHOOK watch = SetWindowsHookExW(WH_CALLWNDPROC, WatchResult, nullptr, GetWindowThreadProcessId(main, nullptr));
     StartKeptPartitionRun(dir, main, eraseAll);
@@ -744,20 +788,29 @@ void RunAfterAPartitionWasKept(const std::filesystem::path &dir, bool eraseAll =
     UnhookWindowsHookEx(watch);
     const CPaintManagerUI &pm = KitWindowOf(main)->GetManager();
     WriteBytes(dir / "window_log.txt", mfplat::WideToAnsi(pm.FindControl(L"DownLoadStatus_ED")->GetText().c_str()));
-    WriteBytes(dir / "window_end.txt", "tips=" + mfplat::WideToAnsi(pm.FindControl(L"Tips_LB")->GetText().c_str()) +
-                                           "\nnote=" + mfplat::WideToAnsi(g_watch.note) +
-                                           "\nfits=" + (g_watch.noteFits ? "1" : "0") + "\nwhere=" +
-                                           g_watch.noteWhere + "\n");
+    const BandLook band = LookAtBand(main);
+    WriteBytes(dir / "window_end.txt",
+               "tips=" + mfplat::WideToAnsi(pm.FindControl(L"Tips_LB")->GetText().c_str()) +
+                   "\nnote=" + mfplat::WideToAnsi(g_watch.note) + "\nfits=" + (g_watch.noteFits ? "1" : "0") +
+                   "\nwhere=" + g_watch.noteWhere + "\nbandNote=" + mfplat::WideToAnsi(band.note) +
+                   "\nbandFits=" + (band.fits ? "1" : "0") + "\nbandWhere=" + band.where +
+                   "\nheights=" + std::to_string(before.height) + "," + std::to_string(before.logHeight) + "," +
+                   std::to_string(band.height) + "," + std::to_string(band.logHeight) + "\n");
     PostMessageW(dialog, WM_CLOSE, 0, 0);
   });
 }
 
 // What a later run's end showed (window_end.txt): the status line, the result window's note (empty:
-// none), whether that note fitted in its window and, to tell a misfit, where it lay.
+// none), whether that note fitted in its window and, to tell a misfit, where it lay; the same of the
+// status band's note, and the band's and the log view's heights before the run and after it.
 struct WindowEnd {
   std::string tips, note;
   bool fits = false;
   std::string where;
+  std::string bandNote;
+  bool bandFits = false;
+  std::string bandWhere;
+  int bandBefore = 0, logBefore = 0, bandAfter = 0, logAfter = 0;
 };
 
 WindowEnd ReadWindowEnd(const std::filesystem::path &dir)
@@ -773,8 +826,32 @@ WindowEnd ReadWindowEnd(const std::filesystem::path &dir)
       end.fits = line == "fits=1";
     else if (line.rfind("where=", 0) == 0)
       end.where = line.substr(6);
+    else if (line.rfind("bandNote=", 0) == 0)
+      end.bandNote = line.substr(9);
+    else if (line.rfind("bandFits=", 0) == 0)
+      end.bandFits = line == "bandFits=1";
+    else if (line.rfind("bandWhere=", 0) == 0)
+      end.bandWhere = line.substr(10);
+    else if (line.rfind("heights=", 0) == 0)
+      sscanf(line.c_str(), "heights=%d,%d,%d,%d", &end.bandBefore, &end.logBefore, &end.bandAfter, &end.logAfter);
   }
   return end;
+}
+
+// An end that left a note: the status line gives the result alone; the note shows whole in a line
+// of its own under it, in the status band grown by that line (22 pixels, which the log view gives
+// up), and under the result in the result window.
+void ExpectNoteShownWhole(const WindowEnd &end, const std::string &result, const std::string &note)
+{
+  EXPECT_EQ(result, end.tips);
+  EXPECT_EQ(note, end.bandNote);
+  EXPECT_TRUE(end.bandFits) << end.bandWhere;
+  EXPECT_EQ(30, end.bandBefore);
+  EXPECT_EQ(30 + 22, end.bandAfter);
+  EXPECT_GT(end.logBefore, 0);
+  EXPECT_EQ(end.logBefore - 22, end.logAfter);
+  EXPECT_EQ(note, end.note);
+  EXPECT_TRUE(end.fits) << end.where;
 }
 
 // What the kept partition holds on the module before the first run.
@@ -915,17 +992,21 @@ TEST(WindowModeTest, TheRunAfterAClosedOneWritesTheKeptPartitionBack)
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "RestorePending.txt"));
   const std::string record = ReadText(dir.path() / "UpgradeResult.ini");
   EXPECT_NE(std::string::npos, record.find("\nRtePath=\nRteFile=\nResult=SUCCESS\n")) << record;
-  // Nothing waits: the end says what it always has.
+  // Nothing waits: the end says what it always has, the status band as it always was.
   const WindowEnd end = ReadWindowEnd(dir.path());
   EXPECT_EQ("Update Succeed! Please Reboot The Device!", end.tips);
   EXPECT_EQ("", end.note);
+  EXPECT_EQ("", end.bandNote);
+  EXPECT_EQ(30, end.bandBefore);
+  EXPECT_EQ(30, end.bandAfter);
+  EXPECT_GT(end.logBefore, 0);
+  EXPECT_EQ(end.logBefore, end.logAfter);
 }
 
 // The run a person starts after that one on the same module with "Erase all partitions first"
 // unticked, as the window opens: it writes no partition back, and the first run's backup waits
 // on. Its read of fsg finds it erased: the log view names the backup as this module's, and the
-// end says that backups wait, after the result in the status line and under it in the result
-// window, which holds the note whole.
+// end says that backups wait, whole, under the result in the status band and in the result window.
 TEST(WindowModeTest, TheRunWithoutEraseAllAfterAClosedOneSaysTheKeptPartitionWaits)
 {
   if (const char *childDir = std::getenv("MODFLASH_CLOSED_WHILE_KEPT")) {
@@ -955,16 +1036,14 @@ TEST(WindowModeTest, TheRunWithoutEraseAllAfterAClosedOneSaysTheKeptPartitionWai
   const std::string shown = ReadText(dir.path() / "window_log.txt");
   EXPECT_NE(std::string::npos, ('\n' + shown).find('\n' + told + '\n')) << shown;
   const std::string note = "NV backups that may be this module's wait to be written back: see the log.";
-  const WindowEnd end = ReadWindowEnd(dir.path());
-  EXPECT_EQ("Update Succeed! Please Reboot The Device! " + note, end.tips);
-  EXPECT_EQ(note, end.note);
-  EXPECT_TRUE(end.fits) << end.where;
+  ExpectNoteShownWhole(ReadWindowEnd(dir.path()), "Update Succeed! Please Reboot The Device!", note);
 }
 
 // An erase-all run on a module whose fsg reads erased, while two earlier runs' fsg backups wait
 // (as the last release listed them, no serial number read): each would be this module's, which
 // of them cannot be told, and the run stops before its erase. The log view tells the stop, names
-// each backup and what to do; the status line and the result window give the stop's note.
+// each backup and what to do; the status band and the result window give the stop's note under the
+// result.
 TEST(WindowModeTest, AnEraseAllRunThatCannotTellWhichEarlierBackupIsItsStops)
 {
   if (const char *childDir = std::getenv("MODFLASH_TWO_KEPT_FIT")) {
@@ -1006,10 +1085,7 @@ TEST(WindowModeTest, AnEraseAllRunThatCannotTellWhichEarlierBackupIsItsStops)
   const std::string shown = ReadText(dir.path() / "window_log.txt");
   EXPECT_NE(std::string::npos, ('\n' + shown).find('\n' + told + '\n')) << shown;
   const std::string note = "NV backups of more than one module may be this module's: see the log.";
-  const WindowEnd end = ReadWindowEnd(dir.path());
-  EXPECT_EQ("Update Failed! Reboot The Device And Retry! " + note, end.tips);
-  EXPECT_EQ(note, end.note);
-  EXPECT_TRUE(end.fits) << end.where;
+  ExpectNoteShownWhole(ReadWindowEnd(dir.path()), "Update Failed! Reboot The Device And Retry!", note);
 }
 
 }  // namespace
