@@ -69,17 +69,6 @@ struct EarlierRun {
   std::vector<size_t> entries;
 };
 
-// The items of an item backup that wait: as the list names them, else each its index has as read.
-std::vector<int> WaitingItems(const PendingBackup &b)
-{
-  std::vector<int> ids = b.items;
-  std::map<int, long long> index;
-  if (ids.empty() && ReadBackupIndex(b.file, index))
-    for (const auto &r : index)
-      ids.push_back(r.first);
-  return ids;
-}
-
 std::string What(const PendingBackup &b, int item)
 {
   return item >= 0 ? kit::Format("NV item %d", item) : "NV partition " + Ansi(b.label);
@@ -375,17 +364,22 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
                 "The write-back file cannot be written: see the log.");
 
   // The items of an item backup wait on, less those that leave now; once the write-back has ended
-  // well, less those it wrote too.
+  // well, less those it wrote too. Its parts are the items that wait.
+  std::map<size_t, std::vector<int>> itemsOf;
+  for (const EarlierRun &run : runs)
+    for (const Part &part : run.parts)
+      if (part.item >= 0)
+        itemsOf[part.entry].push_back(part.item);
   for (const auto &e : itemsLeave) {
     std::vector<int> waiting;
-    for (int id : WaitingItems(pending[e.first]))
+    for (int id : itemsOf[e.first])
       if (!e.second.count(id))
         waiting.push_back(id);
     KeepPendingItems(pending[e.first].file, waiting);
   }
   for (const auto &e : itemsWritten) {
     EarlierItems used{pending[e.first].file, {}};
-    for (int id : WaitingItems(pending[e.first]))
+    for (int id : itemsOf[e.first])
       if (!e.second.count(id) && !itemsLeave[e.first].count(id))
         used.waiting.push_back(id);
     m_usedPendingItems.push_back(used);
