@@ -393,9 +393,12 @@ void CDuiFrameWnd::OnRebootResult(bool succeeded, uintptr_t wParam)
 {
   EnableControlsAfterUpdate();
   m_pTips->SetAttribute(L"textcolor", succeeded ? L"#FF66FF55" : L"#FFEE2200");
-  CStringW tips = !succeeded     ? L"Update Failed! Reboot The Device And Retry!"
-                  : wParam == 1 ? L"Update Succeed! Reboot Succeed!"
-                                : L"Update Succeed! Please Reboot The Device!";
+  // A run that stopped for a reason of its own says why; a reboot would not get past it.
+  const CStringW stopped = CStringAToW(RunEndStatus());
+  CStringW tips = !succeeded && !stopped.IsEmpty() ? stopped
+                  : !succeeded                     ? L"Update Failed! Reboot The Device And Retry!"
+                  : wParam == 1                    ? L"Update Succeed! Reboot Succeed!"
+                                                   : L"Update Succeed! Please Reboot The Device!";
   const CStringW problem = CConfigUpdaterEx::GetInstance().WriteProblem();
   if (!problem.IsEmpty()) {
     tips += L" " + problem;  // the record is what others read of this run

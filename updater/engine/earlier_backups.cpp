@@ -266,6 +266,8 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
 {
   m_usedPendingItems.clear();
   m_strStopNote.Empty();
+  m_strStopStatus.Empty();
+  m_stopLines.clear();
   auto stop = [&](const std::vector<std::string> &lines, const char *note) {
     for (const std::string &line : lines)
       TellNamingFile(window, line);
@@ -288,8 +290,13 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
   for (size_t r = 0; r < runs.size(); ++r)
     for (size_t e : runs[r].entries)
       NotePendingOwner(pending[e].file, j.runs[r].owner, j.runs[r].why);
-  if (j.ambiguous && eraseAll)
-    return stop(AmbiguityLines(j, runs, pending), "NV backups of more than one module may be this module's: see the log.");
+  if (j.ambiguous && eraseAll) {
+    // Told at the run's end, after the backups that wait: what to do is the last thing it says.
+    m_stopLines = AmbiguityLines(j, runs, pending);
+    m_strStopStatus = "Update Stopped Before The Erase! NV Backups Of More Than One Module May Be This Module's!";
+    m_strStopNote = "Move the NV backups that are not this module's aside and start again: see the log.";
+    return false;
+  }
 
   // What becomes of each part: written back by this run, or no longer waiting.
   const bool writesItems = eraseAll && !m_strNvBackupFile.IsEmpty();  // a diagnostics-port run

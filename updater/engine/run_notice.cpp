@@ -10,7 +10,7 @@ namespace {
 
 struct EndNote {
   std::mutex turn;
-  CStringA text;
+  CStringA text, status;
 };
 
 EndNote &TheEndNote()
@@ -43,4 +43,18 @@ CStringA RunEndNote()
   EndNote &n = TheEndNote();
   std::lock_guard<std::mutex> hold(n.turn);
   return n.text;
+}
+
+void SetRunEndStatus(const CStringA &status)
+{
+  EndNote &n = TheEndNote();
+  std::lock_guard<std::mutex> hold(n.turn);
+  n.status = status;
+}
+
+CStringA RunEndStatus()
+{
+  EndNote &n = TheEndNote();
+  std::lock_guard<std::mutex> hold(n.turn);
+  return n.status;
 }

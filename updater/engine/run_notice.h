@@ -12,3 +12,7 @@ void TellNamingFile(UpdWindow window, const CStringA &text);
 // that NV backups which may be this module's still wait; set before the run posts its end.
 void SetRunEndNote(const CStringA &note);
 CStringA RunEndNote();
+// What the status line says at the end of a run that stopped for a reason of its own, in place of
+// the plain failure (empty: the plain failure, or success); set with the note.
+void SetRunEndStatus(const CStringA &status);
+CStringA RunEndStatus();

@@ -186,7 +186,10 @@ class CUpdateProcedure {
     std::vector<int> waiting;
   };
   std::vector<EarlierItems> m_usedPendingItems;
-  // What the end of a run stopped before its erase tells besides its failure; empty otherwise.
-  CStringA m_strStopNote;
+  // What the end of a run stopped before its erase tells besides its failure; empty otherwise. A
+  // stop that asks the person to do something says it last (the lines, after the waiting backups),
+  // and its status line says why the run stopped.
+  CStringA m_strStopNote, m_strStopStatus;
+  std::vector<std::string> m_stopLines;
   CStringW m_strStep, m_strNeedRte, m_strRtePath, m_strRteFile, m_strResult;
 };

@@ -419,11 +419,18 @@ void WholeRun::TellPendingBackups()
 {
   for (const CStringA &line : PendingBackupLines())
     Warn(line);
-  CStringA note = proc_ ? proc_->m_strStopNote : CStringA();
+  CStringA note, status;
+  if (proc_) {
+    for (const std::string &line : proc_->m_stopLines)
+      Warn(line);
+    note = proc_->m_strStopNote;
+    status = proc_->m_strStopStatus;
+  }
   if (note.IsEmpty() && PendingMayBeThisModules())
     note = PendingListProblem().empty() ? "NV backups that may be this module's wait to be written back: see the log."
                                         : "The list of NV backups cannot be read: see the log.";
   SetRunEndNote(note);
+  SetRunEndStatus(status);
 }
 
 void WholeRun::End()
@@ -456,6 +463,7 @@ void WholeRun::Run()
   Log("*************  WholePackageUpdate  *************");
   Log("************************************************");
   SetRunEndNote("");
+  SetRunEndStatus("");
   LoadPendingBackups();
   // Before the module is touched: a run cut short anywhere, even killed outright, leaves this
   // failure and nothing of an earlier run.

@@ -516,6 +516,24 @@ class BenchTest : public PendingTest {
     return lines;
   }
 
+  // The stop of a run that cannot tell which of the runs given is this module's: what to do is
+  // the last thing told in the status line, the log view and the log, after the backups that wait;
+  // its end's status says why it stopped, its note what to do.
+  void ExpectStopTellsTheWayOutLast(const std::vector<std::string> &runs, const std::string &log)
+  {
+    const std::vector<std::string> lines = AmbiguousStop(runs);
+    const auto last = [&lines](std::vector<std::string> told) {
+      return std::vector<std::string>(told.end() - static_cast<std::ptrdiff_t>(std::min(told.size(), lines.size())),
+                                      told.end());
+    };
+    EXPECT_EQ(lines, last(Statuses()));
+    EXPECT_EQ(lines, last(Texts(WM_UPD_TOOL_TEXT)));
+    EXPECT_EQ(lines, last(Logged(log, "[Restore NV] : "))) << log;
+    EXPECT_EQ("Update Stopped Before The Erase! NV Backups Of More Than One Module May Be This Module's!",
+              RunEndStatus());
+    EXPECT_EQ("Move the NV backups that are not this module's aside and start again: see the log.", RunEndNote());
+  }
+
   // Where things stood before a row's run.
   struct Mark {
     std::function<void(const RecordingSink::Posted &)> onPost;  // before the row armed anything
@@ -699,7 +717,7 @@ TEST_F(BenchTest, BackupsOfTwoModulesOnOneBenchGoBackOnlyToTheirOwn)
        {{"A", kAnother, 3}, {"C", kThis, 3}}},
       {"C's retry: both runs fit, it stops before its erase naming each backup", "C", erased, nullptr, "",
        kStopsBeforeErase, erased, {}, {{"A", kMaybe, 3}, {"C", kMaybe, 3}},
-       [this](const std::string &log) { ExpectTold(AmbiguousStop({"A", "C"}), log); }},
+       [this](const std::string &log) { ExpectStopTellsTheWayOutLast({"A", "C"}, log); }},
       {"A's files moved away: C's retry writes C's back, A's keep their lines, named as missing", "C", erased,
        [this] { MoveAside("A", false); }, "", kSucceedsNoted, "C C C", {{"C", 3}}, {{"A", kMaybe, 3}},
        [this](const std::string &log) {
@@ -889,7 +907,7 @@ TEST_F(BenchTest, ItemBackupsGoBackItemByItemAndOnlyWhereOneRunFits)
        },
        kStopsBeforeErase, {},
        {}, {}, {{"A", kMaybe, 1}, {"C", kMaybe, 1}},
-       [this](const std::string &log) { ExpectTold(AmbiguousStop({"A", "C"}), log); }},
+       [this](const std::string &log) { ExpectStopTellsTheWayOutLast({"A", "C"}, log); }},
   });
 }
 
