@@ -21,13 +21,19 @@ PartRead CompareRead(const std::string &backup, const std::string &read)
   return differs ? PartRead::kErased : PartRead::kEqual;
 }
 
+int EraseOfRun(int erase, int another) { return erase == 1 || another == 1 ? 1 : erase < 0 || another < 0 ? -1 : 0; }
+
 bool HoldsNoData(const std::string &bytes) { return bytes.find_first_not_of(bytes.empty() ? '\0' : bytes[0]) == std::string::npos; }
 
 namespace {
 
+// A held part found changed was changed in use: it tells nothing of whose the run is.
+bool Tells(const PartToJudge &p) { return !(p.held && p.read == PartRead::kOther); }
+
 bool Any(const RunToJudge &run, PartRead read)
 {
-  return std::any_of(run.parts.begin(), run.parts.end(), [read](const PartToJudge &p) { return p.read == read; });
+  return std::any_of(run.parts.begin(), run.parts.end(),
+                     [read](const PartToJudge &p) { return p.read == read && Tells(p); });
 }
 
 RunVerdict Owner(const CStringA &serial, const RunToJudge &run)
@@ -41,7 +47,7 @@ RunVerdict Owner(const CStringA &serial, const RunToJudge &run)
   } else if (Any(run, PartRead::kOther)) {
     v.owner = BackupOwner::kAnother;
     for (const PartToJudge &p : run.parts)
-      if (p.read == PartRead::kOther) {
+      if (p.read == PartRead::kOther && Tells(p)) {
         v.why = "this module's " + p.key + " holds other data";
         break;
       }
@@ -66,7 +72,11 @@ PartFate Fate(const RunToJudge &run, const PartToJudge &part)
       return PartFate::kWriteBack;
     case PartRead::kOther:
       // Possible only where the serial numbers decided: written after an erase (a fresh file
-      // system), or changed in use by a module that kept its data.
+      // system), or changed in use by a module that kept its data. A part a later run found as
+      // backed up before an erase that answered failure, and that has changed since, was changed
+      // in use.
+      if (part.held)
+        return PartFate::kLetGo;
       return run.erase == 1 ? PartFate::kWriteBack : run.erase == 0 ? PartFate::kLetGo : PartFate::kKeep;
     default:
       return PartFate::kKeep;

@@ -29,13 +29,20 @@ struct PartToJudge {
   std::string key;   // the same part in every run: "partition fsg", "NV item 550"
   PartRead read = PartRead::kNotRead;
   bool holdsData = false;  // the backup is not all one value
+  bool held = false;       // as PendingBackup::held: found changed, it was changed in use (it
+                           // tells nothing of whose the run is, and is not written back)
 };
 
 struct RunToJudge {
   CStringA serial;  // as that run read it; empty: none
-  int erase = -1;   // as PendingBackup::erase
+  int erase = -1;   // as PendingBackup::erase, of all its entries (EraseOfRun)
   std::vector<PartToJudge> parts;
 };
+
+// The entries of one run may carry different marks, as later runs that took some of them noted
+// their own erases: the run's erase may have taken effect when any of them says so, and is not
+// known when none does and one does not tell.
+int EraseOfRun(int erase, int another);
 
 enum class PartFate {
   kKeep,       // it keeps waiting

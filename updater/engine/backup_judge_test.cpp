@@ -38,6 +38,10 @@ const PartToJudge kSt1Equal{"partition modemst1", PartRead::kEqual, true};
 const PartToJudge kSt1NotRead{"partition modemst1", PartRead::kNotRead, true};
 const PartToJudge kItemErased{"NV item 10", PartRead::kErased, true};
 const PartToJudge kItemOther{"NV item 10", PartRead::kOther, true};
+// Found as backed up by a later run before an erase that answered failure.
+const PartToJudge kFsgHeldOther{"partition fsg", PartRead::kOther, true, true};
+const PartToJudge kFsgHeldErased{"partition fsg", PartRead::kErased, true, true};
+const PartToJudge kSt1Erased{"partition modemst1", PartRead::kErased, true};
 
 TEST(BackupJudgeTest, JudgeEarlierRuns)
 {
@@ -94,6 +98,19 @@ TEST(BackupJudgeTest, JudgeEarlierRuns)
       {"other, erase 0", "SN1", {{"SN1", 0, {kFsgOther}}}, {{O::kThisModule, "", false, {F::kLetGo}}}, false},
       {"other, erase not known", "SN1", {{"SN1", -1, {kFsgOther}}}, {{O::kThisModule, "", false, {F::kKeep}}}, false},
 
+      // A held part found changed was changed in use: not written back, and it tells nothing of
+      // whose the run is; found erased, the failed erase took it.
+      {"held, other, erase 1", "SN1", {{"SN1", 1, {kFsgHeldOther, kSt1Erased}}},
+       {{O::kThisModule, "", false, {F::kLetGo, F::kWriteBack}}}, false},
+      {"held, other, no serial number", "", {{"", 1, {kFsgHeldOther, kSt1Erased}}},
+       {{O::kThisModule, "", false, {F::kLetGo, F::kWriteBack}}}, false},
+      {"held, other, nothing else judged", "", {{"", 1, {kFsgHeldOther, kSt1NotRead}}},
+       {{O::kMaybeThisModule, "", false, {F::kKeep, F::kKeep}}}, false},
+      {"held, other, another part other too", "", {{"", 1, {kFsgHeldOther, kItemOther}}},
+       {{O::kAnother, "this module's NV item 10 holds other data", false, {F::kKeep, F::kKeep}}}, false},
+      {"held, erased", "", {{"", 1, {kFsgHeldErased, kSt1Equal}}},
+       {{O::kThisModule, "", false, {F::kWriteBack, F::kDone}}}, false},
+
       // More than one earlier run of this module.
       {"two without serial numbers", "", {{"", 1, {kFsgErased}}, {"", 1, {kSt1Equal}}},
        {{O::kMaybeThisModule, two, false, {F::kKeep}}, {O::kMaybeThisModule, two, false, {F::kKeep}}}, true},
@@ -128,6 +145,15 @@ TEST(BackupJudgeTest, JudgeEarlierRuns)
       EXPECT_EQ((std::vector<size_t>{0, 1}), j.candidates);
     }
   }
+}
+
+// The marks of one run's entries, as later runs noted their erases on the entries they took.
+TEST(BackupJudgeTest, EraseOfRun)
+{
+  const int cases[][3] = {{1, 1, 1}, {1, 0, 1}, {0, 1, 1}, {1, -1, 1}, {-1, 1, 1},
+                          {0, 0, 0}, {0, -1, -1}, {-1, 0, -1}, {-1, -1, -1}};
+  for (const auto &c : cases)
+    EXPECT_EQ(c[2], EraseOfRun(c[0], c[1])) << c[0] << " " << c[1];
 }
 
 }  // namespace

@@ -152,10 +152,15 @@ std::vector<EarlierRun> ReadEarlierRuns(const CUpdateProcedure &proc, const std:
     if (run == runs.end()) {
       runs.push_back({p.run, p.when, p.serial, {p.serial, p.erase, {}}, {}, {}});
       run = runs.end() - 1;
+    } else {
+      run->judge.erase = EraseOfRun(run->judge.erase, p.erase);
+      if (run->serial.IsEmpty())  // a later run that joined it read one
+        run->serial = run->judge.serial = p.serial;
     }
     run->entries.push_back(e);
     const BackupFile f = ReadBackup(p);
-    auto add = [&](Part part, const PartToJudge &judged) {
+    auto add = [&](Part part, PartToJudge judged) {
+      judged.held = std::find(p.held.begin(), p.held.end(), part.item) != p.held.end();
       part.entry = e;
       run->parts.push_back(part);
       run->judge.parts.push_back(judged);
@@ -197,8 +202,7 @@ std::vector<std::string> AmbiguityLines(const Judgement &j, const std::vector<Ea
       const PendingBackup &p = pending[e];
       if (!mfplat::FileExists(p.file))
         continue;
-      lines.push_back("[Restore NV] : Kept by the run of " +
-                      (runs[r].when.empty() ? std::string("an earlier release") : runs[r].when) +
+      lines.push_back("[Restore NV] : Kept by the run of " + (p.when.empty() ? std::string("an earlier release") : p.when) +
                       (p.serial.IsEmpty() ? ", no serial number read" : ", serial number " + p.serial) + ": " +
                       (p.kind == PendingBackup::kItems ? std::string("NV items") : What(p, -1)) + ", " +
                       Ansi(p.file));
@@ -210,14 +214,25 @@ std::vector<std::string> AmbiguityLines(const Judgement &j, const std::vector<Ea
 }
 
 // This run's own backups, from now until they are back: its partitions for an erase, its items
-// through any download (a download may take them), less what an earlier backup gives back. Each
-// with its size and checksum as read, where the file can be read now.
-std::vector<PendingBackup> OwnBackups(const CUpdateProcedure &proc, bool eraseAll)
+// through any download (a download may take them), less what an earlier backup gives back or
+// stands for. Each with its size and checksum as read, where the file can be read now, and in the
+// run of this module's earlier backups (the one that keeps the same part, else the first), so that
+// a module failing again and again has one run of backups waiting.
+std::vector<PendingBackup> OwnBackups(const CUpdateProcedure &proc, bool eraseAll, const std::vector<EarlierRun> &mine,
+                                      const std::vector<PendingBackup> &pending)
 {
-  auto kept = [&proc](PendingBackup::Kind kind, const CStringW &label, const CStringW &file, std::vector<int> ids) {
+  auto join = [&](PendingBackup::Kind kind, const CStringW &label) {
+    for (const EarlierRun &r : mine)
+      for (size_t e : r.entries)
+        if (pending[e].kind == kind && pending[e].label == label)
+          return r.name;
+    return mine.empty() ? std::string() : mine[0].name;
+  };
+  auto kept = [&](PendingBackup::Kind kind, const CStringW &label, const CStringW &file, std::vector<int> ids) {
     PendingBackup b;
     b.kind = kind;
     b.label = label;
+    b.run = join(kind, label);
     b.serial = proc.m_csSN;
     b.file = file;
     std::string bytes;
@@ -297,11 +312,28 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
     m_strStopNote = "Move the NV backups that are not this module's aside and start again: see the log.";
     return false;
   }
+  // The erase would take a partition whose read left nothing to write back.
+  for (size_t b = 0; eraseAll && b < m_nvPartitionBackups.size(); ++b) {
+    const CStringW file = FromCurrentFolder(m_nvPartitionBackups[b].readFile);
+    std::string bytes;
+    const bool there = mfplat::FileExists(file) && !mfplat::IsDirectory(file);
+    const bool read = there && mfplat::ReadWholeFile(file, bytes);
+    if (read && !bytes.empty())
+      continue;
+    return stop({"[Restore NV] : The read of NV partition " + Ansi(m_nvPartitionBackups[b].label) +
+                 " left no backup (" + Ansi(file) + (!there ? " is missing" : !read ? " cannot be read" : " is empty") +
+                 "): it would be erased with no backup on disk, update stopped before the erase! Nothing on the "
+                 "module was erased."},
+                "An NV partition's read left no backup: see the log.");
+  }
 
-  // What becomes of each part: written back by this run, or no longer waiting.
-  const bool writesItems = eraseAll && !m_strNvBackupFile.IsEmpty();  // a diagnostics-port run
-  std::vector<CStringW> leave;                                          // whole entries
-  std::map<size_t, std::set<int>> itemsLeave, itemsWritten;             // by entry
+  // What becomes of each part: written back by this run, taken for this run's read of it, or no
+  // longer waiting.
+  const bool listsItems = !m_strNvBackupFile.IsEmpty();  // a diagnostics-port run
+  const bool writesItems = eraseAll && listsItems;
+  std::vector<CStringW> leave;                     // whole entries
+  std::map<size_t, std::set<int>> itemsLeave, itemsTaken;  // by entry
+  std::map<size_t, TakenBackup> taken;             // by entry
   bool partitionsTaken = false;
   for (size_t r = 0; r < runs.size(); ++r) {
     const RunVerdict &v = j.runs[r];
@@ -326,7 +358,11 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
         TellNamingFile(window, "[Restore NV] : The earlier backup " + Ansi(p.file) + " of " + what +
                                    " is not written back, it keeps waiting: " + part.notWhole + ".");
       const PartFate fate = v.fates[i];
-      if (fate == PartFate::kDone || fate == PartFate::kLetGo) {
+      // Found as the backup holds it, where this run's erase may take it: this run keeps no backup
+      // of its own, that one stands for its read and waits on with its run until this run has
+      // written the part back (one backup run of the module, should this run fail too).
+      const bool stands = fate == PartFate::kDone && (part.item >= 0 ? listsItems : eraseAll);
+      if ((fate == PartFate::kDone && !stands) || fate == PartFate::kLetGo) {
         if (part.item >= 0)
           itemsLeave[part.entry].insert(part.item);
         else
@@ -336,20 +372,27 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
               " holds: it no longer waits to be written back.");
         else
           TellNamingFile(window, "[Restore NV] : " + what + " is not written back from the earlier backup " +
-                                     Ansi(p.file) + ", which no longer waits: the run that kept it did not erase "
-                                     "the module, which has changed it in use since.");
+                                     Ansi(p.file) + ", which no longer waits: " +
+                                     (runs[r].judge.parts[i].held ? "the last run that found it as backed up"
+                                                                  : "the run that kept it") +
+                                     " did not erase the module, which has changed it in use since.");
         continue;
       }
-      if (fate != PartFate::kWriteBack || (part.item >= 0 ? !writesItems : !eraseAll))
+      if (!stands && (fate != PartFate::kWriteBack || (part.item >= 0 ? !writesItems : !eraseAll)))
         continue;
+      TakenBackup &t = taken[part.entry];
+      t.file = p.file;
+      (stands ? t.found : t.written).push_back(part.item);
       if (part.item >= 0) {
         NvItem &item = m_nvItems[part.slot];
-        std::string bytes;
-        mfplat::ReadWholeFile(p.file, bytes);
-        std::memcpy(item.data, bytes.data() + part.offset, NvItem::kDataSize);
-        item.backup = NvItem::kRead;
+        if (!stands) {
+          std::string bytes;
+          mfplat::ReadWholeFile(p.file, bytes);
+          std::memcpy(item.data, bytes.data() + part.offset, NvItem::kDataSize);
+          item.backup = NvItem::kRead;
+        }
         item.earlier = true;
-        itemsWritten[part.entry].insert(part.item);
+        itemsTaken[part.entry].insert(part.item);
       } else {
         PartitionBackup &b = m_nvPartitionBackups[part.slot];
         // Named as the firehose files name theirs: from the current folder where it lies below it.
@@ -359,8 +402,13 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
         b.writeFile = below ? file.substr(here.size()) : file;
         partitionsTaken = true;
       }
-      TellNamingFile(window, "[Restore NV] : " + what + " is written back from its earlier backup " + Ansi(p.file) +
-                                 ", not from this run's read.");
+      if (stands)
+        Log("[Restore NV] : " + what + " holds what the earlier backup " + Ansi(p.file) +
+            " holds: that backup stands for this run's read of it and waits until this run " +
+            (part.item >= 0 && !writesItems ? "has ended well." : "has written it back."));
+      else
+        TellNamingFile(window, "[Restore NV] : " + what + " is written back from its earlier backup " +
+                                   Ansi(p.file) + ", not from this run's read.");
     }
   }
   if (partitionsTaken && SaveNvWriteXml() != 1)
@@ -370,8 +418,8 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
                  "the erase! Nothing on the module was erased."},
                 "The write-back file cannot be written: see the log.");
 
-  // The items of an item backup wait on, less those that leave now; once the write-back has ended
-  // well, less those it wrote too. Its parts are the items that wait.
+  // The items of an item backup wait on, less those that leave now; once this run has ended well,
+  // less those it took too. Its parts are the items that wait.
   std::map<size_t, std::vector<int>> itemsOf;
   for (const EarlierRun &run : runs)
     for (const Part &part : run.parts)
@@ -384,7 +432,7 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
         waiting.push_back(id);
     KeepPendingItems(pending[e.first].file, waiting);
   }
-  for (const auto &e : itemsWritten) {
+  for (const auto &e : itemsTaken) {
     EarlierItems used{pending[e.first].file, {}};
     for (int id : itemsOf[e.first])
       if (!e.second.count(id) && !itemsLeave[e.first].count(id))
@@ -392,8 +440,16 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
     m_usedPendingItems.push_back(used);
   }
   RemovePendingBackups(leave);
+  std::vector<TakenBackup> takenParts;
+  for (const auto &t : taken)
+    takenParts.push_back(t.second);
+  NoteTakenBackups(takenParts);
 
-  if (AddPendingBackups(OwnBackups(*this, eraseAll)))
+  std::vector<EarlierRun> mine;  // this module's earlier runs, whose backups wait on
+  for (size_t r = 0; r < runs.size(); ++r)
+    if (j.runs[r].owner == BackupOwner::kThisModule && !j.runs[r].keptData)
+      mine.push_back(runs[r]);
+  if (AddPendingBackups(OwnBackups(*this, eraseAll, mine, pending)))
     return true;
   const std::string unread = PendingListProblem();
   return stop({CannotKeepList(!unread.empty(), unread.empty() ? mfplat::LastFileError() : unread)},

@@ -276,6 +276,7 @@ int CUpdateProcedure::DownloadFirmware(UpdWindow window, const CStringW &program
     Log(L"[ERROR] GenerateReadWriteXMLEx: Generate old xml file nv backup sections fail!\n");
 
   const bool keepNv = g_BackupNv == 1 && HasNvReserve();
+  m_nvPartitionBackups.clear();  // only this download's read keeps any
   if (keepNv) {
     // The partitions to keep are found in the package's full layout (rawprogram or erase_dl), also
     // when an upgrade_dl file programs it.

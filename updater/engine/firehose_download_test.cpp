@@ -22,6 +22,11 @@ class DownloadTest : public SerialTest {
     std::filesystem::create_directories(pkg_);
     for (const char *f : {"prog_firehose.mbn", "rawprogram0.xml", "patch0.xml"})
       WriteBytes(pkg_ / f, "<data/>");
+    // The module's flash, which the loader reads NV partitions from (an erase takes nothing kept
+    // without a backup on disk).
+    std::filesystem::create_directories(dir_.path() / "BinLoader.exe.flash");
+    for (const char *label : {"fsg", "modemst1"})
+      WriteBytes(dir_.path() / "BinLoader.exe.flash" / label, std::string(4096, label[0]));
   }
   ~DownloadTest() override
   {

@@ -20,8 +20,9 @@ const wchar_t kListName[] = L"RestorePending.txt";
 const char kHeader[] =
     "# NV backups not yet written back to the module they were read from: kind, NV slot, serial number, file\r\n"
     "# A \"#=\" line tells of the entry after it: the run that kept it and when that run started, whether its "
-    "erase may have taken effect, the file's size and CRC-32 as read, the NV items that still wait, the NV slot "
-    "and the file in UTF-8\r\n";
+    "erase may have taken effect, the file's size and CRC-32 as read, the NV items that still wait, the parts a "
+    "later run found as it holds them before an erase that failed (-1: the partition), the NV slot and the file in "
+    "UTF-8\r\n";
 
 // A line of the list: an entry, or a line that cannot be read, kept as it stands (with the "#="
 // line before it).
@@ -36,12 +37,22 @@ struct Judged {
   std::string why;
 };
 
+// An earlier entry this run takes parts of, and its marks before this run's erase was noted on it.
+struct Taken {
+  TakenBackup parts;
+  bool noted = false;
+  int erase = -1;
+  std::vector<int> held;
+};
+
 // This process's part of the list. The stop of a run reads it from another thread.
 struct Store {
   std::mutex turn;
   std::string problem;         // why the list could not be read at its last use
   std::string runName, runWhen;  // this run's; the name is given when it first lists a backup
+  std::set<std::wstring> own;    // the files of the backups this run listed
   std::map<std::wstring, Judged> owners;  // by file, as this run judged them
+  std::vector<Taken> taken;
 };
 
 Store &TheStore()
@@ -83,6 +94,31 @@ std::string AsTheLastReleaseHasIt(const std::wstring &text)
 
 bool Digits(const std::string &s) { return !s.empty() && s.size() <= 18 && s.find_first_not_of("0123456789") == std::string::npos; }
 
+// NV item numbers ("550,6853"; -1 among them where parts may name a partition); false when one of
+// them cannot be read.
+bool ReadParts(const std::string &value, bool partition, std::vector<int> &parts)
+{
+  parts.clear();
+  for (const std::string &id : value.empty() ? std::vector<std::string>() : Split(value, ',')) {
+    if (partition && id == "-1") {
+      parts.push_back(-1);
+      continue;
+    }
+    if (!Digits(id) || id.size() > 5)
+      return false;
+    parts.push_back(std::stoi(id));
+  }
+  return true;
+}
+
+std::string PartsText(const std::vector<int> &parts)
+{
+  std::string text;
+  for (int id : parts)
+    text += (text.empty() ? "" : ",") + std::to_string(id);
+  return text;
+}
+
 // The "#=" line's pairs into the entry; false when one of them cannot be read.
 bool ReadDetails(const std::string &meta, PendingBackup &b)
 {
@@ -108,12 +144,11 @@ bool ReadDetails(const std::string &meta, PendingBackup &b)
         return false;
       b.crc = value.empty() ? 0 : static_cast<uint32_t>(std::stoul(value, nullptr, 16));
     } else if (key == "items") {
-      b.items.clear();
-      for (const std::string &id : value.empty() ? std::vector<std::string>() : Split(value, ',')) {
-        if (!Digits(id) || id.size() > 5)
-          return false;
-        b.items.push_back(std::stoi(id));
-      }
+      if (!ReadParts(value, false, b.items))
+        return false;
+    } else if (key == "held") {
+      if (!ReadParts(value, true, b.held))
+        return false;
     } else if (key == "label") {
       b.label = mfplat::Utf8ToWide(value);
     } else if (key == "file") {
@@ -212,13 +247,10 @@ std::string Format(const std::vector<Line> &lines)
       continue;
     }
     const PendingBackup &b = l.entry;
-    std::string items;
-    for (int id : b.items)
-      items += (items.empty() ? "" : ",") + std::to_string(id);
     text += "#=\trun\t" + Field(b.run) + "\twhen\t" + Field(b.when) + "\terase\t" +
             (b.erase < 0 ? "" : b.erase ? "1" : "0") + "\tsize\t" + (b.size < 0 ? "" : std::to_string(b.size)) +
-            "\tcrc\t" + (b.size < 0 ? std::string() : kit::Format("%08x", b.crc)) + "\titems\t" + items +
-            "\tlabel\t" + Field(mfplat::WideToUtf8(b.label)) + "\tfile\t" + Field(mfplat::WideToUtf8(b.file)) + "\r\n";
+            "\tcrc\t" + (b.size < 0 ? std::string() : kit::Format("%08x", b.crc)) + "\titems\t" +
+            PartsText(b.items) + "\theld\t" + PartsText(b.held) + "\tlabel\t" + Field(mfplat::WideToUtf8(b.label)) + "\tfile\t" + Field(mfplat::WideToUtf8(b.file)) + "\r\n";
     text += (b.kind == PendingBackup::kItems ? "items\t" : "partition\t") + Field(AsTheLastReleaseHasIt(b.label)) +
             "\t" + Field(b.serial) + "\t" + Field(AsTheLastReleaseHasIt(b.file)) + "\r\n";
   }
@@ -324,7 +356,9 @@ bool LoadPendingBackups()
   std::lock_guard<std::mutex> hold(s.turn);
   s.runName.clear();
   s.runWhen = LocalTimeText();
+  s.own.clear();
   s.owners.clear();
+  s.taken.clear();
   std::vector<Line> lines;
   if (Read(s, lines))
     return true;
@@ -363,14 +397,16 @@ bool AddPendingBackups(std::vector<PendingBackup> backups)
     std::set<std::string> taken;
     for (const Line &l : lines)
       taken.insert(l.entry.run);
-    if (s.runName.empty()) {
-      s.runName = s.runWhen;
-      for (int n = 2; taken.count(s.runName); ++n)
-        s.runName = s.runWhen + " (" + std::to_string(n) + ")";
-    }
     for (PendingBackup &b : backups) {
-      b.run = s.runName;
+      if (b.run.empty() && s.runName.empty()) {
+        s.runName = s.runWhen;
+        for (int n = 2; taken.count(s.runName); ++n)
+          s.runName = s.runWhen + " (" + std::to_string(n) + ")";
+      }
+      if (b.run.empty())
+        b.run = s.runName;
       b.when = s.runWhen;
+      s.own.insert(std::wstring(b.file));
       b.erase = 0;
       s.owners[b.file] = {BackupOwner::kThisModule, ""};
       Line l;
@@ -381,21 +417,75 @@ bool AddPendingBackups(std::vector<PendingBackup> backups)
   });
 }
 
+void NoteTakenBackups(std::vector<TakenBackup> taken)
+{
+  Store &s = TheStore();
+  std::lock_guard<std::mutex> hold(s.turn);
+  s.taken.clear();
+  for (TakenBackup &t : taken)
+    s.taken.push_back({std::move(t), false, -1, {}});
+}
+
+namespace {
+
+bool Holds(const std::vector<int> &parts, int part) { return std::find(parts.begin(), parts.end(), part) != parts.end(); }
+
+// An earlier entry this run takes parts of, as this run's erase leaves it.
+void NoteErase(Taken &t, PendingBackup &b, bool mayHaveTakenEffect)
+{
+  if (mayHaveTakenEffect) {
+    if (!t.noted) {
+      t.noted = true;
+      t.erase = b.erase;
+      t.held = b.held;
+    }
+    // The erase may take them: none of them is held as this run found it any more.
+    b.erase = 1;
+    b.held.erase(std::remove_if(b.held.begin(), b.held.end(),
+                                [&t](int part) { return Holds(t.parts.written, part) || Holds(t.parts.found, part); }),
+                 b.held.end());
+    return;
+  }
+  if (t.noted) {
+    b.erase = t.erase;
+    b.held = t.held;
+    t.noted = false;
+  }
+  for (int part : t.parts.found)
+    if (!Holds(b.held, part))
+      b.held.push_back(part);
+}
+
+}  // namespace
+
 bool NotePendingErase(bool mayHaveTakenEffect)
 {
   {
     Store &s = TheStore();
     std::lock_guard<std::mutex> hold(s.turn);
-    if (s.runName.empty())
-      return true;  // this run listed nothing
+    if (s.own.empty() && s.taken.empty())
+      return true;  // this run listed nothing and takes nothing
   }
   return Update([mayHaveTakenEffect](Store &s, std::vector<Line> &lines) {
     bool changed = false;
-    for (Line &l : lines)
-      if (l.readable && !s.runName.empty() && l.entry.run == s.runName) {
+    for (Line &l : lines) {
+      if (!l.readable)
+        continue;
+      if (s.own.count(std::wstring(l.entry.file))) {
         l.entry.erase = mayHaveTakenEffect ? 1 : 0;
+        // In an earlier run of the module, whose marks tell what its own erase may have done: what
+        // this run read just before an erase that answered failure is held.
+        l.entry.held.clear();
+        if (!mayHaveTakenEffect && l.entry.run != s.runName)
+          l.entry.held = l.entry.kind == PendingBackup::kPartition ? std::vector<int>{-1} : l.entry.items;
         changed = true;
       }
+      for (Taken &t : s.taken)
+        if (l.entry.file == t.parts.file) {
+          NoteErase(t, l.entry, mayHaveTakenEffect);
+          changed = true;
+        }
+    }
     return changed;
   });
 }
@@ -421,6 +511,9 @@ bool KeepPendingItems(const CStringW &file, const std::vector<int> &items)
     for (Line &l : lines)
       if (l.readable && l.entry.kind == PendingBackup::kItems && l.entry.file == file && l.entry.items != items) {
         l.entry.items = items;
+        l.entry.held.erase(std::remove_if(l.entry.held.begin(), l.entry.held.end(),
+                                          [&items](int id) { return !Holds(items, id); }),
+                           l.entry.held.end());
         changed = true;
       }
     return changed;

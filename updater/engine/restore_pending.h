@@ -30,6 +30,10 @@ struct PendingBackup {
   long long size = -1;  // the file's size and CRC-32 as the run read it; -1: not known
   uint32_t crc = 0;
   std::vector<int> items;  // NV items whose values still wait; empty: each the index has as read
+  // Its parts (NV items; -1: its partition) a later run found as it holds them just before an erase
+  // that answered failure: the module held them then, and one found changed since was changed in
+  // use, not written after an erase.
+  std::vector<int> held;
 };
 
 // At a run's start: this run's part of the list begins (it has no entries, nothing is judged) and
@@ -43,10 +47,22 @@ std::vector<PendingBackup> PendingBackups();
 
 // Each written through to disk at once; false, with nothing changed, when the list cannot be read
 // or written (PendingListProblem, or mfplat::LastFileError, tells why).
-// This run's own backups, listed under this run's name and start time; erase is left to
-// NotePendingErase.
+// This run's own backups, listed with this run's start time under the name of the run each gives
+// (the earlier run of this module's backups it joins: one run of backups a module), else under
+// this run's own name; erase is left to NotePendingErase.
 bool AddPendingBackups(std::vector<PendingBackup> backups);
-// Whether this run's erase may have taken effect, on every entry this run listed.
+// The parts of earlier runs' backups this run takes in place of its own reads of them: those it
+// writes back from them, and those it found as they hold them (NV items; -1: an entry's
+// partition). Those entries wait on with their runs; this run's erase is noted on them too.
+struct TakenBackup {
+  CStringW file;
+  std::vector<int> written, found;
+};
+void NoteTakenBackups(std::vector<TakenBackup> taken);
+// Whether this run's erase may have taken effect, on every entry this run listed and on the earlier
+// entries it takes parts of: sent, they are marked as an erase that may have taken effect; after an
+// erase that answered failure they are as they were before it, and the parts this run found as
+// they hold them are held.
 bool NotePendingErase(bool mayHaveTakenEffect);
 bool RemovePendingBackups(const std::vector<CStringW> &files);
 // The items of an item backup that still wait; none: the entry leaves the list.

@@ -426,5 +426,50 @@ TEST_F(RestorePendingTest, EraseMarksOnlyThisRunsEntriesAndItemsNarrow)
     EXPECT_NE(items, std::wstring(b.file));
 }
 
+// The earlier entries a run takes parts of carry its erase too; after an erase that answered
+// failure they are as they were, and hold the parts the run found as backed up. Held parts are
+// written and read back, and leave with their items.
+TEST_F(RestorePendingTest, ARunsEraseIsNotedOnTheEarlierEntriesItTakes)
+{
+  const std::wstring fsg = Made("fsg.fbak"), st1 = Made("modemst1.fbak"), items = Made("items_nvbak.bin"),
+                     other = Made("other.fbak");
+  auto entry = [](const char *erase, const std::wstring &file, const char *kind, const char *label) {
+    return std::string("#=\trun\tr1\twhen\t2026-01-04 10:00:00\terase\t") + erase + "\tfile\t" +
+           mfplat::WideToUtf8(file) + "\tlabel\t" + label + "\r\n" + kind + "\t" + label + "\t\t" +
+           mfplat::WideToAnsi(file) + "\r\n";
+  };
+  WriteBytes(List(), std::string(kLastHeader) + entry("1", fsg, "partition", "fsg") +
+                         entry("0", st1, "partition", "modemst1") + entry("1", items, "items", "") +
+                         entry("1", other, "partition", "modemst2"));
+  ASSERT_TRUE(KeepPendingItems(items, {10, 20, 30}));
+  using Marks = std::map<std::wstring, std::pair<int, std::vector<int>>>;
+  auto marks = [] {
+    Marks m;
+    for (const PendingBackup &b : PendingBackups())
+      m[std::wstring(b.file)] = {b.erase, b.held};
+    return m;
+  };
+
+  // Found fsg and item 10 as backed up, writes modemst1 and item 20 back.
+  ASSERT_TRUE(LoadPendingBackups());
+  NoteTakenBackups({{fsg, {}, {-1}}, {st1, {-1}, {}}, {items, {20}, {10}}});
+  ASSERT_TRUE(NotePendingErase(true));
+  EXPECT_EQ((Marks{{fsg, {1, {}}}, {st1, {1, {}}}, {items, {1, {}}}, {other, {1, {}}}}), marks());
+  ASSERT_TRUE(NotePendingErase(false));
+  EXPECT_EQ((Marks{{fsg, {1, {-1}}}, {st1, {0, {}}}, {items, {1, {10}}}, {other, {1, {}}}}), marks());
+  EXPECT_EQ(4u, ReadAsTheLastRelease(ListBytes()).size());
+
+  // The next run writes fsg and item 10 back and finds item 30 as backed up: none of them is held
+  // once its erase is sent; a failed one holds item 30 alone.
+  ASSERT_TRUE(LoadPendingBackups());
+  NoteTakenBackups({{fsg, {-1}, {}}, {items, {10}, {30}}});
+  ASSERT_TRUE(NotePendingErase(true));
+  EXPECT_EQ((Marks{{fsg, {1, {}}}, {st1, {0, {}}}, {items, {1, {}}}, {other, {1, {}}}}), marks());
+  ASSERT_TRUE(NotePendingErase(false));
+  EXPECT_EQ((Marks{{fsg, {1, {-1}}}, {st1, {0, {}}}, {items, {1, {10, 30}}}, {other, {1, {}}}}), marks());
+  ASSERT_TRUE(KeepPendingItems(items, {20, 30}));
+  EXPECT_EQ((std::pair<int, std::vector<int>>{1, {30}}), marks()[items]);
+}
+
 }  // namespace
 }  // namespace mftest

@@ -83,8 +83,10 @@ class CUpdateProcedure {
   // Before the download touches the module: the backups earlier runs kept and no run has written
   // back yet (restore_pending.h) are judged against this run's reads, each earlier run once for the
   // whole module (backup_judge.h). Where one is this module's, the write-back takes its backup in
-  // place of this run's read of a part that read erased (or was written after its erase); what the
-  // module holds, or kept and changed in use, no longer waits; this run's own backups are listed.
+  // place of this run's read of a part that read erased (or was written after its erase), or that
+  // reads as it holds and this run's erase may take; what the module holds, or kept and changed in
+  // use, no longer waits; this run's own backups of the rest are listed. A run with Erase all
+  // stops when the read of a partition it keeps left no backup.
   // False, told in the window and the log, when the run must stop before it erases: it cannot tell
   // which of several earlier runs is this module's, or cannot read or write the list.
   bool JudgeEarlierBackups(UpdWindow window, bool eraseAll);
@@ -92,7 +94,8 @@ class CUpdateProcedure {
   // the program step without one) is sent (before sending it; false, told, when that cannot be
   // written: the run stops) or answered failure.
   bool NoteEraseSent(UpdWindow window, bool sent);
-  // After the partitions' write-back and the items' write-back ended well: what no longer waits.
+  // After the partitions' write-back and the items' write-back ended well (a download without
+  // Erase all: after it ended well): what no longer waits.
   void ReleaseWrittenPartitions();
   void ReleaseWrittenItems();
   // The first count items whose backup read failed, as "No.20 CAL, No.30 EFS", followed by the
@@ -179,8 +182,8 @@ class CUpdateProcedure {
   // The NV partitions the last GenerateReadWriteXML has the write-back program.
   std::vector<PartitionBackup> m_nvPartitionBackups;
   int m_nvCount = 0;  // the items the last backup read
-  // The earlier runs' NV item backups whose values this run writes back, with the items of each
-  // that still wait once they are.
+  // The earlier runs' NV item backups whose values this run writes back or takes for its read of
+  // them, with the items of each that still wait once this run has ended well.
   struct EarlierItems {
     CStringW file;
     std::vector<int> waiting;

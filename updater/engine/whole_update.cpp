@@ -489,7 +489,7 @@ void WholeRun::Run()
       RecordUpdateFail();
     if (ready && Download()) {
       if (!restoreItems_)
-        RemovePendingBackups({proc_->m_strNvBackupFile});  // nothing erased them
+        proc_->ReleaseWrittenItems();  // the download ended well without taking them
       mfplat::Sleep(2000);
       if (portKind_ == 1 && g_EnableReset != 0)
         RestartWait();

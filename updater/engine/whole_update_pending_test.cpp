@@ -12,6 +12,11 @@ namespace {
 const char *const kLabels[] = {"fsg", "modemst1", "modemst2"};
 const std::string kEdl = "at+syscmd=sys_reboot edl";
 
+// How a run says that an earlier backup of a part it found as that backup holds it stands for its
+// own read, after "[Restore NV] : NV item 10 holds what the earlier backup <file>".
+const std::string kStandsFor =
+    " holds: that backup stands for this run's read of it and waits until this run has written it back.\n";
+
 // A path the engine names ("FBAK\\x" below a folder) as this system takes it.
 std::string NativeOf(std::string path)
 {
@@ -296,7 +301,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
     bool fromEarlier = false;   // the first run's backup is written back
     bool removeBackup = false;
     Whose stillPending = kNotNamed;  // the first run's backup waits, named so
-    bool heldAgain = false;     // the module holds the first run's backup again
+    bool heldAgain = false;     // the module holds the first run's backup again, which stands for the read
     bool firstErasesAll = true;
     bool firstLists = true;     // the first run lists its backup
   };
@@ -370,7 +375,7 @@ TEST_F(PendingTest, TheRunAfterAFailureWritesBackTheNvItemsTheFailedRunKept)
         fromEarlier += Count(log, "[Restore NV] : NV item " + std::to_string(item) +
                                       " is written back from its earlier backup " + f + ", not from this run's read.\n");
         heldAgain += Count(log, "[Restore NV] : NV item " + std::to_string(item) + " holds what the earlier backup " +
-                                    f + " holds: it no longer waits to be written back.\n");
+                                    f + kStandsFor);
       }
     EXPECT_EQ(c.fromEarlier ? 2u : 0u, fromEarlier) << log;
     EXPECT_EQ(c.heldAgain ? 2u : 0u, heldAgain) << log;
@@ -692,6 +697,31 @@ class BenchTest : public PendingTest {
     }
   }
 
+  // The erase takes the module's partitions labels as it is sent (as an erase that then answers
+  // failure may have); first a new story, or not.
+  std::function<void()> EraseTakes(std::vector<std::string> labels, bool fresh = true)
+  {
+    return [this, labels, fresh] {
+      if (fresh)
+        Fresh();
+      AtText("Start erase operation: EraseAll...", [this, labels] {
+        for (const std::string &label : labels)
+          WriteBytes(Flash() / label, PartitionBytes(label, ""));
+      });
+    };
+  }
+  // The one line that tells how label's earlier backup of run is let go, the module having changed
+  // the partition in use, in the status line and the log.
+  void ExpectLetGo(const std::string &run, const std::string &label, const std::string &log)
+  {
+    const std::string line = "[Restore NV] : NV partition " + label + " is not written back from the earlier backup " +
+                             BackupOf(run, label) +
+                             ", which no longer waits: the last run that found it as backed up did not erase the "
+                             "module, which has changed it in use since.";
+    EXPECT_EQ(1u, Count(log, line + "\n")) << log;
+    EXPECT_TRUE(Has(Statuses(), line));
+  }
+
   std::map<std::string, std::vector<PendingBackup>> runs_;  // by the rows' name, as first listed
 };
 
@@ -876,7 +906,7 @@ TEST_F(BenchTest, ItemBackupsGoBackItemByItemAndOnlyWhereOneRunFits)
     EXPECT_EQ(1u, Count(log, "[Restore NV] : NV item 20 is written back from its earlier backup " + file +
                                  ", not from this run's read.\n"));
     EXPECT_EQ(1u, Count(log, "[Restore NV] : NV item 10 holds what the earlier backup " + file +
-                                 " holds: it no longer waits to be written back.\n"));
+                                 kStandsFor));
   };
   ItemRows({
       {"A's write of item 20 refused after item 10 was written back: its backup waits", "A", fresh,
@@ -908,6 +938,253 @@ TEST_F(BenchTest, ItemBackupsGoBackItemByItemAndOnlyWhereOneRunFits)
        kStopsBeforeErase, {},
        {}, {}, {{"A", kMaybe, 1}, {"C", kMaybe, 1}},
        [this](const std::string &log) { ExpectStopTellsTheWayOutLast({"A", "C"}, log); }},
+  });
+}
+
+// One module that fails again and again, without a serial number: a part its retry finds as the
+// backup holds it (a partition never written, or one a cut write-back put back; an NV item written
+// back) stays with the run that kept it, and the retry keeps no backup of its own for it. So
+// however often the module fails after its erase, its backups are one run, and the next run writes
+// them all back: it never stops as if they were two modules'.
+TEST_F(BenchTest, AModuleFailingAgainAndAgainKeepsItsBackupsInOneRun)
+{
+  const auto fresh = [this] { Fresh(); };
+  const std::string erased = "erased erased erased";
+  PartitionRows({
+      // fsg never written: the erase leaves it as it was.
+      {"A, fsg never written, fails after its erase", "A", "erased A A", fresh, "", kFailsAfterErase, erased, {},
+       {{"A", kThis, 3}}},
+      {"its retry finds fsg as backed up and fails after its erase too", "A", "", nullptr, "", kFailsAfterErase,
+       erased, {{"A", 2}}, {{"A", kThis, 3}}},
+      {"and again", "A", "", nullptr, "", kFailsAfterErase, erased, {{"A", 2}}, {{"A", kThis, 3}}},
+      {"the next retry writes A's back", "A", "", nullptr, "", kSucceeds, "erased A A", {{"A", 2}}, {}},
+
+      // An erase that took fsg and answered failure.
+      {"A's erase takes fsg and answers failure", "A", "A A A", EraseTakes({"fsg"}), "", kEraseFailed,
+       "erased A A", {}, {{"A", kThis, 3}}},
+      {"its retry writes fsg back, finds the others as backed up, fails after its erase", "A", "", nullptr, "",
+       kFailsAfterErase, erased, {{"A", 1}}, {{"A", kThis, 3}}},
+      {"the next retry writes A's back", "A", "", nullptr, "", kSucceeds, "A A A", {{"A", 3}}, {}},
+
+      // A retry cut in its write-back once fsg was back.
+      {"A fails after its erase", "A", "A A A", fresh, "", kFailsAfterErase, erased, {}, {{"A", kThis, 3}}},
+      {"its retry is stopped writing back", "A", "", nullptr, "", kStoppedWritingItBack, erased, {{"A", 3}},
+       {{"A", kThis, 3}}},
+      {"fsg was back: the next retry finds it as backed up, fails after its erase", "A", "A erased erased", nullptr,
+       "", kFailsAfterErase, erased, {{"A", 2}}, {{"A", kThis, 3}}},
+      {"the next retry writes A's back", "A", "", nullptr, "", kSucceeds, "A A A", {{"A", 3}}, {}},
+  });
+}
+
+// The same for NV items from the diagnostics port: the retry finds item 10 as written back and
+// writes item 20 back, then fails after its erase; the next run writes both back.
+TEST_F(BenchTest, AModuleFailingAgainAndAgainKeepsItsItemBackupInOneRun)
+{
+  const std::map<int, std::string> both = {{10, "imei-data"}, {20, "cal-data"}};
+  ItemRows({
+      {"A's write of item 20 refused after item 10 was written back", "A", [this] { Fresh(); },
+       [](DiagSim &d) { d.FailWrites({20}); }, kFailsAfterErase, {}, {}, {}, {{"A", kThis, 1}}},
+      {"its retry finds item 10 as backed up and fails after its erase", "A",
+       [this] { WriteBytes(dir_.path() / "BinLoader.exe.fail", "rawprogram"); },
+       [](DiagSim &d) {
+         d.SetItems({{10, "imei-data"}});
+         d.FailReads({{20, diag::kNvNotActive}});
+       },
+       kFailsAfterErase, {}, {}, {{"A", 1}}, {{"A", kThis, 1}},
+       [this](const std::string &log) {
+         EXPECT_EQ(1u, Count(log, "[Restore NV] : NV item 10 holds what the earlier backup " +
+                                      mfplat::WideToAnsi(runs_["A"].at(0).file) + kStandsFor));
+       }},
+      {"the next retry writes both back", "A", nullptr,
+       [](DiagSim &d) {
+         d.SetItems({});
+         d.FailReads({{10, diag::kNvNotActive}, {20, diag::kNvNotActive}});
+       },
+       kSucceeds, {10, 20}, both, {{"A", 2}}, {}},
+  });
+}
+
+// A part a retry found as backed up just before an erase that answered failure: found changed
+// later, the module changed it in use, and the data it wrote is kept, whether or not a serial
+// number tells the module; found erased, the failed erase took it, and it is written back. The
+// erase of a run that writes earlier backups back is noted on them: a file system the module made
+// anew after it is written over with them.
+TEST_F(BenchTest, ARetrysEraseTellsWhatBecomesOfTheBackupsItTook)
+{
+  const auto fresh = [this] { Fresh(); };
+  const std::string erased = "erased erased erased";
+  const auto fsgLetGo = [this](const std::string &log) { ExpectLetGo("A", "fsg", log); };
+  PartitionRows({
+      {"A, SN0001, fsg never written, fails after its erase", "A", "erased A A", fresh, "SN0001", kFailsAfterErase,
+       erased, {}, {{"A", kThis, 3}}},
+      {"its retry finds fsg as backed up, its erase answers failure", "A", "", nullptr, "SN0001", kEraseFailed,
+       erased, {{"A", 2}}, {{"A", kThis, 3}}},
+      {"fsg changed in use: the next run keeps it, writes the others back", "A", "M erased erased", nullptr,
+       "SN0001", kSucceeds, "M A A", {{"A", 2}}, {}, fsgLetGo},
+
+      {"the same without a serial number", "A", "erased A A", fresh, "", kFailsAfterErase, erased, {},
+       {{"A", kThis, 3}}},
+      {"its retry's erase answers failure", "A", "", nullptr, "", kEraseFailed, erased, {{"A", 2}},
+       {{"A", kThis, 3}}},
+      {"fsg changed in use: kept, the others written back", "A", "M erased erased", nullptr, "", kSucceeds, "M A A",
+       {{"A", 2}}, {}, fsgLetGo},
+
+      {"A fails after its erase", "A", "A A A", fresh, "", kFailsAfterErase, erased, {}, {{"A", kThis, 3}}},
+      {"fsg back, the retry's erase takes all and answers failure", "A", "A erased erased",
+       EraseTakes({"fsg", "modemst1", "modemst2"}, false), "", kEraseFailed, erased, {{"A", 2}}, {{"A", kThis, 3}}},
+      {"the next run writes fsg back with the others", "A", "", nullptr, "", kSucceeds, "A A A", {{"A", 3}}, {}},
+
+      {"A, SN0001: its erase takes fsg and answers failure", "A", "A A A", EraseTakes({"fsg"}), "SN0001",
+       kEraseFailed, "erased A A", {}, {{"A", kThis, 3}}},
+      {"its retry fails after its erase", "A", "", nullptr, "SN0001", kFailsAfterErase, erased, {{"A", 1}},
+       {{"A", kThis, 3}}},
+      {"a file system made anew: written over with A's", "A", "F F F", nullptr, "SN0001", kSucceeds, "A A A",
+       {{"A", 3}}, {}},
+
+      {"A, SN0001: its erase takes all and answers failure", "A", "A A A",
+       EraseTakes({"fsg", "modemst1", "modemst2"}), "SN0001", kEraseFailed, erased, {}, {{"A", kThis, 3}}},
+      {"its retry writes all back and fails after its erase", "A", "", nullptr, "SN0001", kFailsAfterErase, erased,
+       {{"A", 3}}, {{"A", kThis, 3}}},
+      {"a file system made anew: written over with A's", "A", "F F F", nullptr, "SN0001", kSucceeds, "A A A",
+       {{"A", 3}}, {}},
+  });
+}
+
+// The same for an NV item: item 10, found as backed up before an erase that answered failure, is
+// kept where the module changed it in use, and written back where it reads not set.
+TEST_F(BenchTest, ARetrysFailedEraseHoldsTheItemsItFound)
+{
+  const auto eraseFails = [this] { WriteBytes(dir_.path() / "BinLoader.exe.fail", "FHLoaderErase"); };
+  const auto tenBack = [](DiagSim &d) {
+    d.SetItems({{10, "imei-data"}});
+    d.FailReads({{20, diag::kNvNotActive}});
+  };
+  for (const bool changed : {true, false}) {
+    SCOPED_TRACE(changed ? "item 10 changed in use" : "item 10 not set");
+    const std::map<int, std::string> holds = {{10, changed ? "imei-new" : "imei-data"}, {20, "cal-data"}};
+    ItemRows({
+        {"A's write of item 20 refused", "A", [this] { Fresh(); }, [](DiagSim &d) { d.FailWrites({20}); },
+         kFailsAfterErase, {}, {}, {}, {{"A", kThis, 1}}},
+        {"its retry finds item 10 as backed up, its erase answers failure", "A", eraseFails, tenBack, kEraseFailed,
+         {}, {}, {{"A", 1}}, {{"A", kThis, 1}}},
+        {"the next run", "A", nullptr,
+         [changed](DiagSim &d) {
+           d.SetItems(changed ? std::map<int, std::string>{{10, "imei-new"}} : std::map<int, std::string>{});
+           d.FailReads(changed ? std::map<int, int>{{20, diag::kNvNotActive}}
+                               : std::map<int, int>{{10, diag::kNvNotActive}, {20, diag::kNvNotActive}});
+         },
+         kSucceeds, {10, 20}, holds, {{"A", changed ? 1 : 2}}, {}},
+    });
+  }
+}
+
+// An erase-all run whose read of a kept partition left no file, or an empty one, stops before its
+// erase naming the partition: nothing on the module changes, and the retry goes on.
+TEST_F(BenchTest, AnEraseAllRunStopsWhenTheReadOfAKeptPartitionLeftNoBackup)
+{
+  const std::string erased = "erased erased erased";
+  // From the moment the run starts its backup: a folder stands where fsg's read goes.
+  const auto noFile = [this] {
+    AtText("Start backing up files...", [] {
+      const std::string xml = ReadText("Vantrel_NVBak_Read.xml");
+      const size_t label = xml.find("label=\"fsg\""), element = xml.rfind("<read", label);
+      const size_t name = xml.find("filename=\"", element) + 10;
+      std::filesystem::create_directories(NativeOf(xml.substr(name, xml.find('"', name) - name)));
+    });
+  };
+  const auto stopped = [this](const char *why) {
+    return [this, why](const std::string &log) {
+      const std::vector<std::string> told = Logged(log, "[Restore NV] : The read of NV partition fsg left no backup (");
+      ASSERT_EQ(1u, told.size()) << log;
+      const std::string tail = std::string(why) +
+                               "): it would be erased with no backup on disk, update stopped before the erase! "
+                               "Nothing on the module was erased.";
+      EXPECT_EQ(tail, told[0].substr(told[0].size() - std::min(told[0].size(), tail.size())));
+      ExpectTold(told, log);
+      EXPECT_EQ("An NV partition's read left no backup: see the log.", RunEndNote());
+    };
+  };
+  PartitionRows({
+      {"B fails after its erase", "B", "B B B", [this] { Fresh(); }, "", kFailsAfterErase, erased, {},
+       {{"B", kThis, 3}}},
+      {"A's read of fsg leaves no file: it stops before its erase", "A", "A A A", noFile, "", kStopsBeforeErase,
+       "A A A", {}, {{"B", kAnother, 3}}, stopped(" is missing")},
+      {"the module lacks fsg, its read leaves an empty file: the same", "A", "",
+       [this] { std::filesystem::remove(Flash() / "fsg"); }, "", kStopsBeforeErase, "<missing> A A", {},
+       {{"B", kAnother, 3}}, stopped(" is empty")},
+      {"A's retry goes on", "A", "A A A", nullptr, "", kSucceedsPointing, "A A A", {}, {{"B", kAnother, 3}}},
+  });
+}
+
+// Parts an earlier backup of the module cannot stand for (its file moved away or not whole, an NV
+// item it does not hold) are backed up by the retry into the same run: a module that fails again
+// and again has one run of backups waiting, and the next run writes back all it can.
+TEST_F(BenchTest, WhatAnEarlierBackupCannotStandForIsKeptInItsRun)
+{
+  const std::string erased = "erased erased erased";
+  const auto oneRun = [](const std::string &) {
+    std::set<std::string> runs;
+    for (const PendingBackup &b : PendingBackups())
+      runs.insert(b.run);
+    EXPECT_EQ(1u, runs.size());
+  };
+  const std::filesystem::path away = dir_.path() / "fsg_away.bin";
+  PartitionRows({
+      {"A fails after its erase", "A", "A A A", [this] { Fresh(); }, "", kFailsAfterErase, erased, {},
+       {{"A", kThis, 3}}},
+      {"fsg's backup moved away: the retry keeps its own read of fsg and fails after its erase", "A2", "",
+       [&] { std::filesystem::rename(NativeOf(BackupOf("A", "fsg")), away); }, "", kFailsAfterErase, erased,
+       {{"A", 2}}, {{"A", kThis, 3}, {"A2", kThis, 1}}, oneRun},
+      {"the next retry writes the others back, fsg's backup waits for its file", "A3", "", nullptr, "",
+       kSucceedsNoted, "erased A A", {{"A", 2}}, {{"A", kThis, 1}}},
+      {"moved back, it is written back", "A4", "", [&] { std::filesystem::rename(away, NativeOf(BackupOf("A", "fsg"))); },
+       "", kSucceeds, "A A A", {{"A", 1}}, {}},
+
+      {"A fails after its erase", "A", "A A A", [this] { Fresh(); }, "", kFailsAfterErase, erased, {},
+       {{"A", kThis, 3}}},
+      {"fsg's backup emptied: the retry keeps its own read of fsg and fails after its erase", "A2", "",
+       [this] { WriteBytes(NativeOf(BackupOf("A", "fsg")), ""); }, "", kFailsAfterErase, erased, {{"A", 2}},
+       {{"A", kThis, 3}, {"A2", kThis, 1}}, oneRun},
+      {"the next retry writes the others back, fsg's backup waits", "A3", "", nullptr, "", kSucceedsNoted,
+       "erased A A", {{"A", 2}}, {{"A", kThis, 1}}},
+  });
+  ItemRows({
+      {"A's write of item 20 refused", "A", [this] { Fresh(); }, [](DiagSim &d) { d.FailWrites({20}); },
+       kFailsAfterErase, {}, {}, {}, {{"A", kThis, 1}}},
+      {"the list gains item 30: the retry keeps its read of it and fails after its erase", "A2",
+       [this] { WriteBytes(dir_.path() / "BinLoader.exe.fail", "rawprogram"); },
+       [this](DiagSim &d) {
+         WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
+         d.SetItems({{10, "imei-data"}, {30, "wifi-data"}});
+         d.FailReads({{20, diag::kNvNotActive}});
+       },
+       kFailsAfterErase, {}, {}, {{"A", 1}}, {{"A", kThis, 1}, {"A2", kThis, 1}}, oneRun},
+      {"the next retry writes all three back", "A3", nullptr,
+       [this](DiagSim &d) {
+         WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
+         d.SetItems({});
+         d.FailReads({{10, diag::kNvNotActive}, {20, diag::kNvNotActive}, {30, diag::kNvNotActive}});
+       },
+       kSucceeds, {10, 20, 30}, {{10, "imei-data"}, {20, "cal-data"}, {30, "wifi-data"}}, {{"A", 2}, {"A2", 1}}, {}},
+
+      // Read just before an erase that answered failure, item 30 is then changed in use: kept.
+      {"A's write of item 20 refused", "A", [this] { Fresh(); }, [](DiagSim &d) { d.FailWrites({20}); },
+       kFailsAfterErase, {}, {}, {}, {{"A", kThis, 1}}},
+      {"the list gains item 30: the retry's erase answers failure", "A2",
+       [this] { WriteBytes(dir_.path() / "BinLoader.exe.fail", "FHLoaderErase"); },
+       [this](DiagSim &d) {
+         WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
+         d.SetItems({{10, "imei-data"}, {30, "wifi-data"}});
+         d.FailReads({{20, diag::kNvNotActive}});
+       },
+       kEraseFailed, {}, {}, {{"A", 1}}, {{"A", kThis, 1}, {"A2", kThis, 1}}, oneRun},
+      {"item 30 changed in use: the next run writes item 20 back and keeps item 30", "A3", nullptr,
+       [this](DiagSim &d) {
+         WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
+         d.SetItems({{10, "imei-data"}, {30, "wifi-new"}});
+         d.FailReads({{20, diag::kNvNotActive}});
+       },
+       kSucceeds, {10, 20, 30}, {{10, "imei-data"}, {20, "cal-data"}, {30, "wifi-new"}}, {{"A", 1}}, {}},
   });
 }
 
