@@ -202,7 +202,8 @@ std::vector<std::string> AmbiguityLines(const Judgement &j, const std::vector<Ea
       const PendingBackup &p = pending[e];
       if (!mfplat::FileExists(p.file))
         continue;
-      lines.push_back("[Restore NV] : Kept by the run of " + (p.when.empty() ? std::string("an earlier release") : p.when) +
+      lines.push_back("[Restore NV] : Kept by the run of " +
+                      (p.when.empty() ? std::string("an earlier release") : p.when) +
                       (p.serial.IsEmpty() ? ", no serial number read" : ", serial number " + p.serial) + ": " +
                       (p.kind == PendingBackup::kItems ? std::string("NV items") : What(p, -1)) + ", " +
                       Ansi(p.file));

@@ -250,7 +250,8 @@ std::string Format(const std::vector<Line> &lines)
     text += "#=\trun\t" + Field(b.run) + "\twhen\t" + Field(b.when) + "\terase\t" +
             (b.erase < 0 ? "" : b.erase ? "1" : "0") + "\tsize\t" + (b.size < 0 ? "" : std::to_string(b.size)) +
             "\tcrc\t" + (b.size < 0 ? std::string() : kit::Format("%08x", b.crc)) + "\titems\t" +
-            PartsText(b.items) + "\theld\t" + PartsText(b.held) + "\tlabel\t" + Field(mfplat::WideToUtf8(b.label)) + "\tfile\t" + Field(mfplat::WideToUtf8(b.file)) + "\r\n";
+            PartsText(b.items) + "\theld\t" + PartsText(b.held) + "\tlabel\t" + Field(mfplat::WideToUtf8(b.label)) +
+            "\tfile\t" + Field(mfplat::WideToUtf8(b.file)) + "\r\n";
     text += (b.kind == PendingBackup::kItems ? "items\t" : "partition\t") + Field(AsTheLastReleaseHasIt(b.label)) +
             "\t" + Field(b.serial) + "\t" + Field(AsTheLastReleaseHasIt(b.file)) + "\r\n";
   }
@@ -428,7 +429,10 @@ void NoteTakenBackups(std::vector<TakenBackup> taken)
 
 namespace {
 
-bool Holds(const std::vector<int> &parts, int part) { return std::find(parts.begin(), parts.end(), part) != parts.end(); }
+bool Holds(const std::vector<int> &parts, int part)
+{
+  return std::find(parts.begin(), parts.end(), part) != parts.end();
+}
 
 // An earlier entry this run takes parts of, as this run's erase leaves it.
 void NoteErase(Taken &t, PendingBackup &b, bool mayHaveTakenEffect)

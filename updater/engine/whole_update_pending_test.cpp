@@ -1137,8 +1137,9 @@ TEST_F(BenchTest, WhatAnEarlierBackupCannotStandForIsKeptInItsRun)
        {{"A", 2}}, {{"A", kThis, 3}, {"A2", kThis, 1}}, oneRun},
       {"the next retry writes the others back, fsg's backup waits for its file", "A3", "", nullptr, "",
        kSucceedsNoted, "erased A A", {{"A", 2}}, {{"A", kThis, 1}}},
-      {"moved back, it is written back", "A4", "", [&] { std::filesystem::rename(away, NativeOf(BackupOf("A", "fsg"))); },
-       "", kSucceeds, "A A A", {{"A", 1}}, {}},
+      {"moved back, it is written back", "A4", "",
+       [&] { std::filesystem::rename(away, NativeOf(BackupOf("A", "fsg"))); }, "", kSucceeds, "A A A", {{"A", 1}},
+       {}},
 
       {"A fails after its erase", "A", "A A A", [this] { Fresh(); }, "", kFailsAfterErase, erased, {},
        {{"A", kThis, 3}}},
