@@ -200,7 +200,9 @@ TEST_F(MainWindowTest, WorkerTextsProgressAndStatusReachTheirControls)
 // The note a whole-package run's end leaves shows whole on a line of its own under the result, in
 // the status band, which grows by that line (the log view giving way), and in a line of its own in
 // the result window, grown by that line; without one both show what they always have. The delta
-// runs' ends leave none.
+// runs' ends leave none. A whole-package run that stopped for a reason of its own leaves a status
+// too: its failure's status line says that in place of a reboot and a retry, in the failure's
+// colour; no other end shows it.
 TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultWindow)
 {
   struct Case {
@@ -209,21 +211,32 @@ TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultW
     const wchar_t *tips;
     uint32_t color;  // 0: left as it was
     const wchar_t *result;
-    bool takesNote;
+    bool takesNote, takesStatus;
   } cases[] = {
-      {WM_UPD_SUCCEED, 0, L"Update Succeed!", 0, L"Update SUCCESS!!!", false},
-      {WM_UPD_FAILED, 0, L"Update Failed!", 0, L"Update FAIL!!!", false},
-      {WM_UPD_REBOOT_SUCCEED, 1, L"Update Succeed! Reboot Succeed!", 0xFF66FF55, L"Update SUCCESS!!!", true},
-      {WM_UPD_REBOOT_SUCCEED, 2, L"Update Succeed! Please Reboot The Device!", 0xFF66FF55, L"Update SUCCESS!!!", true},
-      {WM_UPD_REBOOT_FAILED, 0, L"Update Failed! Reboot The Device And Retry!", 0xFFEE2200, L"Update FAIL!!!", true},
+      {WM_UPD_SUCCEED, 0, L"Update Succeed!", 0, L"Update SUCCESS!!!", false, false},
+      {WM_UPD_FAILED, 0, L"Update Failed!", 0, L"Update FAIL!!!", false, false},
+      {WM_UPD_REBOOT_SUCCEED, 1, L"Update Succeed! Reboot Succeed!", 0xFF66FF55, L"Update SUCCESS!!!", true, false},
+      {WM_UPD_REBOOT_SUCCEED, 2, L"Update Succeed! Please Reboot The Device!", 0xFF66FF55, L"Update SUCCESS!!!", true,
+       false},
+      {WM_UPD_REBOOT_FAILED, 0, L"Update Failed! Reboot The Device And Retry!", 0xFFEE2200, L"Update FAIL!!!", true,
+       true},
+  };
+  struct End {
+    const char *note, *status;  // as the run left them
+  } const ends[] = {
+      {"", ""},
+      {"NV backups that may be this module's wait to be written back: see the log.", ""},
+      {"Move the NV backups not this module's aside and start again: see the log.",
+       "Stopped Before Erase! 2+ Modules' NV Fit!"},
   };
   struct Box {
     CDuiString result, note;  // note: empty when its line is hidden
     int height;
   };
-  for (const char *note : {"", "NV backups that may be this module's wait to be written back: see the log."})
+  for (const End &end : ends)
     for (const Case &c : cases) {
-      SCOPED_TRACE(std::string(note) + " / " + std::to_string(c.msg) + "," + std::to_string(c.wParam));
+      SCOPED_TRACE(std::string(end.note) + " / " + end.status + " / " + std::to_string(c.msg) + "," +
+                   std::to_string(c.wParam));
       CDuiFrameWnd &w = Open();
       w.SetPlatformMode(1);
       w.PrepareUpdateUi();
@@ -241,15 +254,19 @@ TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultW
         }
         return false;  // the result window counts down and closes itself
       });
-      SetRunEndNote(note);
+      SetRunEndNote(end.note);
+      SetRunEndStatus(end.status);
       main_->SendMessage(c.msg, c.wParam, 0);
       SetRunEndNote("");
-      const CDuiString shown = c.takesNote ? CDuiString(CStringAToW(note)) : L"";
+      SetRunEndStatus("");
+      const CDuiString shown = c.takesNote ? CDuiString(CStringAToW(end.note)) : L"";
+      const CDuiString tips = c.takesStatus && *end.status ? CDuiString(CStringAToW(end.status)) : c.tips;
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].result, c.result);
       EXPECT_EQ(boxes[0].note, shown);
       EXPECT_EQ(boxes[0].height, shown.IsEmpty() ? 190 : 226);
-      EXPECT_EQ(Band(), shown.IsEmpty() ? Today() : (Status{30 + 22, c.tips, true, shown, 538 - 22}));
+      EXPECT_EQ(std::string(CStringWToA(Tips())), std::string(CStringWToA(tips)));  // the band: only with a note
+      EXPECT_EQ(Band(), shown.IsEmpty() ? Today() : (Status{30 + 22, tips, true, shown, 538 - 22}));
       EXPECT_EQ(TipsColor(), c.color ? c.color : 0xFFEEEE00u);
       for (const wchar_t *name : {L"DownLoadBt", L"SelectPo", L"Plat_MTK", L"Connect_Reset_ED", L"radio2"})
         EXPECT_TRUE(C(name)->IsEnabled()) << name;

@@ -308,9 +308,11 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
       NotePendingOwner(pending[e].file, j.runs[r].owner, j.runs[r].why);
   if (j.ambiguous && eraseAll) {
     // Told at the run's end, after the backups that wait: what to do is the last thing it says.
+    // The status (why it stopped: NV backups of more than one module may be this module's) and the
+    // note (what to do) each show whole on one line of the window's status band: keep them short.
     m_stopLines = AmbiguityLines(j, runs, pending);
-    m_strStopStatus = "Update Stopped Before The Erase! NV Backups Of More Than One Module May Be This Module's!";
-    m_strStopNote = "Move the NV backups that are not this module's aside and start again: see the log.";
+    m_strStopStatus = "Stopped Before Erase! 2+ Modules' NV Fit!";
+    m_strStopNote = "Move the NV backups not this module's aside and start again: see the log.";
     return false;
   }
   // The erase would take a partition whose read left nothing to write back.

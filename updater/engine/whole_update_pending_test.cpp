@@ -534,9 +534,8 @@ class BenchTest : public PendingTest {
     EXPECT_EQ(lines, last(Statuses()));
     EXPECT_EQ(lines, last(Texts(WM_UPD_TOOL_TEXT)));
     EXPECT_EQ(lines, last(Logged(log, "[Restore NV] : "))) << log;
-    EXPECT_EQ("Update Stopped Before The Erase! NV Backups Of More Than One Module May Be This Module's!",
-              RunEndStatus());
-    EXPECT_EQ("Move the NV backups that are not this module's aside and start again: see the log.", RunEndNote());
+    EXPECT_EQ("Stopped Before Erase! 2+ Modules' NV Fit!", RunEndStatus());
+    EXPECT_EQ("Move the NV backups not this module's aside and start again: see the log.", RunEndNote());
   }
 
   // Where things stood before a row's run.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -280,15 +281,36 @@ std::vector<OptionLook> LookAtOptions(HWND main)
 }
 
 // The status band as the main window shows it, painted first (which lays it out): its height, the
-// log view's under it, the note line's text (empty when hidden), and whether that line lies in the
-// band under the result, the band in the window, and the line is wide and high enough for its text
-// (one line) as the screen measures it.
+// log view's under it, whether the status line is wide and high enough for its text (one line) as
+// the screen measures it, the note line's text (empty when hidden), and whether that line lies in
+// the band under the result, the band in the window, and the line is wide and high enough for its
+// text.
 struct BandLook {
   int height = 0, logHeight = 0;
+  bool tipsFit = false;
+  std::string tipsWhere;  // the status line's place and its text's size, to tell a misfit
   std::wstring note;
   bool fits = false;
   std::string where;  // the line's place, the band's and the text's size, to tell a misfit
 };
+
+// Whether a one-line label of the band lies in it, the band in the window, and the label is wide
+// and high enough for its text as the screen measures it; where says where it lay, to tell a misfit.
+bool FitsInBand(const CPaintManagerUI &pm, CLabelUI &label, const KRect &band, const KRect &client, std::string &where)
+{
+  const KRect rc = label.GetPos();
+  const KRect &pad = label.GetTextPadding();
+  // Measured without its vertical alignment: centred (as the status line is), a text measures as
+  // high as the room it would be centred in.
+  const KSize text = pm.MeasureText(label.GetText(), label.GetFont(), label.GetTextStyle() & ~(DT_VCENTER | DT_BOTTOM));
+  char at[160];
+  snprintf(at, sizeof at, "line %d,%d-%d,%d in band %d,%d-%d,%d, text %dx%d", rc.left, rc.top, rc.right, rc.bottom,
+           band.left, band.top, band.right, band.bottom, text.cx, text.cy);
+  where = at;
+  return rc.left >= band.left && rc.right <= band.right && rc.top >= band.top && rc.bottom <= band.bottom &&
+         band.left >= client.left && band.right <= client.right && band.bottom <= client.bottom && text.cx > 0 &&
+         text.cx + pad.left + pad.right <= rc.GetWidth() && text.cy + pad.top + pad.bottom <= rc.GetHeight();
+}
 
 BandLook LookAtBand(HWND main)
 {
@@ -298,26 +320,19 @@ BandLook LookAtBand(HWND main)
     return look;
   RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   CPaintManagerUI &pm = window->GetManager();
-  CControlUI *band = pm.FindControl(L"Status_band"), *tips = pm.FindControl(L"Tips_LB"),
-             *log = pm.FindControl(L"DownLoadStatus_ED");
+  CControlUI *band = pm.FindControl(L"Status_band"), *log = pm.FindControl(L"DownLoadStatus_ED");
+  auto *tips = dynamic_cast<CLabelUI *>(pm.FindControl(L"Tips_LB"));
   auto *line = dynamic_cast<CLabelUI *>(pm.FindControl(L"Note_LB"));
   if (!band || !tips || !log || !line)
     return look;
   look.height = band->GetHeight();
   look.logHeight = log->GetHeight();
+  const KRect b = band->GetPos(), client = window->GetClientRect();
+  look.tipsFit = FitsInBand(pm, *tips, b, client, look.tipsWhere);
   if (!line->IsVisible())
     return look;
   look.note = line->GetText().c_str();
-  const KRect b = band->GetPos(), rc = line->GetPos(), client = window->GetClientRect();
-  const KRect &pad = line->GetTextPadding();
-  const KSize text = pm.MeasureText(line->GetText(), line->GetFont(), line->GetTextStyle());
-  look.fits = rc.top >= tips->GetPos().bottom && rc.left >= b.left && rc.right <= b.right && rc.bottom <= b.bottom &&
-              b.left >= client.left && b.right <= client.right && b.bottom <= client.bottom && text.cx > 0 &&
-              text.cx + pad.left + pad.right <= rc.GetWidth() && text.cy + pad.top + pad.bottom <= rc.GetHeight();
-  char where[160];
-  snprintf(where, sizeof where, "line %d,%d-%d,%d in band %d,%d-%d,%d, text %dx%d", rc.left, rc.top, rc.right,
-           rc.bottom, b.left, b.top, b.right, b.bottom, text.cx, text.cy);
-  look.where = where;
+  look.fits = FitsInBand(pm, *line, b, client, look.where) && line->GetPos().top >= tips->GetPos().bottom;
   return look;
 }
 
@@ -765,9 +780,10 @@ void CloseWhileAPartitionIsKept(const std::filesystem::path &dir)
 // The child's part of a later run: the window mode and the same run (erase-all unless unticked),
 // to its end. Once the result window has come and been closed (the window has then taken all the
 // run told it), what the log view holds goes to window_log.txt in dir, and the end the person saw to
-// window_end.txt: the status line, the result window's note, whether that fitted and where it lay,
-// the status band's note, whether that fitted and where it lay, and the band's and the log view's
-// heights before the run and after it, a line each. Then the window is closed.
+// window_end.txt: the status line, whether it fitted and where it lay, the result window's note,
+// whether that fitted and where it lay, the status band's note, whether that fitted and where it
+// lay, and the band's and the log view's heights before the run and after it, a line each. Then
+// the window is closed.
 void RunAfterAPartitionWasKept(const std::filesystem::path &dir, bool eraseAll = true)
 {
   RunWindowModeDriven(dir, [&](HWND dialog, HWND main) {
@@ -791,6 +807,7 @@ void RunAfterAPartitionWasKept(const std::filesystem::path &dir, bool eraseAll =
     const BandLook band = LookAtBand(main);
     WriteBytes(dir / "window_end.txt",
                "tips=" + mfplat::WideToAnsi(pm.FindControl(L"Tips_LB")->GetText().c_str()) +
+                   "\ntipsFit=" + (band.tipsFit ? "1" : "0") + "\ntipsWhere=" + band.tipsWhere +
                    "\nnote=" + mfplat::WideToAnsi(g_watch.note) + "\nfits=" + (g_watch.noteFits ? "1" : "0") +
                    "\nwhere=" + g_watch.noteWhere + "\nbandNote=" + mfplat::WideToAnsi(band.note) +
                    "\nbandFits=" + (band.fits ? "1" : "0") + "\nbandWhere=" + band.where +
@@ -800,11 +817,14 @@ void RunAfterAPartitionWasKept(const std::filesystem::path &dir, bool eraseAll =
   });
 }
 
-// What a later run's end showed (window_end.txt): the status line, the result window's note (empty:
-// none), whether that note fitted in its window and, to tell a misfit, where it lay; the same of the
-// status band's note, and the band's and the log view's heights before the run and after it.
+// What a later run's end showed (window_end.txt): the status line, whether it fitted in the band
+// and, to tell a misfit, where it lay; the result window's note (empty: none), whether that note
+// fitted in its window and where it lay; the same of the status band's note, and the band's and
+// the log view's heights before the run and after it.
 struct WindowEnd {
-  std::string tips, note;
+  std::string tips;
+  bool tipsFit = false;
+  std::string tipsWhere, note;
   bool fits = false;
   std::string where;
   std::string bandNote;
@@ -820,6 +840,10 @@ WindowEnd ReadWindowEnd(const std::filesystem::path &dir)
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("tips=", 0) == 0)
       end.tips = line.substr(5);
+    else if (line.rfind("tipsFit=", 0) == 0)
+      end.tipsFit = line == "tipsFit=1";
+    else if (line.rfind("tipsWhere=", 0) == 0)
+      end.tipsWhere = line.substr(10);
     else if (line.rfind("note=", 0) == 0)
       end.note = line.substr(5);
     else if (line.rfind("fits=", 0) == 0)
@@ -838,12 +862,13 @@ WindowEnd ReadWindowEnd(const std::filesystem::path &dir)
   return end;
 }
 
-// An end that left a note: the status line gives the result alone; the note shows whole in a line
-// of its own under it, in the status band grown by that line (22 pixels, which the log view gives
-// up), and under the result in the result window.
+// An end that left a note: the status line gives the result alone, whole; the note shows whole in
+// a line of its own under it, in the status band grown by that line (22 pixels, which the log view
+// gives up), and under the result in the result window.
 void ExpectNoteShownWhole(const WindowEnd &end, const std::string &result, const std::string &note)
 {
   EXPECT_EQ(result, end.tips);
+  EXPECT_TRUE(end.tipsFit) << end.tipsWhere;
   EXPECT_EQ(note, end.bandNote);
   EXPECT_TRUE(end.bandFits) << end.bandWhere;
   EXPECT_EQ(30, end.bandBefore);
@@ -1039,11 +1064,22 @@ TEST(WindowModeTest, TheRunWithoutEraseAllAfterAClosedOneSaysTheKeptPartitionWai
   ExpectNoteShownWhole(ReadWindowEnd(dir.path()), "Update Succeed! Please Reboot The Device!", note);
 }
 
+// The last lines of a text, as many as asked for (fewer when it has fewer).
+std::vector<std::string> LastLines(const std::string &text, size_t count)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())));
+  return lines;
+}
+
 // An erase-all run on a module whose fsg reads erased, while two earlier runs' fsg backups wait
 // (as the last release listed them, no serial number read): each would be this module's, which
-// of them cannot be told, and the run stops before its erase. The log view tells the stop, names
-// each backup and what to do; the status band and the result window give the stop's note under the
-// result.
+// of them cannot be told, and the run stops before its erase. The log view ends with the stop,
+// each backup named and what to do, after the backups that wait; the status line says why the run
+// stopped, and the status band and the result window give what to do under it, each whole.
 TEST(WindowModeTest, AnEraseAllRunThatCannotTellWhichEarlierBackupIsItsStops)
 {
   if (const char *childDir = std::getenv("MODFLASH_TWO_KEPT_FIT")) {
@@ -1070,22 +1106,19 @@ TEST(WindowModeTest, AnEraseAllRunThatCannotTellWhichEarlierBackupIsItsStops)
   DWORD code = 0;
   ASSERT_NO_FATAL_FAILURE(RunKeptPartitionChild(dir.path(), "MODFLASH_TWO_KEPT_FIT", code));
   EXPECT_EQ(0u, code);
-  const std::string told =
+  const std::vector<std::string> told = {
       "[Restore NV] : NV backups of more than one earlier run may be this module's and which of them is cannot be "
-      "told, update stopped before the erase! Nothing on the module was erased.\n"
-      "[Restore NV] : Kept by the run of an earlier release, no serial number read: NV partition fsg, " +
-      kept[0] +
-      "\n"
-      "[Restore NV] : Kept by the run of an earlier release, no serial number read: NV partition fsg, " +
-      kept[1] +
-      "\n"
+      "told, update stopped before the erase! Nothing on the module was erased.",
+      "[Restore NV] : Kept by the run of an earlier release, no serial number read: NV partition fsg, " + kept[0],
+      "[Restore NV] : Kept by the run of an earlier release, no serial number read: NV partition fsg, " + kept[1],
       "[Restore NV] : Move the backup files above that are not this module's into another folder (an NV items "
       "backup with the .idx file beside it) and start again. Move them back before you flash the module they came "
-      "from.";
+      "from.",
+  };
   const std::string shown = ReadText(dir.path() / "window_log.txt");
-  EXPECT_NE(std::string::npos, ('\n' + shown).find('\n' + told + '\n')) << shown;
-  const std::string note = "NV backups of more than one module may be this module's: see the log.";
-  ExpectNoteShownWhole(ReadWindowEnd(dir.path()), "Update Failed! Reboot The Device And Retry!", note);
+  EXPECT_EQ(told, LastLines(shown, told.size())) << shown;
+  ExpectNoteShownWhole(ReadWindowEnd(dir.path()), "Stopped Before Erase! 2+ Modules' NV Fit!",
+                       "Move the NV backups not this module's aside and start again: see the log.");
 }
 
 }  // namespace
