@@ -227,7 +227,7 @@ TEST_F(MainWindowTest, EndMessagesSetTheStatusReenableTheInputsAndShowOneResultW
       {"", ""},
       {"NV backups that may be this module's wait to be written back: see the log.", ""},
       {"Move the NV backups not this module's aside and start again: see the log.",
-       "Stopped Before Erase! 2+ Modules' NV Fit!"},
+       "Stopped Before Erase! 2+ Modules' NV Match!"},
   };
   struct Box {
     CDuiString result, note;  // note: empty when its line is hidden

@@ -311,7 +311,7 @@ bool CUpdateProcedure::JudgeEarlierBackups(UpdWindow window, bool eraseAll)
     // The status (why it stopped: NV backups of more than one module may be this module's) and the
     // note (what to do) each show whole on one line of the window's status band: keep them short.
     m_stopLines = AmbiguityLines(j, runs, pending);
-    m_strStopStatus = "Stopped Before Erase! 2+ Modules' NV Fit!";
+    m_strStopStatus = "Stopped Before Erase! 2+ Modules' NV Match!";
     m_strStopNote = "Move the NV backups not this module's aside and start again: see the log.";
     return false;
   }

@@ -534,7 +534,7 @@ class BenchTest : public PendingTest {
     EXPECT_EQ(lines, last(Statuses()));
     EXPECT_EQ(lines, last(Texts(WM_UPD_TOOL_TEXT)));
     EXPECT_EQ(lines, last(Logged(log, "[Restore NV] : "))) << log;
-    EXPECT_EQ("Stopped Before Erase! 2+ Modules' NV Fit!", RunEndStatus());
+    EXPECT_EQ("Stopped Before Erase! 2+ Modules' NV Match!", RunEndStatus());
     EXPECT_EQ("Move the NV backups not this module's aside and start again: see the log.", RunEndNote());
   }
 

@@ -1117,7 +1117,7 @@ TEST(WindowModeTest, AnEraseAllRunThatCannotTellWhichEarlierBackupIsItsStops)
   };
   const std::string shown = ReadText(dir.path() / "window_log.txt");
   EXPECT_EQ(told, LastLines(shown, told.size())) << shown;
-  ExpectNoteShownWhole(ReadWindowEnd(dir.path()), "Stopped Before Erase! 2+ Modules' NV Fit!",
+  ExpectNoteShownWhole(ReadWindowEnd(dir.path()), "Stopped Before Erase! 2+ Modules' NV Match!",
                        "Move the NV backups not this module's aside and start again: see the log.");
 }
 
