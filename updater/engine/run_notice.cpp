@@ -19,6 +19,20 @@ EndNote &TheEndNote()
   return note;
 }
 
+void SetEnd(CStringA EndNote::*part, const CStringA &text)
+{
+  EndNote &n = TheEndNote();
+  std::lock_guard<std::mutex> hold(n.turn);
+  n.*part = text;
+}
+
+CStringA End(CStringA EndNote::*part)
+{
+  EndNote &n = TheEndNote();
+  std::lock_guard<std::mutex> hold(n.turn);
+  return n.*part;
+}
+
 }  // namespace
 
 void TellNamingFile(UpdWindow window, const CStringA &text)
@@ -31,30 +45,7 @@ void TellNamingFile(UpdWindow window, const CStringA &text)
     printf("[WARNING]---->: %s\n", text.c_str());
 }
 
-void SetRunEndNote(const CStringA &note)
-{
-  EndNote &n = TheEndNote();
-  std::lock_guard<std::mutex> hold(n.turn);
-  n.text = note;
-}
-
-CStringA RunEndNote()
-{
-  EndNote &n = TheEndNote();
-  std::lock_guard<std::mutex> hold(n.turn);
-  return n.text;
-}
-
-void SetRunEndStatus(const CStringA &status)
-{
-  EndNote &n = TheEndNote();
-  std::lock_guard<std::mutex> hold(n.turn);
-  n.status = status;
-}
-
-CStringA RunEndStatus()
-{
-  EndNote &n = TheEndNote();
-  std::lock_guard<std::mutex> hold(n.turn);
-  return n.status;
-}
+void SetRunEndNote(const CStringA &note) { SetEnd(&EndNote::text, note); }
+CStringA RunEndNote() { return End(&EndNote::text); }
+void SetRunEndStatus(const CStringA &status) { SetEnd(&EndNote::status, status); }
+CStringA RunEndStatus() { return End(&EndNote::status); }

@@ -1128,63 +1128,65 @@ TEST_F(BenchTest, WhatAnEarlierBackupCannotStandForIsKeptInItsRun)
     EXPECT_EQ(1u, runs.size());
   };
   const std::filesystem::path away = dir_.path() / "fsg_away.bin";
-  PartitionRows({
-      {"A fails after its erase", "A", "A A A", [this] { Fresh(); }, "", kFailsAfterErase, erased, {},
-       {{"A", kThis, 3}}},
-      {"fsg's backup moved away: the retry keeps its own read of fsg and fails after its erase", "A2", "",
-       [&] { std::filesystem::rename(NativeOf(BackupOf("A", "fsg")), away); }, "", kFailsAfterErase, erased,
-       {{"A", 2}}, {{"A", kThis, 3}, {"A2", kThis, 1}}, oneRun},
-      {"the next retry writes the others back, fsg's backup waits for its file", "A3", "", nullptr, "",
-       kSucceedsNoted, "erased A A", {{"A", 2}}, {{"A", kThis, 1}}},
-      {"moved back, it is written back", "A4", "",
-       [&] { std::filesystem::rename(away, NativeOf(BackupOf("A", "fsg"))); }, "", kSucceeds, "A A A", {{"A", 1}},
-       {}},
+  for (const bool moved : {true, false}) {
+    SCOPED_TRACE(moved ? "fsg's backup moved away" : "fsg's backup emptied");
+    std::vector<PartitionRow> rows = {
+        {"A fails after its erase", "A", "A A A", [this] { Fresh(); }, "", kFailsAfterErase, erased, {},
+         {{"A", kThis, 3}}},
+        {"the retry keeps its own read of fsg and fails after its erase", "A2", "",
+         [&] {
+           if (moved)
+             std::filesystem::rename(NativeOf(BackupOf("A", "fsg")), away);
+           else
+             WriteBytes(NativeOf(BackupOf("A", "fsg")), "");
+         },
+         "", kFailsAfterErase, erased, {{"A", 2}}, {{"A", kThis, 3}, {"A2", kThis, 1}}, oneRun},
+        {"the next retry writes the others back, fsg's backup waits", "A3", "", nullptr, "", kSucceedsNoted,
+         "erased A A", {{"A", 2}}, {{"A", kThis, 1}}},
+    };
+    if (moved)
+      rows.push_back({"the backup moved back: it is written back", "A4", "",
+                      [&] { std::filesystem::rename(away, NativeOf(BackupOf("A", "fsg"))); }, "", kSucceeds,
+                      "A A A", {{"A", 1}}, {}});
+    PartitionRows(rows);
+  }
 
-      {"A fails after its erase", "A", "A A A", [this] { Fresh(); }, "", kFailsAfterErase, erased, {},
-       {{"A", kThis, 3}}},
-      {"fsg's backup emptied: the retry keeps its own read of fsg and fails after its erase", "A2", "",
-       [this] { WriteBytes(NativeOf(BackupOf("A", "fsg")), ""); }, "", kFailsAfterErase, erased, {{"A", 2}},
-       {{"A", kThis, 3}, {"A2", kThis, 1}}, oneRun},
-      {"the next retry writes the others back, fsg's backup waits", "A3", "", nullptr, "", kSucceedsNoted,
-       "erased A A", {{"A", 2}}, {{"A", kThis, 1}}},
-  });
-  ItemRows({
-      {"A's write of item 20 refused", "A", [this] { Fresh(); }, [](DiagSim &d) { d.FailWrites({20}); },
-       kFailsAfterErase, {}, {}, {}, {{"A", kThis, 1}}},
+  // The module with NV item 30 in its list, holding the items given, the others not set.
+  const auto withThirty = [this](std::map<int, std::string> holds) {
+    return [this, holds](DiagSim &d) {
+      WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
+      d.SetItems(holds);
+      std::map<int, int> notSet;
+      for (int id : {10, 20, 30})
+        if (!holds.count(id))
+          notSet[id] = diag::kNvNotActive;
+      d.FailReads(notSet);
+    };
+  };
+  const auto failing = [this](const char *step) {
+    return [this, step] { WriteBytes(dir_.path() / "BinLoader.exe.fail", step); };
+  };
+  const auto twentyRefused = [this](std::vector<ItemRow> rows) {
+    rows.insert(rows.begin(), {"A's write of item 20 refused", "A", [this] { Fresh(); },
+                               [](DiagSim &d) { d.FailWrites({20}); }, kFailsAfterErase, {}, {}, {},
+                               {{"A", kThis, 1}}});
+    ItemRows(rows);
+  };
+  twentyRefused({
       {"the list gains item 30: the retry keeps its read of it and fails after its erase", "A2",
-       [this] { WriteBytes(dir_.path() / "BinLoader.exe.fail", "rawprogram"); },
-       [this](DiagSim &d) {
-         WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
-         d.SetItems({{10, "imei-data"}, {30, "wifi-data"}});
-         d.FailReads({{20, diag::kNvNotActive}});
-       },
-       kFailsAfterErase, {}, {}, {{"A", 1}}, {{"A", kThis, 1}, {"A2", kThis, 1}}, oneRun},
-      {"the next retry writes all three back", "A3", nullptr,
-       [this](DiagSim &d) {
-         WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
-         d.SetItems({});
-         d.FailReads({{10, diag::kNvNotActive}, {20, diag::kNvNotActive}, {30, diag::kNvNotActive}});
-       },
-       kSucceeds, {10, 20, 30}, {{10, "imei-data"}, {20, "cal-data"}, {30, "wifi-data"}}, {{"A", 2}, {"A2", 1}}, {}},
-
-      // Read just before an erase that answered failure, item 30 is then changed in use: kept.
-      {"A's write of item 20 refused", "A", [this] { Fresh(); }, [](DiagSim &d) { d.FailWrites({20}); },
-       kFailsAfterErase, {}, {}, {}, {{"A", kThis, 1}}},
-      {"the list gains item 30: the retry's erase answers failure", "A2",
-       [this] { WriteBytes(dir_.path() / "BinLoader.exe.fail", "FHLoaderErase"); },
-       [this](DiagSim &d) {
-         WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
-         d.SetItems({{10, "imei-data"}, {30, "wifi-data"}});
-         d.FailReads({{20, diag::kNvNotActive}});
-       },
-       kEraseFailed, {}, {}, {{"A", 1}}, {{"A", kThis, 1}, {"A2", kThis, 1}}, oneRun},
+       failing("rawprogram"), withThirty({{10, "imei-data"}, {30, "wifi-data"}}), kFailsAfterErase, {}, {},
+       {{"A", 1}}, {{"A", kThis, 1}, {"A2", kThis, 1}}, oneRun},
+      {"the next retry writes all three back", "A3", nullptr, withThirty({}), kSucceeds, {10, 20, 30},
+       {{10, "imei-data"}, {20, "cal-data"}, {30, "wifi-data"}}, {{"A", 2}, {"A2", 1}}, {}},
+  });
+  // Read just before an erase that answered failure, item 30 is then changed in use: kept.
+  twentyRefused({
+      {"the list gains item 30: the retry's erase answers failure", "A2", failing("FHLoaderErase"),
+       withThirty({{10, "imei-data"}, {30, "wifi-data"}}), kEraseFailed, {}, {}, {{"A", 1}},
+       {{"A", kThis, 1}, {"A2", kThis, 1}}, oneRun},
       {"item 30 changed in use: the next run writes item 20 back and keeps item 30", "A3", nullptr,
-       [this](DiagSim &d) {
-         WriteBytes(dir_.path() / "pkg" / "NVbackup_modem.txt", "10 IMEI\n20 CAL\n30 WIFI\n");
-         d.SetItems({{10, "imei-data"}, {30, "wifi-new"}});
-         d.FailReads({{20, diag::kNvNotActive}});
-       },
-       kSucceeds, {10, 20, 30}, {{10, "imei-data"}, {20, "cal-data"}, {30, "wifi-new"}}, {{"A", 1}}, {}},
+       withThirty({{10, "imei-data"}, {30, "wifi-new"}}), kSucceeds, {10, 20, 30},
+       {{10, "imei-data"}, {20, "cal-data"}, {30, "wifi-new"}}, {{"A", 1}}, {}},
   });
 }
 
