@@ -180,12 +180,13 @@ TEST_F(DeviceTest, DownloadModeReachesOnlyTheRebootStub)
   EXPECT_EQ(at("AT+GTDLMODE=boot"), "\r\nERROR\r\n");
   EXPECT_EQ(reboots(), before);
 
+  // The log is the sandbox's, kept from test to test: only lines from here on are this test's.
+  const size_t from = read_file(kCommandsLog).size();
+  auto recorded = [from](const char *line) { return read_file(kCommandsLog).find(line, from) != std::string::npos; };
   EXPECT_EQ(at("AT+GTDLMODE=edl"), "\r\nOK\r\n");
-  EXPECT_TRUE(wait_until([] { return read_file(kCommandsLog).find("sys_reboot edl") != std::string::npos; }))
-      << read_file(kCommandsLog);
+  EXPECT_TRUE(wait_until([&] { return recorded("sys_reboot edl"); })) << read_file(kCommandsLog);
   EXPECT_EQ(at("AT+GTDLMODE=\"fast\""), "\r\nOK\r\n");
-  EXPECT_TRUE(wait_until(
-      [] { return read_file(kCommandsLog).find("sys_reboot bootloader") != std::string::npos; }));
+  EXPECT_TRUE(wait_until([&] { return recorded("sys_reboot bootloader"); }));
   EXPECT_TRUE(alive());
 }
 

@@ -307,11 +307,15 @@ TEST_F(GnssE2eTest, SentencesReachTheUsbEndpointAndTheStore)
   EXPECT_EQ(at("AT+GTGPS=\"gga\""), kError);
   EXPECT_EQ(at("AT+GTGPS=\"VTG\""), kError);
 
-  // With a fix and no scripted sentences the engine reports GGA and RMC for it.
+  // With a fix and no scripted sentences the engine reports GGA and RMC for it. The scripted GGA
+  // of an interval that ended before the script was emptied may still be on its way: the fix's
+  // own GGA is the one with its position.
   set_state("loc_fix", R"({"lat":48.1173,"lon":-11.5166,"alt":545.4})");
   std::string fix;
-  ASSERT_TRUE(wait_until([&] { return (fix = host.next()).substr(0, 7) == "$GPGGA,"; }));
-  EXPECT_NE(fix.find(",4807.0380,N,01130.9960,W,1,"), std::string::npos) << fix;
+  ASSERT_TRUE(wait_until([&] {
+    fix = host.next();
+    return fix.rfind("$GPGGA,", 0) == 0 && fix.find(",4807.0380,N,01130.9960,W,1,") != std::string::npos;
+  })) << fix;
   EXPECT_EQ(fix.back(), '\n');
   EXPECT_EQ(fix.find('\r'), std::string::npos);
   std::string rmc = host.next();

@@ -155,9 +155,10 @@ TEST_F(SmsIncomingTest, AnAcknowledgementTypedAfterItsWaitIsRefused)
   ASSERT_TRUE(prompt(*c_, "AT+CNMA=1,2"));
   ASSERT_TRUE(end_wait(31));
   EXPECT_EQ(other.text("AT+CNMI=2,2"), kOk);
-  route(kDeliver, 32);
-  vant_client_frame urc;
-  ASSERT_TRUE(other.wait_type(VANT_FRAME_URC, &urc));
+  // Message 32 carries another text than 29 to 31, whose URCs other may still keep: only its own
+  // URC shows that its wait has begun.
+  route(kDeliverEuro, 32);
+  ASSERT_TRUE(other.wait_urc_text("+CMT: ,23\r\n" + std::string(kDeliverEuro)));
   type(*c_, {"\"0000\"\x1a"}, &code);
   EXPECT_EQ(code, 1314);
   EXPECT_EQ(u32_at(pdu_ack_sent(), 4), 29u);  // no report went out after the first

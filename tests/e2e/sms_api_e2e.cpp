@@ -206,12 +206,9 @@ std::map<std::string, std::string> next_indication(vant_test_client &front)
 {
   const std::string head = "+TSMSIND: ";
   vant_client_frame f;
-  std::string text;
-  while (text.rfind(head, 0) != 0) {
-    if (!front.wait_type(VANT_FRAME_URC, &f))
-      return {};
-    text = vant_client_frame_text(f);
-  }
+  if (!front.wait_urc([&head](const std::string &t) { return t.rfind(head, 0) == 0; }, &f))
+    return {};
+  const std::string text = vant_client_frame_text(f);
   json_tokener *tok = json_tokener_new();
   json_tokener_set_flags(tok, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
   json_object *o = json_tokener_parse_ex(tok, text.c_str() + head.size(), int(text.size() - head.size()));

@@ -30,20 +30,19 @@ class SmsIncomingTest : public SmsTest {
       *code = f.code;
     return vant_client_frame_text(f);
   }
-  // The next URC of the SMS service (others skipped), NUL bytes included, and its flag word; ""
+  // The next URC of the SMS service (others kept), NUL bytes included, and its flag word; ""
   // when none comes.
   std::string next_urc(uint32_t *flag = nullptr, int limit_ms = kLimitMs)
   {
+    auto sms = [](const std::string &text) {
+      return text.rfind("+CM", 0) == 0 || text.rfind("+CD", 0) == 0 || text.rfind("+SMMFULL", 0) == 0;
+    };
     vant_client_frame f;
-    while (c_->wait_type(VANT_FRAME_URC, &f, limit_ms)) {
-      std::string text = vant_client_frame_text(f);
-      if (text.rfind("+CM", 0) == 0 || text.rfind("+CD", 0) == 0 || text.rfind("+SMMFULL", 0) == 0) {
-        if (flag)
-          *flag = u32_at(f.payload, 0);
-        return text;
-      }
-    }
-    return "";
+    if (!c_->wait_urc(sms, &f, limit_ms))
+      return "";
+    if (flag)
+      *flag = u32_at(f.payload, 0);
+    return vant_client_frame_text(f);
   }
   // Stores a received message through the modem's new-message event; its storage index.
   int deliver(const char *storage, const std::string &pdu)

@@ -22,16 +22,12 @@ constexpr char kNewPin[] = "2468";
 
 struct Client : vant_test_client {
   Client() : vant_test_client(VANT_CLIENT_SOCKET_NAME, kLimitMs) {}
-  // Waits for a URC holding text; the URCs before it are dropped.
+  // Waits for a URC holding text; the URCs before it are kept.
   bool urc(const std::string &text)
   {
-    vant_client_frame f;
-    while (wait_type(VANT_FRAME_URC, &f))
-      if (vant_client_frame_text(f).find(text) != std::string::npos)
-        return true;
-    return false;
+    return wait_urc([&text](const std::string &t) { return t.find(text) != std::string::npos; });
   }
-  // The URC texts that have arrived so far, without waiting.
+  // The URC texts that have arrived so far and were not taken, without waiting.
   std::string pending_urcs()
   {
     std::string all;

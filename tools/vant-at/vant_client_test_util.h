@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,28 +50,56 @@ class vant_test_client {
   bool wait_type(uint16_t type, vant_client_frame *out) { return wait_type(type, out, limit_ms_); }
   bool wait_type(uint16_t type, vant_client_frame *out, int limit_ms)
   {
-    for (auto it = others_.begin(); it != others_.end(); ++it) {
-      if (it->type == type) {
-        *out = *it;
-        others_.erase(it);
-        return true;
-      }
-    }
-    for (;;) {
-      vant_client_frame f;
-      if (c_.recv_frame(&f, limit_ms) != 1)
-        return false;
-      if (f.type == type) {
-        *out = f;
-        return true;
-      }
-      others_.push_back(f);
-    }
+    return wait_frame([type](const vant_client_frame &f) { return f.type == type; }, out, limit_ms);
+  }
+  // The first URC whose text match accepts (kept ones first, in arrival order); every other frame
+  // is kept. A URC kept while an earlier step ran satisfies a wait for "the next URC" as well as a
+  // new one would: a step that waits for its own event matches a text only that event gives.
+  template <typename Match>
+  bool wait_urc(Match match, vant_client_frame *out = nullptr) { return wait_urc(match, out, limit_ms_); }
+  template <typename Match>
+  bool wait_urc(Match match, vant_client_frame *out, int limit_ms)
+  {
+    return wait_frame(
+        [&match](const vant_client_frame &f) { return f.type == VANT_FRAME_URC && match(vant_client_frame_text(f)); },
+        out, limit_ms);
+  }
+  // The URC whose whole text is text.
+  bool wait_urc_text(const std::string &text)
+  {
+    return wait_urc([&text](const std::string &t) { return t == text; });
   }
   std::vector<vant_client_frame> &others() { return others_; }
   vant_client &raw() { return c_; }
 
  private:
+  // The first frame that match accepts, kept ones first; the others are kept. limit_ms bounds the
+  // whole wait, however many other frames come meanwhile; a negative one waits for ever.
+  template <typename Match>
+  bool wait_frame(Match match, vant_client_frame *out, int limit_ms)
+  {
+    for (auto it = others_.begin(); it != others_.end(); ++it) {
+      if (match(*it)) {
+        if (out)
+          *out = *it;
+        others_.erase(it);
+        return true;
+      }
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      vant_client_frame f;
+      if (c_.recv_frame(&f, limit_ms < 0 ? -1 : std::max(0, static_cast<int>(left.count()))) != 1)
+        return false;
+      if (match(f)) {
+        if (out)
+          *out = f;
+        return true;
+      }
+      others_.push_back(f);
+    }
+  }
   static void keep(const vant_client_frame &f, void *self)
   {
     static_cast<vant_test_client *>(self)->others_.push_back(f);
