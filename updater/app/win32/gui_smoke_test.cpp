@@ -835,30 +835,22 @@ struct WindowEnd {
 
 WindowEnd ReadWindowEnd(const std::filesystem::path &dir)
 {
-  WindowEnd end;
+  std::map<std::string, std::string> value;  // by key, each line "key=value"
   std::istringstream in(ReadText(dir / "window_end.txt"));
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("tips=", 0) == 0)
-      end.tips = line.substr(5);
-    else if (line.rfind("tipsFit=", 0) == 0)
-      end.tipsFit = line == "tipsFit=1";
-    else if (line.rfind("tipsWhere=", 0) == 0)
-      end.tipsWhere = line.substr(10);
-    else if (line.rfind("note=", 0) == 0)
-      end.note = line.substr(5);
-    else if (line.rfind("fits=", 0) == 0)
-      end.fits = line == "fits=1";
-    else if (line.rfind("where=", 0) == 0)
-      end.where = line.substr(6);
-    else if (line.rfind("bandNote=", 0) == 0)
-      end.bandNote = line.substr(9);
-    else if (line.rfind("bandFits=", 0) == 0)
-      end.bandFits = line == "bandFits=1";
-    else if (line.rfind("bandWhere=", 0) == 0)
-      end.bandWhere = line.substr(10);
-    else if (line.rfind("heights=", 0) == 0)
-      sscanf(line.c_str(), "heights=%d,%d,%d,%d", &end.bandBefore, &end.logBefore, &end.bandAfter, &end.logAfter);
-  }
+  for (std::string line; std::getline(in, line);)
+    if (line.find('=') != std::string::npos)
+      value[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+  WindowEnd end;
+  end.tips = value["tips"];
+  end.tipsFit = value["tipsFit"] == "1";
+  end.tipsWhere = value["tipsWhere"];
+  end.note = value["note"];
+  end.fits = value["fits"] == "1";
+  end.where = value["where"];
+  end.bandNote = value["bandNote"];
+  end.bandFits = value["bandFits"] == "1";
+  end.bandWhere = value["bandWhere"];
+  sscanf(value["heights"].c_str(), "%d,%d,%d,%d", &end.bandBefore, &end.logBefore, &end.bandAfter, &end.logAfter);
   return end;
 }
 

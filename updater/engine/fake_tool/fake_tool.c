@@ -55,6 +55,20 @@ static int Exists(const char *ext)
   return f != NULL;
 }
 
+/* The number in "<own path><ext>" into *value (decimal, or as C writes it: 0x.. hex); 0, with
+   *value as it was, when there is none. */
+static int NumberIn(const char *ext, int anyBase, int *value)
+{
+  char path[1100];
+  snprintf(path, sizeof path, "%s%s", self, ext);
+  FILE *f = fopen(path, "rb");
+  if (!f)
+    return 0;
+  const int read = (anyBase ? fscanf(f, "%i", value) : fscanf(f, "%d", value)) == 1;
+  fclose(f);
+  return read;
+}
+
 static void Pause10ms(void)
 {
 #ifdef _WIN32
@@ -172,25 +186,13 @@ static int Finish(int hang)
   if (Exists(".detach"))
     for (int i = 0; i < 12000 && !Exists(".go"); ++i)
       Pause10ms();
-  int code = 0;
-  char path[1100];
 #ifndef _WIN32
-  snprintf(path, sizeof path, "%s.signal", self);
-  FILE *s = fopen(path, "rb");
-  if (s) {
-    int sig = 0;
-    if (fscanf(s, "%d", &sig) == 1)
-      raise(sig);
-    fclose(s);
-  }
+  int sig = 0;
+  if (NumberIn(".signal", 0, &sig))
+    raise(sig);
 #endif
-  snprintf(path, sizeof path, "%s.exit", self);
-  FILE *f = fopen(path, "rb");
-  if (f) {
-    if (fscanf(f, "%d", &code) != 1)
-      code = 0;
-    fclose(f);
-  }
+  int code = 0;
+  NumberIn(".exit", 0, &code);
   return code;
 }
 
@@ -276,13 +278,7 @@ static void EraseFlash(void)
 {
   char dir[1100], path[1400];
   int erased = 0xFF;
-  snprintf(path, sizeof path, "%s.erased", self);
-  FILE *f = fopen(path, "rb");
-  if (f) {
-    if (fscanf(f, "%i", &erased) != 1)
-      erased = 0xFF;
-    fclose(f);
-  }
+  NumberIn(".erased", 1, &erased);
   snprintf(dir, sizeof dir, "%s.flash", self);
 #ifdef _WIN32
   char pattern[1200];
