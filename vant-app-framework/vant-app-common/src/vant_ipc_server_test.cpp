@@ -538,8 +538,11 @@ TEST_F(IpcServerTest, ReaderThatFallsBehindIsDroppedWithoutFreezingOthers)
   const int answers = 12;  // 12 MiB: more than socket buffers and the output limit together
   round_trip(stalled, "in");
   round_trip(other, "in");
-  for (int i = 0; i < answers; i++)
-    ASSERT_TRUE(stalled.send_msg("big:1048576", static_cast<uint32_t>(i)));
+  // The server may drop it before it has written all of them: a send then fails, and it stops.
+  int sent = 0;
+  while (sent < answers && stalled.send_msg("big:1048576", static_cast<uint32_t>(sent)))
+    sent++;
+  ASSERT_GT(sent, 0);
   // Dropped once its unread answers pass the limit; its requests still queued then are not run.
   for (int i = 0; i < kLimitMs / 10 && client_count() > 1; i++)
     usleep(10000);
